@@ -64,7 +64,7 @@ std::int64_t nearest_on_grid(std::int64_t f, std::int64_t step) {
     constexpr std::int64_t ceiling = 999'999'990;
     std::int64_t n = f / step;
     if (n * step + step / 2 <= f) ++n;
-    while (n * step > ceiling) --n;
+    n = std::min(n, ceiling / step);  // the highest grid point not above the ceiling
     return n * step;
 }
 

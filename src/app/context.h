@@ -1,0 +1,81 @@
+// The application context: the one owner of the working records, the program settings,
+// the buffers, the snapshot and the screen state shared between the screens. Nothing in
+// kt4 is a global; every operation takes the context and reaches the machine through
+// its Platform.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+#include "platform/platform.h"
+
+namespace kt4 {
+
+// Seven attribute roles; monochrome values until the colour test passes.
+struct ColourScheme {
+    std::uint16_t normal = 0x07;
+    std::uint16_t title = 0x0F;
+    std::uint16_t highlight = 0x70;
+    std::uint16_t blink = 0xF0;
+    std::uint16_t dialog = 0x70;
+    std::uint16_t entry = 0x07;
+    std::uint16_t panel = 0x07;
+};
+
+struct ProgramSettings {
+    std::uint16_t serial_port_count = 0;
+    std::uint8_t com_port_index = 0;  // 0 COM1, 1 COM2
+    std::uint16_t hardware_mode = 0;  // -p
+    std::uint16_t colour_enabled = 1; // -b clears it
+    std::string working_file_name;    // at most 79 characters
+    std::string start_directory;      // at most 80 characters, drive included
+};
+
+// The channel grid's cursor, shared by the main loop, the grid and the edit handlers.
+struct GridCursor {
+    std::uint8_t grid_column = 0;  // 0..12
+    std::uint8_t grid_row = 0;     // 0..15; visible row r is screen row 9 + r
+    std::uint8_t grid_offset = 0;  // 0..17; channel shown on visible row 0
+    int channel() const { return grid_offset + grid_row; }
+};
+
+// Where each help topic and each of its pages starts in the help file.
+struct HelpTopicEntry {
+    std::string key;
+    std::array<std::int32_t, 10> page_starts{};
+};
+struct HelpIndex {
+    std::vector<HelpTopicEntry> topics;  // at most 64, in file order
+    std::string file_path;               // where the file was found (DOS path)
+};
+
+struct AppContext {
+    explicit AppContext(Platform& p) : platform(p) {}
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    Platform& platform;
+    TextConsole& console() { return platform.console(); }
+
+    ProgramSettings settings;
+    ColourScheme colours;
+    std::int16_t current_cursor_shape = 0;
+
+    RadioData data;  // the working records
+    ImageBuffer image_buffer{};
+    ImageBuffer saved_snapshot{};
+
+    GridCursor cursor;
+    // The tone editor starts its list where the grid cursor is and reports channel
+    // changes back to the main loop.
+    std::uint8_t tone_list_row = 0;
+    std::uint8_t tone_list_offset = 0;
+    bool tone_grid_changed = false;
+
+    HelpIndex help;
+};
+
+}  // namespace kt4

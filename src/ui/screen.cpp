@@ -1,0 +1,229 @@
+#include "ui/screen.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kt4 {
+
+namespace {
+
+constexpr std::uint8_t single_frame[6] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
+constexpr std::uint8_t double_frame[6] = {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC};
+
+void full_window(TextConsole& con) { con.window(1, 1, screen_columns, screen_rows); }
+
+}  // namespace
+
+void set_cursor_shape(AppContext& ctx, int shape) {
+    if (shape != 1 && shape != 2) shape = 0;
+    ctx.current_cursor_shape = static_cast<std::int16_t>(shape);
+    static constexpr std::uint16_t scan_lines[3] = {0x2000, 0x0607, 0x0205};
+    ctx.platform.set_cursor_scan_lines(scan_lines[shape]);
+}
+
+KeyCode poll_key(AppContext& ctx) {
+    Platform& p = ctx.platform;
+    const bool alt = (p.shift_flags() & 0x08) != 0;
+    if (!alt && !p.key_waiting()) return key::none;
+    if (alt) return key::alt_held;
+    return p.read_key();
+}
+
+KeyCode next_key(AppContext& ctx) {
+    for (;;) {
+        const KeyCode k = poll_key(ctx);
+        if (k != key::none) return k;
+        ctx.platform.wait_input(wait_for::key, -1);
+    }
+}
+
+void discard_keys(AppContext& ctx) {
+    while (poll_key(ctx) != key::none) {
+        // A held Alt keeps answering 8; wait for its release rather than spin.
+        if ((ctx.platform.shift_flags() & 0x08) != 0) ctx.platform.wait_input(wait_for::key, -1);
+    }
+}
+
+KeyCode wait_key(AppContext& ctx) {
+    discard_keys(ctx);
+    return next_key(ctx);
+}
+
+void normalise_rect(std::int16_t& left, std::int16_t& top, std::int16_t& right, std::int16_t& bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    left = std::max<std::int16_t>(left, 1);
+    top = std::max<std::int16_t>(top, 1);
+    right = std::min<std::int16_t>(right, screen_columns);
+    bottom = std::min<std::int16_t>(bottom, screen_rows);
+}
+
+std::uint8_t style_attribute(const AppContext& ctx, BoxStyle style) {
+    const ColourScheme& c = ctx.colours;
+    switch (style) {
+    case 1: return static_cast<std::uint8_t>(c.highlight);
+    case 2: return static_cast<std::uint8_t>(c.dialog);
+    case 3: return static_cast<std::uint8_t>(c.panel);
+    case 4: return static_cast<std::uint8_t>(c.entry);
+    case 5: return static_cast<std::uint8_t>(c.highlight);
+    default: return static_cast<std::uint8_t>(c.normal);
+    }
+}
+
+void put_text_at(AppContext& ctx, int column, int row, std::string_view text, std::uint8_t attr) {
+    TextConsole& con = ctx.console();
+    if (row < 1 || row > screen_rows || column > screen_columns) return;
+    std::vector<ScreenCell> cells;
+    for (char ch : text) {
+        if (column + static_cast<int>(cells.size()) > screen_columns) break;
+        cells.push_back(make_cell(static_cast<std::uint8_t>(ch), attr));
+    }
+    // Cells left of column 1 are dropped.
+    int first = column;
+    std::size_t skip = 0;
+    if (first < 1) {
+        skip = static_cast<std::size_t>(1 - first);
+        first = 1;
+    }
+    if (skip >= cells.size()) return;
+    con.puttext(first, row, first + static_cast<int>(cells.size() - skip) - 1, row, cells.data() + skip);
+}
+
+void draw_box(AppContext& ctx, int left_in, int top_in, int right_in, int bottom_in, BoxStyle style,
+              bool divider) {
+    set_cursor_shape(ctx, 0);
+    auto left = static_cast<std::int16_t>(left_in), top = static_cast<std::int16_t>(top_in);
+    auto right = static_cast<std::int16_t>(right_in), bottom = static_cast<std::int16_t>(bottom_in);
+    normalise_rect(left, top, right, bottom);
+    TextConsole& con = ctx.console();
+    full_window(con);
+    const std::uint8_t attr = style_attribute(ctx, style);
+    con.textattr(attr);
+    const std::uint8_t* f = (style == 5 || style >= 6) ? double_frame : single_frame;
+    const int inner = right - left - 1;
+
+    auto line = [&](int row, std::uint8_t l, std::uint8_t mid, std::uint8_t r) {
+        std::vector<ScreenCell> cells;
+        cells.push_back(make_cell(l, attr));
+        for (int i = 0; i < inner; ++i) cells.push_back(make_cell(mid, attr));
+        if (right > left) cells.push_back(make_cell(r, attr));
+        con.puttext(left, row, left + static_cast<int>(cells.size()) - 1, row, cells.data());
+    };
+
+    line(top, f[0], f[1], f[2]);
+    const int last_content = divider ? bottom - 2 : bottom;
+    for (int row = top + 1; row < last_content; ++row) line(row, f[3], ' ', f[3]);
+    if (divider && bottom - 2 > top) {
+        line(bottom - 2, 0xC3, 0xC4, 0xB4);
+        line(bottom - 1, 0xB3, ' ', 0xB3);
+    }
+    if (bottom > top) line(bottom, f[4], f[1], f[5]);
+}
+
+void draw_main_frame(AppContext& ctx, bool closed) {
+    set_cursor_shape(ctx, 0);
+    TextConsole& con = ctx.console();
+    full_window(con);
+    const auto attr = static_cast<std::uint8_t>(ctx.colours.normal);
+    con.textattr(attr);
+    put_text_at(ctx, 1, 6, "\xDA\xC4", attr);
+    put_text_at(ctx, 10, 6, std::string(55, '\xC4'), attr);
+    put_text_at(ctx, 79, 6, "\xC4\xBF", attr);
+    for (int row = 7; row <= 23; ++row) {
+        put_text_at(ctx, 1, row, "\xB3", attr);
+        put_text_at(ctx, 80, row, "\xB3", attr);
+    }
+    if (closed)
+        put_text_at(ctx, 1, 24, "\xC0" + std::string(78, '\xC4') + "\xD9", attr);
+    else
+        put_text_at(ctx, 1, 24, "\xB3" + std::string(78, ' ') + "\xB3", attr);
+}
+
+void show_key_help(AppContext& ctx, const KeyHelpLines& lines) {
+    constexpr int width = 38;
+    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
+    const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
+    std::array<ScreenCell, width * 3> cells{};
+    for (int i = 0; i < 3; ++i) {
+        std::uint8_t attr = normal;
+        int n = 0;
+        for (char ch : lines[i]) {
+            if (ch == '~') {
+                attr = attr == normal ? highlight : normal;
+                continue;
+            }
+            if (n < width) cells[i * width + n++] = make_cell(static_cast<std::uint8_t>(ch), attr);
+        }
+        while (n < width) cells[i * width + n++] = make_cell(' ', attr);
+    }
+    ctx.console().puttext(42, 2, 79, 4, cells.data());
+}
+
+void show_function_keys(AppContext& ctx, const FunctionKeyLabels& labels) {
+    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
+    const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
+    std::array<ScreenCell, screen_columns> cells;
+    int n = 0;
+    auto put = [&](char ch, std::uint8_t attr) {
+        if (n < screen_columns) cells[n++] = make_cell(static_cast<std::uint8_t>(ch), attr);
+    };
+    put(' ', normal);
+    put(' ', normal);
+    for (int i = 0; i < 9; ++i) {
+        put('F', normal);
+        put(static_cast<char>('1' + i), normal);
+        put(' ', normal);
+        for (char ch : labels[i]) put(ch, highlight);
+        put(' ', normal);
+    }
+    put(' ', normal);
+    // A label set shorter than the usual 41 characters leaves the rest of the row blank.
+    while (n < screen_columns) put(' ', normal);
+    ctx.console().puttext(1, 25, screen_columns, 25, cells.data());
+    set_cursor_shape(ctx, 0);
+}
+
+RegionHandle save_region(AppContext& ctx, int left_in, int top_in, int right_in, int bottom_in) {
+    auto left = static_cast<std::int16_t>(left_in), top = static_cast<std::int16_t>(top_in);
+    auto right = static_cast<std::int16_t>(right_in), bottom = static_cast<std::int16_t>(bottom_in);
+    normalise_rect(left, top, right, bottom);
+    if (left > 1) --left;
+    if (right < screen_columns) ++right;
+    const std::size_t count = static_cast<std::size_t>(right - left + 1) * static_cast<std::size_t>(bottom - top + 1);
+    if (!ctx.platform.heap_can_allocate(sizeof(SavedRegion) + count * sizeof(ScreenCell))) return nullptr;
+    auto region = std::make_unique<SavedRegion>();
+    region->left = static_cast<std::uint8_t>(left);
+    region->top = static_cast<std::uint8_t>(top);
+    region->right = static_cast<std::uint8_t>(right);
+    region->bottom = static_cast<std::uint8_t>(bottom);
+    region->cursor_shape = ctx.current_cursor_shape;
+    TextConsole& con = ctx.console();
+    region->console_state = con.state();
+    set_cursor_shape(ctx, 0);
+    region->cells.resize(count);
+    con.gettext(left, top, right, bottom, region->cells.data());
+    full_window(con);
+    return region;
+}
+
+void restore_region(AppContext& ctx, RegionHandle region) {
+    if (!region) return;
+    TextConsole& con = ctx.console();
+    con.puttext(region->left, region->top, region->right, region->bottom, region->cells.data());
+    con.set_state(region->console_state);
+    set_cursor_shape(ctx, region->cursor_shape);
+}
+
+void beep_attention(AppContext& ctx) {
+    ctx.platform.sound(550);
+    ctx.platform.delay_ms(120);
+    ctx.platform.no_sound();
+}
+
+void beep_error(AppContext& ctx) {
+    ctx.platform.sound(300);
+    ctx.platform.delay_ms(120);
+    ctx.platform.no_sound();
+}
+
+}  // namespace kt4

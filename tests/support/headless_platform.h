@@ -1,0 +1,168 @@
+// The headless backend: a virtual PC for tests. Its screen can be read by position, its
+// keyboard plays a script (keys, callbacks that run when reached, Alt presses), its clock
+// is virtual (delays cost no real time), and it records beeps, cursor shapes and printed
+// text. Files go through the real DOS-view mapping over a temporary directory.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kt4::test {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the program waited for a key after the script ended") {}
+};
+
+// A device on a virtual serial port. Times are virtual milliseconds.
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+    // BIOS initialisation: returns line status (high byte) and modem status (low byte).
+    virtual std::uint16_t init(std::uint8_t params, std::int64_t now_ms) = 0;
+    virtual void set_modem_control(std::uint8_t mcr, std::int64_t now_ms) = 0;
+    virtual std::uint16_t status(std::int64_t now_ms) = 0;
+    virtual std::uint16_t send(std::uint8_t byte, std::int64_t now_ms) = 0;
+    // May advance `now_ms` (waiting for a byte, or the driver's time-out).
+    virtual std::uint16_t receive(std::int64_t& now_ms) = 0;
+    // When data will next be ready (now or later), none if never without more input.
+    virtual std::optional<std::int64_t> next_data_time(std::int64_t now_ms) = 0;
+};
+
+struct Beep {
+    unsigned frequency_hz;
+    unsigned duration_ms;
+};
+
+class HeadlessPlatform final : public Platform {
+public:
+    // Drive C: is a fresh temporary directory (removed at destruction), current at start.
+    HeadlessPlatform();
+    ~HeadlessPlatform() override;
+
+    // ---- The keyboard script. Keys arrive one at a time, when the program waits.
+    HeadlessPlatform& key(std::uint16_t code);
+    HeadlessPlatform& keys(std::initializer_list<std::uint16_t> codes);
+    // Each character as the key that types it ("146.52\r" ends with Enter).
+    HeadlessPlatform& type(std::string_view text);
+    // Runs when the program next waits for a key with everything before it consumed.
+    HeadlessPlatform& then(std::function<void()> action);
+    // Alt pressed or released at this point of the script.
+    HeadlessPlatform& alt(bool held);
+    // A key already in the BIOS buffer, delivered before the script's next item.
+    void typeahead(std::uint16_t code);
+    // Alt pressed or released right now.
+    void set_alt(bool held) { alt_held_ = held; }
+    bool script_done() const { return script_.empty(); }
+
+    // ---- What a test reads.
+    std::string text(int row, int first_column = 1, int last_column = 80) const;
+    std::uint8_t attr(int column, int row) const;
+    // The whole screen, rows joined with '\n', trailing blanks kept.
+    std::string screen_dump() const;
+    // Finds `needle` on the screen: (column, row), or (0, 0).
+    std::pair<int, int> find(std::string_view needle) const;
+    const std::vector<Beep>& beeps() const { return beeps_; }
+    const std::vector<std::uint16_t>& cursor_scan_lines_set() const { return cursor_lines_; }
+    std::int64_t now_ms() const { return now_ms_; }
+    const std::string& stdout_text() const { return stdout_; }
+    // Text written to "PRN", every job appended; jobs counts the opens.
+    const std::string& printed() const { return *printed_; }
+    int print_jobs() const { return *print_jobs_; }
+    bool break_state() const { return break_on_; }
+    int video_mode_set_count() const { return video_mode_sets_; }
+    const std::filesystem::path& root() const { return root_; }
+
+    // ---- Knobs.
+    std::size_t free_heap_bytes = 512 * 1024;
+    // save_region's allocations fail after this many more (negative: never).
+    int allocations_before_failure = -1;
+    std::uint16_t equipment = 0x0200;  // one serial port
+    bool colour_display = true;
+    std::uint8_t printer_status_byte = 0x90;  // selected, not busy
+    bool printer_device_opens = true;
+    std::map<std::string, std::string> environment;
+
+    void attach_serial(int port, std::shared_ptr<SerialDevice> device);
+    // Adds a drive letter mapped to a host directory (created if missing).
+    void map_drive(char letter, const std::filesystem::path& host_dir);
+    // Replaces the file system (for fault injection); the platform owns it.
+    void replace_fs(std::unique_ptr<DosFileSystem> fs) { fs_ = std::move(fs); }
+
+    // ---- Platform.
+    TextConsole& console() override { return console_; }
+    const TextConsole& console() const { return console_; }
+    void bios_set_video_mode(int mode) override;
+    int bios_video_mode() override { return video_mode_; }
+    void set_cursor_scan_lines(std::uint16_t lines) override { cursor_lines_.push_back(lines); }
+    bool key_waiting() override;
+    std::uint16_t read_key() override;
+    std::uint8_t shift_flags() override;
+    unsigned wait_input(unsigned sources, int timeout_ms, int serial_port = 0) override;
+    void sound(unsigned frequency_hz) override;
+    void no_sound() override;
+    void delay_ms(unsigned ms) override;
+    std::int64_t clock_ms() override { return now_ms_; }
+    std::size_t free_heap() override { return free_heap_bytes; }
+    bool heap_can_allocate(std::size_t bytes) override;
+    bool break_checking() override { return break_on_; }
+    void set_break_checking(bool on) override { break_on_ = on; }
+    void install_handlers() override { handlers_installed_ = true; }
+    std::uint16_t equipment_word() override { return equipment; }
+    void write_stdout(std::string_view text) override { stdout_.append(text); }
+    std::string get_env(std::string_view name) override;
+    DosFileSystem& fs() override { return *fs_; }
+    std::uint16_t serial_init(int port, std::uint8_t params) override;
+    void serial_set_modem_control(int port, std::uint8_t mcr) override;
+    std::uint16_t serial_status(int port) override;
+    std::uint16_t serial_send(int port, std::uint8_t byte) override;
+    std::uint16_t serial_receive(int port) override;
+    std::uint8_t printer_status(int) override { return printer_status_byte; }
+
+    bool handlers_installed() const { return handlers_installed_; }
+
+private:
+    struct ScriptItem {
+        enum class Kind { key, action, alt } kind;
+        std::uint16_t code = 0;
+        std::function<void()> action;
+        bool alt_held = false;
+    };
+    // Runs callbacks and Alt changes at the head of the script; true when a key or an
+    // Alt change is now pending for the program.
+    bool advance_script();
+    SerialDevice* serial_device(int port);
+
+    TextConsole console_;
+    std::deque<ScriptItem> script_;
+    std::deque<std::uint16_t> buffer_;
+    bool alt_held_ = false;
+    std::int64_t now_ms_ = 1'700'000'000'000;
+    std::vector<Beep> beeps_;
+    std::optional<std::pair<unsigned, std::int64_t>> tone_;  // frequency, start
+    std::vector<std::uint16_t> cursor_lines_;
+    int video_mode_ = 3;
+    int video_mode_sets_ = 0;
+    bool break_on_ = true;
+    bool handlers_installed_ = false;
+    std::string stdout_;
+    std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();
+    std::shared_ptr<int> print_jobs_ = std::make_shared<int>(0);
+    std::map<int, std::shared_ptr<SerialDevice>> serial_;
+    std::filesystem::path root_;
+    std::map<int, std::string> extra_drives_;
+    std::unique_ptr<DosFileSystem> fs_;
+    void rebuild_fs();
+};
+
+}  // namespace kt4::test

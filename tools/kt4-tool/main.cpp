@@ -1,0 +1,50 @@
+// kt4-tool: the data files and the radio link of kt4, for scripts and inspection.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+    const char* summary;
+};
+
+constexpr Command commands[] = {
+    {"check", kt4::tool::cmd_check, "check FILE: length, checksums and fixed nibble of a data file"},
+    {"decode", kt4::tool::cmd_decode, "decode FILE: print a data file as JSON"},
+    {"encode", kt4::tool::cmd_encode, "encode JSON OUT: write a data file from JSON"},
+    {"defaults", kt4::tool::cmd_defaults, "defaults L|V|U OUT: write a band's default data file"},
+    {"hexdump", kt4::tool::cmd_hexdump, "hexdump FILE: radio-form hex dump with sums"},
+    {"report", kt4::tool::cmd_report, "report FILE [-o OUT]: the three-page printed report"},
+    {"radio-sim", kt4::tool::cmd_radio_sim, "radio-sim ...: a simulated radio on a pseudo-terminal"},
+    {"csv-export", kt4::tool::cmd_csv_export, "csv-export FILE ...: channels and settings to CSV"},
+    {"csv-import", kt4::tool::cmd_csv_import, "csv-import CSV ... -o OUT: CSV to a data file"},
+};
+
+void usage(std::FILE* out) {
+    std::fprintf(out, "usage: kt4-tool COMMAND [ARGS]\n\ncommands:\n");
+    for (const auto& c : commands) std::fprintf(out, "  %s\n", c.summary);
+    std::fprintf(out, "\nkt4-tool COMMAND --help shows a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage(stderr);
+        return 2;
+    }
+    const std::string_view name = argv[1];
+    if (name == "-h" || name == "--help" || name == "help") {
+        usage(stdout);
+        return 0;
+    }
+    for (const auto& c : commands)
+        if (name == c.name) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "kt4-tool: unknown command '%s' (try kt4-tool --help)\n", argv[1]);
+    return 2;
+}
