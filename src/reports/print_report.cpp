@@ -1,0 +1,8 @@
+// Placeholder until the printed report lands.
+#include "reports/print_report.h"
+
+namespace kt4 {
+
+void print_report(AppContext&) {}
+
+}  // namespace kt4
