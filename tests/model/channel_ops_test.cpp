@@ -31,7 +31,7 @@ TEST(SnapToStep, Cases) {
 TEST(SnapToStep, AllFrequenciesIncludingHidden) {
     RadioData d;
     reset_channels(d);
-    for (auto& ch : d.channels) ch.rx_freq_hz = ch.tx_freq_hz = 146'522'000;
+    for (auto& ch : d.channels) ch.rx_freq_hz = ch.tx_freq_hz = 146'524'000;
     d.hardware.channel_step = 1;
     snap_all_frequencies(d);
     for (const auto& ch : d.channels) {
