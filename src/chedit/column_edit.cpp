@@ -1,14 +1,274 @@
-// Placeholder until the column editors land: every column ignores its keys.
 #include "chedit/column_edit.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "chedit/column_edit_parts.h"
+#include "chedit/entry.h"
+#include "chedit/grid.h"
+#include "model/image.h"
+#include "ui/help.h"
 
 namespace kt4 {
 
+using namespace column_parts;
+
 namespace {
-void ignore_key(AppContext&, KeyCode) {}
+
+constexpr KeyHelpLines name_help{"~[ESC]~ Cancel  ~[BS]~ Delete character",
+                                 "~0 - 9 A - Z <=>*+-\\/_ [SPACE]~ CH Name", "~[Enter]~ Accept"};
+constexpr KeyHelpLines dtmf_cycle_help{"~[Esc]~ Cancel", "~[SPACE]~ DTMF Transpond ", "~[Enter]~ Accept"};
+constexpr KeyHelpLines dtmf_digits_help{"~[ESC]~ Cancel  ~[BS]~ Delete character", "~0 - 9~ Code#",
+                                        "~[Enter]~ Accept"};
+constexpr KeyHelpLines lockout_cycle_help{"~[Esc]~ Cancel", "~[SPACE]~ Select", "~[Enter]~ Accept"};
+
+constexpr int name_x = 10;
+constexpr int lockout_x = 65;
+
+// The name character a key types (letters upper-cased), or 0 when it types none.
+char name_character(KeyCode k) {
+    const char c = static_cast<char>(std::toupper(key::character(k)));
+    if (c == '\0' || NameAlphabet.find(c) == std::string_view::npos) return 0;
+    return c;
+}
+
+void place_cursor(AppContext& ctx, int x, int y) {
+    TextConsole& con = ctx.console();
+    con.window(1, 1, screen_columns, screen_rows);
+    con.gotoxy(x, y);
+    set_cursor_shape(ctx, 1);
+}
+
+// A stored three-character code as the grid shows it (a NUL ends it early).
+std::string stored_code(const ChannelRecord& ch) {
+    std::string s;
+    for (char c : ch.dtmf_code) {
+        if (c == '\0') break;
+        s += c;
+    }
+    s.resize(3, ' ');
+    return s;
+}
+
+// The Space cycles of columns 1 and 10: every Space moves one step on (the opening one
+// included), Enter stores, Esc or F8 leave it as it was.
+template <typename Draw>
+bool run_space_cycle(AppContext& ctx, KeyCode k, int& state, int states, std::string_view help_topic, Draw draw) {
+    for (;;) {
+        if (is_space(k)) {
+            ++state;
+            if (state >= states) state = 0;
+        }
+        draw(state);
+        if (k == key::esc || k == key::f8) return false;
+        if (k == key::enter) return true;
+        if (k == key::f1) show_help(ctx, help_topic);
+        discard_keys(ctx);
+        k = entry_key(ctx);
+    }
+}
+
+void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
+    show_function_keys(ctx, EntryKeyLabels);
+    show_key_help(ctx, dtmf_cycle_help);
+    int state = ch.dtmf_on == 0 ? 0 : (ch.dtmf_transpond ? 2 : 1);
+    const std::string code = stored_code(ch);
+    const int y = screen_line(ctx);
+    const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
+    const bool store = run_space_cycle(ctx, k, state, 3, "chedit_dtmf", [&](int s) {
+        put_text_at(ctx, name_x, y, s == 0 ? std::string("off ") : code + (s == 2 ? "T" : " "), blink);
+    });
+    if (!store) return;
+    ch.dtmf_on = state != 0 ? 1 : 0;
+    ch.dtmf_transpond = state == 2 ? 1 : 0;
+}
+
+void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
+    show_function_keys(ctx, EntryKeyLabels);
+    show_key_help(ctx, dtmf_digits_help);
+    std::array<char, 4> buffer{static_cast<char>(key::character(k)), ' ', ' ', ' '};
+    int pos = 1;
+    const int y = screen_line(ctx);
+    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
+    bool accepted = false;
+    for (;;) {
+        set_cursor_shape(ctx, 0);
+        put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
+        place_cursor(ctx, name_x + std::min(pos, 2), y);
+        k = entry_key(ctx);
+        if (is_digit(k)) {
+            // Past three digits the last three typed count.
+            if (pos == 3) {
+                std::rotate(buffer.begin(), buffer.begin() + 1, buffer.begin() + 3);
+                pos = 2;
+            }
+            buffer[static_cast<std::size_t>(pos++)] = static_cast<char>(key::character(k));
+        } else if (k == key::backspace) {
+            if (pos == 0) break;
+            buffer[static_cast<std::size_t>(--pos)] = ' ';
+        } else if (k == key::esc || k == key::f8) {
+            break;
+        } else if (k == key::f1) {
+            show_help(ctx, "chedit_dtmf");
+        } else if (k == key::enter) {
+            accepted = true;
+            break;
+        }
+    }
+    set_cursor_shape(ctx, 0);
+    if (!accepted) return;
+    int typed = 0;
+    for (int i = 0; i < 3; ++i)
+        if (buffer[static_cast<std::size_t>(i)] != ' ') typed = i + 1;
+    ch.dtmf_code = {'0', '0', '0'};
+    for (int i = 0; i < typed; ++i)
+        ch.dtmf_code[static_cast<std::size_t>(3 - typed + i)] = buffer[static_cast<std::size_t>(i)];
+    ch.dtmf_on = 1;
+    unhide_current_channel(ctx);
+}
+
 }  // namespace
 
+void edit_priority_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch || !is_space(key) || ctx.data.common.dual_watch != 0) return;
+    const int index = ctx.cursor.channel();
+    const int old = ctx.data.common.priority_channel;
+    ctx.data.common.priority_channel =
+        static_cast<std::uint8_t>(old == index + 1 && !ch->hidden ? 0 : index + 1);
+    // Take the brackets off the old priority channel's row, when it is on screen.
+    if (old != 0) draw_grid_cell(ctx, 0, old - ctx.cursor.grid_offset - 1, false);
+    unhide_current_channel(ctx);
+    draw_priority_label(ctx);
+}
+
+void edit_name_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch) return;
+    if (is_space(key) && ch->hidden) {
+        unhide_current_channel(ctx);
+        return;
+    }
+    if (ctx.data.common.dtmf_selcall == 0)
+        edit_channel_name(ctx, key);
+    else
+        edit_dtmf_code(ctx, key);
+}
+
+void edit_channel_name(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    const char first = name_character(key);
+    if (!ch || first == 0) return;
+    show_function_keys(ctx, EntryKeyLabels);
+    show_key_help(ctx, name_help);
+    // The old name is not edited: the first key starts a new one.
+    std::array<char, 4> buffer{first, ' ', ' ', ' '};
+    int pos = 1;
+    const int y = screen_line(ctx);
+    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
+    bool accepted = false;
+    for (;;) {
+        set_cursor_shape(ctx, 0);
+        put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
+        place_cursor(ctx, name_x + std::min(pos, 3), y);
+        const KeyCode k = entry_key(ctx);
+        if (const char c = name_character(k); c != 0) {
+            // Past four characters the last four typed count.
+            if (pos == 4) {
+                std::rotate(buffer.begin(), buffer.begin() + 1, buffer.end());
+                pos = 3;
+            }
+            buffer[static_cast<std::size_t>(pos++)] = c;
+        } else if (k == key::backspace) {
+            if (pos == 0) break;
+            buffer[static_cast<std::size_t>(--pos)] = ' ';
+        } else if (k == key::esc || k == key::f8) {
+            break;
+        } else if (k == key::f1) {
+            show_help(ctx, "chedit_name");
+        } else if (k == key::enter) {
+            std::fill(buffer.begin() + pos, buffer.end(), ' ');
+            accepted = true;
+            break;
+        }
+    }
+    set_cursor_shape(ctx, 0);
+    if (!accepted) return;
+    ch->name = buffer;
+    unhide_current_channel(ctx);
+}
+
+void edit_dtmf_code(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch) return;
+    if (is_space(key))
+        dtmf_space_cycle(ctx, *ch, key);
+    else if (is_digit(key))
+        dtmf_digit_entry(ctx, *ch, key);
+}
+
+void edit_scan_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch || !is_space(key) || ctx.data.common.channel_scan != 0) return;
+    if (ch->hidden)
+        unhide_current_channel(ctx);
+    else
+        ch->scan_skip = toggled(ch->scan_skip);
+}
+
+void edit_save_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch || !is_space(key) || ctx.data.common.power_save == 0) return;
+    if (ch->hidden)
+        unhide_current_channel(ctx);
+    else
+        ch->power_saver_on = toggled(ch->power_saver_on);
+}
+
+void edit_lockout_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch || !is_space(key)) return;
+    if (hidden_or_inhibited(*ch)) {
+        enable_current_channel_tx(ctx);
+        return;
+    }
+    show_function_keys(ctx, EntryKeyLabels);
+    show_key_help(ctx, lockout_cycle_help);
+    // Both flags set (an image can hold that) start at 3, which the first Space turns off.
+    int state = (ch->lockout_carrier & 1) + 2 * (ch->lockout_tone & 1);
+    const int y = screen_line(ctx);
+    const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
+    static constexpr std::string_view texts[3] = {"off ", "cw  ", "tone"};
+    if (!run_space_cycle(ctx, key, state, 3, "chedit_bclo",
+                         [&](int s) { put_text_at(ctx, lockout_x, y, texts[s], blink); }))
+        return;
+    ch->lockout_carrier = static_cast<std::uint8_t>(state & 1);
+    ch->lockout_tone = static_cast<std::uint8_t>((state >> 1) & 1);
+}
+
+void edit_power_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch || !is_space(key)) return;
+    if (hidden_or_inhibited(*ch))
+        enable_current_channel_tx(ctx);
+    else
+        ch->low_power = toggled(ch->low_power);
+}
+
+void edit_tot_cell(AppContext& ctx, KeyCode key) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch || !is_space(key) || ctx.data.common.tx_time_out != 0) return;
+    if (hidden_or_inhibited(*ch))
+        enable_current_channel_tx(ctx);
+    else
+        ch->tot_on = toggled(ch->tot_on);
+}
+
 const std::array<ColumnEditHandler, grid_column_count> column_edit_handlers{
-    ignore_key, ignore_key, ignore_key, ignore_key, ignore_key, ignore_key, ignore_key,
-    ignore_key, ignore_key, ignore_key, ignore_key, ignore_key, ignore_key};
+    edit_priority_cell, edit_name_cell,    edit_rx_freq_cell,  edit_rx_ctcss_cell, edit_rx_dcs_cell,
+    edit_scan_cell,     edit_save_cell,    edit_tx_freq_cell,  edit_tx_ctcss_cell, edit_tx_dcs_cell,
+    edit_lockout_cell,  edit_power_cell,   edit_tot_cell};
 
 }  // namespace kt4

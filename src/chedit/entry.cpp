@@ -1,23 +1,305 @@
-// Placeholder until the entry operations land: every entry is cancelled.
 #include "chedit/entry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "model/tables.h"
+#include "ui/help.h"
 
 namespace kt4 {
 
-int edit_number_field(AppContext&, std::string_view, int, int, KeyCode, int, int, bool, std::string&,
-                      std::string_view) {
-    return 1;
+namespace {
+
+constexpr KeyHelpLines frequency_typing_help{"~[Esc]~ Cancel  ~[BS]~ Delete character", "~0 - 9~, ~[.]~ Freq.",
+                                             "~[Enter]~ Accept"};
+constexpr KeyHelpLines ctcss_typing_help{"~[Esc]~ Cancel  ~[BS]~ Delete character",
+                                         "~0 - 9~, ~[.]~ Tone Freq.", "~[Enter]~ Accept"};
+constexpr KeyHelpLines dcs_typing_help{"~[Esc]~ Cancel  ~[BS]~ Delete character", "~0 - 7~ Code#",
+                                       "~[Enter]~ Accept"};
+constexpr KeyHelpLines list_help{"~[Esc]~ Cancel", "~Cursor keys~ Select", "~[Enter]~ Accept"};
+constexpr FunctionKeyLabels blank_function_keys{"    ", "      ", "    ", "    ", "    ",
+                                                "     ", "     ", "    ", "     "};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A label or typed text read as a decimal number, as strtod would in the C locale, but
+// kept in millionths so that equal distances compare equal.
+std::int64_t decimal_value(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::int64_t whole = 0;
+    for (; i < text.size() && is_digit(text[i]); ++i)
+        if (whole < 1'000'000'000'000) whole = whole * 10 + (text[i] - '0');
+    std::int64_t fraction = 0, scale = 1'000'000;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && is_digit(text[i]); ++i)
+            if (scale > 1) {
+                scale /= 10;
+                fraction += (text[i] - '0') * scale;
+            }
+    return whole * 1'000'000 + fraction;
 }
-bool find_list_entry(std::string_view, LabelList, std::int16_t& index) {
-    index = 0;
+
+void draw_label(AppContext& ctx, int left, int top, int columns, int width, LabelList labels, int k,
+                std::uint8_t attr) {
+    put_text_at(ctx, left + width * (k % columns) + 2, top + k / columns + 1, labels[static_cast<std::size_t>(k)],
+                attr);
+}
+
+// A stored index that a decoded image may have left beyond the table starts at entry 0.
+std::int16_t start_within(std::int16_t index, int count) {
+    return index >= 0 && index < count ? index : std::int16_t{0};
+}
+
+struct ListBox {
+    int left, top, right, bottom;
+    int title_x;
+    std::string_view title;
+    int columns, rows, cell_width;
+    LabelList labels;
+};
+
+int select_from_box(AppContext& ctx, std::string_view help_topic, const ListBox& box, std::int16_t start,
+                    std::int16_t& result) {
+    RegionHandle saved = save_region(ctx, box.left, box.top, box.right, box.bottom);
+    draw_box(ctx, box.left, box.top, box.right, box.bottom, 1, false);
+    put_text_at(ctx, box.title_x, box.top, box.title, ctx.console().attribute());
+    show_key_help(ctx, list_help);
+    discard_keys(ctx);
+    const int answer = pick_from_list(ctx, help_topic, box.left, box.top, start, box.columns, box.rows, box.labels,
+                                      box.cell_width, result);
+    restore_region(ctx, std::move(saved));
+    return answer;
+}
+
+int select_entry(AppContext& ctx, std::string_view help_topic, std::int16_t& result, int x, int y,
+                 KeyCode first_key, std::int16_t current, const KeyHelpLines& typing_help, int length, int point,
+                 bool octal, std::string_view zero_text, const ListBox& box) {
+    show_function_keys(ctx, EntryKeyLabels);
+    const int count = static_cast<int>(box.labels.size());
+    std::int16_t start = start_within(current, count);
+    if (first_key != key::enter) {
+        show_key_help(ctx, typing_help);
+        std::string text;
+        if (edit_number_field(ctx, help_topic, x, y, first_key, length, point, octal, text, zero_text) != 0)
+            return 1;
+        std::int16_t index = 0;
+        if (find_list_entry(text, box.labels, index)) {
+            result = index;
+            return 0;
+        }
+        start = index;
+    }
+    return select_from_box(ctx, help_topic, box, start, result);
+}
+
+}  // namespace
+
+KeyCode entry_key(AppContext& ctx) {
+    for (;;) {
+        const KeyCode k = next_key(ctx);
+        if (k != key::alt_held) return k;
+        ctx.platform.wait_input(wait_for::key, -1);
+    }
+}
+
+int edit_number_field(AppContext& ctx, std::string_view help_topic, int x, int y, KeyCode first_key, int length,
+                      int point, bool octal, std::string& result, std::string_view current) {
+    length = std::clamp(length, 1, 9);
+    if (point < 0 || point > length) point = 0;
+    const int point_at = point - 1;  // -1 when the field has no point
+    const char first = static_cast<char>(key::character(first_key));
+
+    std::string e(static_cast<std::size_t>(length), ' ');
+    int pos;
+    if (first == '.') {
+        for (int i = 0; i < point && i < static_cast<int>(current.size()); ++i) e[i] = current[i];
+        if (point_at >= 0) e[point_at] = '.';
+        pos = point;
+    } else {
+        e[0] = first;
+        if (point_at > 0) e[point_at] = '.';
+        pos = 1;
+        if (pos == point_at) ++pos;
+    }
+
+    TextConsole& con = ctx.console();
+    const auto entry_attr = static_cast<std::uint8_t>(ctx.colours.entry);
+    bool accepted = false;
+    for (;;) {
+        con.window(1, 1, screen_columns, screen_rows);
+        con.textattr(entry_attr);
+        set_cursor_shape(ctx, 0);
+        put_text_at(ctx, x, y, e, entry_attr);
+        con.gotoxy(x + std::min(pos, length - 1), y);
+        set_cursor_shape(ctx, 1);
+        const KeyCode k = entry_key(ctx);
+        const char c = static_cast<char>(key::character(k));
+
+        if (k == key::backspace) {
+            if (pos == 0) break;
+            --pos;
+            if (pos == point_at && pos > 0) --pos;
+            e[pos] = ' ';
+        } else if (k == key::esc || k == key::f8) {
+            break;
+        } else if (k == key::f1) {
+            show_help(ctx, help_topic);
+        } else if (k == key::enter) {
+            if (pos < point_at) {
+                // Right-align what was typed against the point and pad with zeros.
+                const int shift = point_at - pos;
+                for (int i = pos - 1; i >= 0; --i) e[i + shift] = e[i];
+                for (int i = 0; i < shift; ++i) e[i] = '0';
+                e[point_at] = '.';
+                pos = point;
+            }
+            for (int i = pos; i < length; ++i)
+                if (i != point_at) e[i] = '0';
+            accepted = true;
+            break;
+        } else if (is_digit(c)) {
+            if (octal && c > '7') continue;
+            if (pos == length) {
+                // Full: every digit moves one place left across the point; the first is lost.
+                int to = 0;
+                if (to == point_at) ++to;
+                for (int from = to + 1; from < length; ++from) {
+                    if (from == point_at) continue;
+                    e[to] = e[from];
+                    ++to;
+                    if (to == point_at) ++to;
+                }
+                pos = length - 1;
+            }
+            e[pos] = c;
+            ++pos;
+            if (pos == point_at) ++pos;
+        } else if (c == '.' && pos < point_at) {
+            const int shift = point_at - pos;
+            for (int i = pos - 1; i >= 0; --i) e[i + shift] = e[i];
+            for (int i = 0; i < shift; ++i) e[i] = ' ';
+            pos = point;
+        }
+    }
+    set_cursor_shape(ctx, 0);
+    if (!accepted) return 1;
+    result = e;
+    return 0;
+}
+
+bool find_list_entry(std::string_view text, LabelList labels, std::int16_t& index) {
+    const std::int64_t wanted = decimal_value(text);
+    int best = 0;
+    std::int64_t best_distance = -1;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const std::int64_t d = std::llabs(decimal_value(labels[k]) - wanted);
+        if (d == 0) {
+            index = static_cast<std::int16_t>(k);
+            return true;
+        }
+        if (best_distance < 0 || d < best_distance) {
+            best_distance = d;
+            best = static_cast<int>(k);
+        }
+    }
+    index = static_cast<std::int16_t>(best);
     return false;
 }
-int pick_from_list(AppContext&, std::string_view, int, int, std::int16_t, int, int, LabelList, int,
-                   std::int16_t&) {
+
+int pick_from_list(AppContext& ctx, std::string_view help_topic, int left, int top, std::int16_t start_index,
+                   int columns, int rows, LabelList labels, int cell_width, std::int16_t& result) {
+    const int count = static_cast<int>(labels.size());
+    if (count <= 0 || columns <= 0) return 1;
+    const std::uint8_t list_attr = ctx.console().attribute();
+    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
+    for (int k = 0; k < count; ++k) draw_label(ctx, left, top, columns, cell_width, labels, k, list_attr);
+    discard_keys(ctx);
+
+    int i = start_within(start_index, count);
+    for (;;) {
+        draw_label(ctx, left, top, columns, cell_width, labels, i, normal);
+        const KeyCode k = entry_key(ctx);
+        draw_label(ctx, left, top, columns, cell_width, labels, i, list_attr);
+        switch (k) {
+        case key::f1: show_help(ctx, help_topic); break;
+        case key::esc:
+        case key::f8: return 1;
+        case key::enter: result = static_cast<std::int16_t>(i); return 0;
+        case key::up:
+            i -= columns;
+            if (i < 0) {
+                i += columns * rows;
+                if (i >= count) i -= columns;
+                // A list taller than its box could still leave the cell past the end.
+                if (i >= count || i < 0) i = count - 1;
+            }
+            break;
+        case key::down:
+            i += columns;
+            if (i >= count) i %= columns;
+            break;
+        case key::right:
+            if (++i >= count) i = 0;
+            break;
+        case key::left:
+            if (--i < 0) i = count - 1;
+            break;
+        default: break;
+        }
+    }
+}
+
+int enter_frequency(AppContext& ctx, std::string_view help_topic, std::int32_t& hz, int x, int y,
+                    KeyCode first_key) {
+    show_function_keys(ctx, EntryKeyLabels);
+    show_key_help(ctx, frequency_typing_help);
+    char current[32];
+    std::snprintf(current, sizeof current, "%03ld.%05ld", static_cast<long>(hz / 1'000'000),
+                  static_cast<long>((hz % 1'000'000) / 10));
+    std::string text;
+    if (edit_number_field(ctx, help_topic, x, y, first_key, 9, 4, false, text, current) != 0) return 1;
+    std::int32_t v = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 3 || !is_digit(text[i])) continue;
+        v = v * 10 + (text[i] - '0');
+    }
+    hz = v * 10;
+    return 0;
+}
+
+int check_band_limits(AppContext& ctx, std::int32_t hz, bool transmit) {
+    const BandRange& range = band_limits(ctx.data.band_index);
+    if (hz >= range.lowest_hz && hz <= range.highest_hz) return 0;
+    beep_attention(ctx);
+    show_function_keys(ctx, blank_function_keys);
+    RegionHandle saved = save_region(ctx, 18, 8, 65, 13);
+    draw_box(ctx, 19, 9, 64, 12, 1, false);
+    const std::uint8_t attr = ctx.console().attribute();
+    put_text_at(ctx, 21, 10, transmit ? "Transmit frequency out of range. " : "Receive frequency out of range. ",
+                attr);
+    char line[64];
+    std::snprintf(line, sizeof line, "Frequency range: %3.1f MHz - %3.1f MHz", range.lowest_hz / 1e6,
+                  range.highest_hz / 1e6);
+    put_text_at(ctx, 21, 11, line, attr);
+    put_text_at(ctx, 49, 12, "Press a key", attr);
+    next_key(ctx);
+    restore_region(ctx, std::move(saved));
     return 1;
 }
-int enter_frequency(AppContext&, std::string_view, std::int32_t&, int, int, KeyCode) { return 1; }
-int check_band_limits(AppContext&, std::int32_t, bool) { return 1; }
-int select_ctcss_tone(AppContext&, std::string_view, std::int16_t&, int, int, KeyCode, std::int16_t) { return 1; }
-int select_dcs_code(AppContext&, std::string_view, std::int16_t&, int, int, KeyCode, std::int16_t) { return 1; }
+
+int select_ctcss_tone(AppContext& ctx, std::string_view help_topic, std::int16_t& result, int x, int y,
+                      KeyCode first_key, std::int16_t current) {
+    static constexpr ListBox box{28, 8, 57, 19, 31, " Tone Select ", 4, 10, 7, LabelList(CtcssTones)};
+    return select_entry(ctx, help_topic, result, x, y, first_key, current, ctcss_typing_help, 5, 4, false, "000.0",
+                        box);
+}
+
+int select_dcs_code(AppContext& ctx, std::string_view help_topic, std::int16_t& result, int x, int y,
+                    KeyCode first_key, std::int16_t current) {
+    static constexpr ListBox box{20, 8, 61, 22, 23, " Code Select ", 8, 13, 5, LabelList(DcsCodes)};
+    return select_entry(ctx, help_topic, result, x, y, first_key, current, dcs_typing_help, 3, 0, true, "000", box);
+}
 
 }  // namespace kt4

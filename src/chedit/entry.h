@@ -18,6 +18,10 @@ using LabelList = std::span<const std::string_view>;
 inline constexpr FunctionKeyLabels EntryKeyLabels{"Help", "     ", "    ", "    ", "    ",
                                                   "     ", "     ", "Undo", "     "};
 
+// Waits for the next key of an in-place editor or list. A held Alt (which every poll
+// answers with 8) is not a key here: the wait goes on until something changes.
+KeyCode entry_key(AppContext& ctx);
+
 // A field of `length` characters with the point at index point - 1 (point 0: none),
 // drawn at (x, y). Returns 0 accepted (result holds the `length` characters), 1 cancelled.
 int edit_number_field(AppContext& ctx, std::string_view help_topic, int x, int y, KeyCode first_key,
