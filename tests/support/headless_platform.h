@@ -98,6 +98,8 @@ public:
     void map_drive(char letter, const std::filesystem::path& host_dir);
     // Replaces the file system (for fault injection); the platform owns it.
     void replace_fs(std::unique_ptr<DosFileSystem> fs) { fs_ = std::move(fs); }
+    // Takes the file system out, to be wrapped and put back with replace_fs.
+    std::unique_ptr<DosFileSystem> take_fs() { return std::move(fs_); }
 
     // ---- Platform.
     TextConsole& console() override { return console_; }

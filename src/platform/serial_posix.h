@@ -1,0 +1,105 @@
+// COM1 and COM2 on a Linux host: termios serial devices behind the BIOS serial service's
+// status words (see Platform::serial_*).
+//
+// A port is opened on its first use (and again on a later use after a failed open):
+// non-blocking, never waiting for carrier, exclusively (TIOCEXCL and an flock, so two
+// programs cannot talk to one radio at once), raw, at the speed and framing asked for by
+// serial_init. DTR and RTS follow the modem-control byte (TIOCMBIS / TIOCMBIC). DSR comes
+// from TIOCMGET; a device without modem lines (a pseudo-terminal) counts as DSR on, and a
+// hung-up device (an unplugged adapter, a pseudo-terminal whose other end closed) as DSR
+// off. Framing, parity and overrun errors come from the driver's error counters
+// (TIOCGICOUNT) and are reported once, by the next status or receive.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kt4 {
+
+// The driver's time-outs: receive waits this long for a byte, send this long for room in
+// the output queue (the PC's serial service waits about a second too).
+inline constexpr int serial_receive_timeout_ms = 1000;
+inline constexpr int serial_send_timeout_ms = 1000;
+
+// BIOS line status (high byte of the result words) and modem status (low byte) bits.
+namespace serial_bits {
+inline constexpr std::uint16_t timeout = 0x8000;
+inline constexpr std::uint16_t tx_shift_empty = 0x4000;
+inline constexpr std::uint16_t tx_holding_empty = 0x2000;
+inline constexpr std::uint16_t framing_error = 0x0800;
+inline constexpr std::uint16_t parity_error = 0x0400;
+inline constexpr std::uint16_t overrun_error = 0x0200;
+inline constexpr std::uint16_t data_ready = 0x0100;
+inline constexpr std::uint16_t dcd = 0x0080;
+inline constexpr std::uint16_t ring = 0x0040;
+inline constexpr std::uint16_t dsr = 0x0020;
+inline constexpr std::uint16_t cts = 0x0010;
+}  // namespace serial_bits
+
+struct SerialPortConfig {
+    // Device path of COM1 and COM2; empty: no such port.
+    std::array<std::string, 2> devices;
+    int receive_timeout_ms = serial_receive_timeout_ms;
+    int send_timeout_ms = serial_send_timeout_ms;
+};
+
+// COM<n> (0 = COM1): KT4_COM<n+1> when set, else /dev/ttyUSB<n> when it exists, else
+// /dev/ttyS<n>. `exists` is asked about device paths (tests pass their own).
+std::string default_serial_device(int port, const std::function<std::string(const std::string&)>& env,
+                                  const std::function<bool(const std::string&)>& exists);
+SerialPortConfig serial_config_from_environment();
+
+// The speed, data bits, parity and stop bits of a BIOS initialisation byte (0xE7 = 9600 8N2).
+struct SerialParams {
+    unsigned baud = 9600;
+    int data_bits = 8;
+    char parity = 'N';  // 'N', 'O' or 'E'
+    int stop_bits = 2;
+};
+SerialParams decode_serial_params(std::uint8_t params);
+
+// Error counters of the driver, as TIOCGICOUNT reports them.
+struct LineErrorCounts {
+    long frame = 0;
+    long parity = 0;
+    long overrun = 0;  // hardware and buffer overruns together
+};
+// Line status bits (high byte form) for the errors counted between two readings.
+std::uint16_t line_error_bits(const LineErrorCounts& before, const LineErrorCounts& after);
+
+class PosixSerialPorts {
+public:
+    explicit PosixSerialPorts(SerialPortConfig config);
+    ~PosixSerialPorts();
+    PosixSerialPorts(const PosixSerialPorts&) = delete;
+    PosixSerialPorts& operator=(const PosixSerialPorts&) = delete;
+
+    // The consecutive ports from COM1 whose device exists, as the equipment word counts them.
+    int serial_port_count() const;
+    // The BIOS equipment word bits 9..11 for that count.
+    std::uint16_t equipment_bits() const { return static_cast<std::uint16_t>((serial_port_count() & 7) << 9); }
+
+    // The five BIOS serial operations, results as in Platform.
+    std::uint16_t init(int port, std::uint8_t params);
+    void set_modem_control(int port, std::uint8_t mcr);
+    std::uint16_t status(int port);
+    std::uint16_t send(int port, std::uint8_t byte);
+    std::uint16_t receive(int port);
+
+    // The open descriptor of a port, for poll() in Platform::wait_input (POLLIN: data
+    // ready); -1 when the port is not open (wait_input then treats it as never ready).
+    int poll_fd(int port) const;
+    const std::string& device(int port) const;
+
+private:
+    struct Port;
+    bool ensure_open(int port);
+    Port* port_at(int port);
+
+    SerialPortConfig config_;
+    std::array<Port*, 2> ports_{};
+};
+
+}  // namespace kt4
