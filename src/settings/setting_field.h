@@ -1,0 +1,47 @@
+// One slot of a settings editor's field table: where the field stands and how it is shown
+// and edited. The editors walk these tables by slot; an empty slot keeps the columns
+// aligned and has neither operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "ui/screen.h"
+
+namespace kt4 {
+
+struct SettingField {
+    std::uint8_t column = 0;  // 1-based screen column of the label
+    std::uint8_t row = 0;
+    // Writes the label and the value at the slot's position in the attribute in force.
+    void (*show)(AppContext& ctx, std::int16_t slot) = nullptr;
+    // Changes the field when the key applies to it. `slot` is the editor's current slot,
+    // from which an operation finds the slots it must show again.
+    void (*edit)(AppContext& ctx, std::int16_t slot, KeyCode key) = nullptr;
+
+    bool empty() const { return show == nullptr; }
+};
+
+// Space is any key whose character is a blank; BS is the Backspace code alone.
+inline bool is_space_key(KeyCode k) { return key::character(k) == ' '; }
+inline bool is_bs_key(KeyCode k) { return k == key::backspace; }
+
+// A value text exactly `width` cells wide: cut, or padded with blanks ("%-12.12s").
+inline std::string fixed_width(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+// The next or previous value of a setting with `count` values, wrapping at both ends; a
+// stored value past the list (an image can hold one) steps back into it.
+inline std::uint8_t step_value(std::uint8_t value, unsigned count, bool up) {
+    if (up) return value + 1u >= count ? 0 : static_cast<std::uint8_t>(value + 1);
+    return value == 0 || value >= count ? static_cast<std::uint8_t>(count - 1)
+                                        : static_cast<std::uint8_t>(value - 1);
+}
+inline std::uint8_t toggled(std::uint8_t value) { return value == 0 ? 1 : 0; }
+
+}  // namespace kt4
