@@ -46,6 +46,7 @@ struct GridCursor {
 struct HelpTopicEntry {
     std::string key;
     std::array<std::int32_t, 10> page_starts{};
+    std::uint8_t page_count = 0;  // page starts recorded (1..10)
 };
 struct HelpIndex {
     std::vector<HelpTopicEntry> topics;  // at most 64, in file order

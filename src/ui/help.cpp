@@ -1,9 +1,322 @@
-// Placeholder until the help viewer lands.
 #include "ui/help.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "ui/screen.h"
 
 namespace kt4 {
 
-void load_help_index(AppContext&) {}
-void show_help(AppContext&, std::string_view) {}
+namespace {
+
+constexpr std::string_view not_found_text =
+    "<KT4.HLP> Not Found!\r\n\r\nPlease copy the file <KT4.HLP>\r\nto the current directory or path.\r\n";
+constexpr std::string_view no_topic_text = "Sorry. no Help Info available for this function.\r\n";
+
+// The index reads the file in pieces of at most 127 characters, so a longer line
+// counts as more than one line there.
+constexpr std::size_t index_piece = 127;
+
+bool is_page_line(std::string_view line) { return line == ":page"; }
+bool is_topic_line(std::string_view line) { return !line.empty() && line[0] == ':' && !is_page_line(line); }
+
+const HelpTopicEntry* find_topic(const AppContext& ctx, std::string_view topic) {
+    for (std::size_t i = 0; i < ctx.help.topics.size() && i < help_index_topics; ++i)
+        if (ctx.help.topics[i].key == topic) return &ctx.help.topics[i];
+    return nullptr;
+}
+
+// One use of the viewer: where reading stands and what the current page holds.
+class HelpViewer {
+public:
+    HelpViewer(AppContext& ctx, HelpFile file, std::string_view topic)
+        : ctx_(ctx), file_(std::move(file)), topic_(topic) {}
+
+    void run() {
+        const HelpTopicEntry* entry = find_topic(ctx_, topic_);
+        file_.position = entry ? static_cast<std::size_t>(entry->page_starts[0]) : 0;
+        read_page();
+        for (;;) {
+            switch (wait_help_key(ctx_, at_end_, n_)) {
+            case HelpKey::exit:
+                return;
+            case HelpKey::next:
+                next_page();
+                break;
+            case HelpKey::previous:
+                previous_page();
+                break;
+            }
+        }
+    }
+
+private:
+    void write(std::string_view text) {
+        if (drawing_) ctx_.console().cputs(text);
+    }
+
+    // Reads and shows lines until the page is full, ends at ":page", or the topic ends.
+    void read_page() {
+        std::string line;
+        for (;;) {
+            if (!read_help_line(file_, line)) {
+                at_end_ = true;
+                if (!found_) write(no_topic_text);
+                return;
+            }
+            if (!line.empty() && line[0] == '#') continue;
+            if (!line.empty() && line[0] == ':') {
+                if (!found_) {
+                    if (std::string_view(line).substr(1) == topic_) found_ = true;
+                    continue;
+                }
+                kept_.reset();
+                if (!is_page_line(line)) at_end_ = true;
+                return;
+            }
+            if (!found_) continue;
+            if (lines_ == help_lines_per_page) {
+                kept_ = line;  // it opens the next page
+                return;
+            }
+            write(line);
+            write("\r\n");
+            ++lines_;
+        }
+    }
+
+    void start_page_with_kept_line() {
+        lines_ = 0;
+        if (kept_) {
+            write(*kept_);
+            write("\r\n");
+            lines_ = 1;
+            kept_.reset();
+        }
+    }
+
+    void next_page() {
+        ++n_;
+        open_help_page(ctx_, n_);
+        start_page_with_kept_line();
+        read_page();
+    }
+
+    // Straight to a recorded page start; a page the index holds no start for (past the
+    // tenth, or any page of a topic beyond the 64th) is reached by reading forward from
+    // the last start that is known, so the user still gets that page's text.
+    void previous_page() {
+        --n_;
+        open_help_page(ctx_, n_);
+        lines_ = 0;
+        at_end_ = false;
+        kept_.reset();
+        const HelpTopicEntry* entry = find_topic(ctx_, topic_);
+        int page = 1;
+        file_.position = 0;
+        if (entry) {
+            page = std::min<int>(n_, std::max<int>(entry->page_count, 1));
+            file_.position = static_cast<std::size_t>(entry->page_starts[static_cast<std::size_t>(page - 1)]);
+        }
+        found_ = page > 1;
+        drawing_ = false;
+        while (page < n_ && !at_end_) {
+            read_page();
+            ++page;
+            lines_ = 0;
+            if (kept_ && page < n_) {
+                lines_ = 1;
+                kept_.reset();
+            }
+        }
+        drawing_ = true;
+        at_end_ = false;
+        start_page_with_kept_line();
+        read_page();
+    }
+
+    AppContext& ctx_;
+    HelpFile file_;
+    std::string_view topic_;
+    int n_ = 1;
+    bool found_ = false;
+    int lines_ = 0;
+    bool at_end_ = false;
+    bool drawing_ = true;
+    std::optional<std::string> kept_;
+};
+
+}  // namespace
+
+std::optional<std::string> locate_help_file(AppContext& ctx, std::string_view directory, std::string_view name) {
+    auto try_in = [&](std::string_view dir) -> std::optional<std::string> {
+        if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
+        std::string path = std::string(dir) + "\\" + std::string(name);
+        if (auto f = ctx.platform.fs().open(path, OpenMode::read_text)) {
+            f->close();
+            return path;
+        }
+        return std::nullopt;
+    };
+    if (auto found = try_in(directory)) return found;
+    const std::string path_var = ctx.platform.get_env("PATH");
+    std::string_view rest = path_var;
+    while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        const std::string_view element = rest.substr(0, semi);
+        if (auto found = try_in(element)) return found;
+        if (semi == std::string_view::npos) break;
+        rest.remove_prefix(semi + 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<HelpFile> open_help_file(AppContext& ctx, const std::string& path) {
+    auto f = ctx.platform.fs().open(path, OpenMode::read_text);
+    if (!f) return std::nullopt;
+    HelpFile file;
+    char buffer[4096];
+    for (;;) {
+        const long got = f->read(buffer, sizeof buffer);
+        if (got <= 0) break;  // end of file, or a read error: what was read is the file
+        file.data.append(buffer, static_cast<std::size_t>(got));
+    }
+    f->close();
+    // Text mode: CR LF is a line end like LF.
+    std::string text;
+    text.reserve(file.data.size());
+    for (std::size_t i = 0; i < file.data.size(); ++i)
+        if (!(file.data[i] == '\r' && i + 1 < file.data.size() && file.data[i + 1] == '\n')) text += file.data[i];
+    file.data = std::move(text);
+    return file;
+}
+
+bool read_help_line(HelpFile& file, std::string& line) {
+    line.clear();
+    const std::string& d = file.data;
+    if (file.position >= d.size()) return false;
+    bool full = false;
+    while (file.position < d.size()) {
+        const auto c = static_cast<unsigned char>(d[file.position++]);
+        if (c == '\n') break;
+        if (full) continue;  // the rest of a long line
+        if (c == '\t') {
+            do line += ' ';
+            while (line.size() % 8 != 0 && line.size() < help_line_width);
+            if (line.size() >= help_line_width) line.resize(help_line_width);
+        } else if (c >= 0x20) {
+            if (line.size() < help_line_width)
+                line += static_cast<char>(c);
+            else
+                full = true;  // the 62nd character ends the line
+        }
+    }
+    return true;
+}
+
+void load_help_index(AppContext& ctx) {
+    ctx.help.topics.clear();
+    ctx.help.file_path.clear();
+    const auto path = locate_help_file(ctx, ctx.settings.start_directory, help_file_name);
+    if (!path) return;
+    const auto file = open_help_file(ctx, *path);
+    if (!file) return;
+    ctx.help.file_path = *path;
+
+    const std::string& d = file->data;
+    HelpTopicEntry* current = nullptr;
+    int text_lines = 0;
+    auto add_page_start = [&](std::size_t position) {
+        if (current->page_count < help_index_pages)
+            current->page_starts[current->page_count++] = static_cast<std::int32_t>(position);
+    };
+    std::size_t pos = 0;
+    while (pos < d.size()) {
+        const std::size_t start = pos;
+        std::size_t taken = 0;
+        while (pos < d.size() && taken < index_piece) {
+            ++taken;
+            if (d[pos++] == '\n') break;
+        }
+        std::string_view line(d.data() + start, pos - start);
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+
+        if (!line.empty() && line[0] == '#') continue;
+        if (is_topic_line(line)) {
+            if (ctx.help.topics.size() >= help_index_topics) break;
+            HelpTopicEntry entry;
+            entry.key = std::string(line.substr(1));
+            ctx.help.topics.push_back(std::move(entry));
+            current = &ctx.help.topics.back();
+            current->page_starts[0] = static_cast<std::int32_t>(start);
+            current->page_count = 1;
+            text_lines = 0;
+            continue;
+        }
+        if (!current) continue;  // before the first topic
+        if (is_page_line(line)) {
+            add_page_start(pos);
+            text_lines = 0;
+            continue;
+        }
+        if (text_lines == help_lines_per_page) {
+            add_page_start(start);
+            text_lines = 0;
+        }
+        ++text_lines;
+    }
+}
+
+void open_help_page(AppContext& ctx, int n) {
+    draw_box(ctx, 9, 5, 72, 22, 2, false);
+    char title[24];
+    std::snprintf(title, sizeof title, " HELP.%d ", n);
+    put_text_at(ctx, 12, 5, title, ctx.console().attribute());
+    ctx.console().window(10, 6, 71, 22);
+    ctx.console().gotoxy(1, 1);
+}
+
+HelpKey wait_help_key(AppContext& ctx, bool at_end, int n) {
+    discard_keys(ctx);
+    ctx.console().window(1, 1, screen_columns, screen_rows);
+    std::string_view prompt;
+    if (at_end)
+        prompt = n == 1 ? " Esc=exit help " : " PgUp=prev, Esc=exit help ";
+    else
+        prompt = n == 1 ? " F1/PgDn=next, Esc=exit help " : " F1/PgDn=next, PgUp=prev, Esc=exit help ";
+    put_text_at(ctx, 71 - static_cast<int>(prompt.size()), 22, prompt, static_cast<std::uint8_t>(ctx.colours.dialog));
+    for (;;) {
+        const KeyCode k = next_key(ctx);
+        if (k == key::esc) return HelpKey::exit;
+        if ((k == key::f1 || k == key::pgdn || k == key::enter) && !at_end) return HelpKey::next;
+        if (k == key::pgup && n > 1) return HelpKey::previous;
+        // A held Alt answers every poll; wait for its release instead of spinning.
+        if (k == key::alt_held) ctx.platform.wait_input(wait_for::key, -1);
+    }
+}
+
+void show_help(AppContext& ctx, std::string_view topic) {
+    RegionHandle function_keys = save_region(ctx, 1, 25, 79, 25);
+    RegionHandle key_help = save_region(ctx, 41, 2, 79, 4);
+    RegionHandle window = save_region(ctx, 9, 5, 72, 22);
+    show_key_help(ctx, {"", "", ""});
+    show_function_keys(ctx, {"Help", "     ", "     ", "    ", "    ", "     ", "     ", "    ", "     "});
+
+    open_help_page(ctx, 1);
+    if (ctx.help.topics.empty()) load_help_index(ctx);
+    std::optional<HelpFile> file;
+    if (const auto path = locate_help_file(ctx, ctx.settings.start_directory, help_file_name))
+        file = open_help_file(ctx, *path);
+    if (!file) {
+        ctx.console().cputs(not_found_text);
+        wait_help_key(ctx, true, 1);
+    } else {
+        HelpViewer(ctx, std::move(*file), topic).run();
+    }
+
+    restore_region(ctx, std::move(window));
+    restore_region(ctx, std::move(key_help));
+    restore_region(ctx, std::move(function_keys));
+}
 
 }  // namespace kt4

@@ -1,0 +1,215 @@
+#include "app/main_loop.h"
+
+#include <array>
+
+#include "chedit/column_edit.h"
+#include "chedit/grid.h"
+#include "files/data_files.h"
+#include "link/radio_link.h"
+#include "model/channel_ops.h"
+#include "model/checks.h"
+#include "model/image.h"
+#include "reports/print_report.h"
+#include "settings/common_editor.h"
+#include "ui/help.h"
+
+namespace kt4 {
+
+namespace {
+
+constexpr KeyHelpLines no_key_help{"", "", ""};
+
+constexpr std::array<std::string_view, grid_columns> column_topics{
+    "chedit_prich", "chedit_name", "chedit_rxf",  "chedit_cdec", "chedit_ddec", "chedit_scan", "chedit_save",
+    "chedit_txf",   "chedit_cenc", "chedit_denc", "chedit_bclo", "chedit_tpwr", "chedit_tot"};
+
+// The warnings asked about before sending, in the order they are asked.
+struct SendWarning {
+    std::uint16_t bit;
+    std::string_view text;
+};
+constexpr std::array<SendWarning, 5> send_warnings{{
+    {send_warning::lockout_without_decoder,
+     "NOTE!! BTLO is enabled but No Tone Decoder is selected. You          will be able to transmit only on "
+     "No Carrier. OK?   "},
+    {send_warning::duplicate_names, "NOTE!! Duplicate Channel names. OK to continue? "},
+    {send_warning::no_scan_channel,
+     "NOTE!! No Scan channel is selected and User        program scan function is disabled. OK? "},
+    {send_warning::chg_group_no_group2,
+     "A or B button is set to CHG Group, but  no valid channel in Group 2. Is this OK?"},
+    {send_warning::group2_no_chg_group,
+     "Neither A button nor B button is set to CHG   Group, but Group 2 is not empty. Is this OK?"},
+}};
+
+void edit_common(AppContext& ctx) {
+    draw_header_panel(ctx, true);
+    ctx.tone_list_row = ctx.cursor.grid_row;
+    ctx.tone_list_offset = ctx.cursor.grid_offset;
+    ctx.tone_grid_changed = false;
+    const std::uint16_t flags = edit_common_data(ctx);
+    if (flags & common_flags::step_changed) snap_all_frequencies(ctx.data);
+    if (flags & common_flags::group_changed) clean_two_tone_indices(ctx.data);
+    draw_header_panel(ctx, false);
+    redraw_grid_columns(ctx, flags);
+    if (ctx.tone_grid_changed)
+        draw_grid(ctx);
+    else
+        draw_grid_row(ctx, ctx.cursor.grid_row);
+}
+
+// Load and radio read replace the data under the grid.
+template <typename Command>
+void replace_data(AppContext& ctx, Command command) {
+    draw_header_panel(ctx, true);
+    command(ctx);
+    draw_column_titles(ctx);
+    draw_grid(ctx);
+    draw_header_panel(ctx, false);
+}
+
+void write_to_radio(AppContext& ctx) {
+    beep_attention(ctx);
+    const std::uint16_t warnings = check_before_send(ctx.data);
+    for (const SendWarning& w : send_warnings)
+        if ((warnings & w.bit) && message_box(ctx, w.text, 2, 1) == 0) return;
+    send_to_radio(ctx);
+}
+
+void print(AppContext& ctx) {
+    show_key_help(ctx, no_key_help);
+    if (message_box(ctx, "Channel Data will be printed. Is printer ready?", 2, 5) == 0) return;
+    const std::uint8_t status = ctx.platform.printer_status(0);
+    constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
+    if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
+        message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
+        return;
+    }
+    print_report(ctx);
+}
+
+bool confirm_quit(AppContext& ctx) {
+    show_key_help(ctx, no_key_help);
+    const std::string_view question = has_unsaved_changes(ctx)
+                                          ? "Your changes have not been saved to disk! Quit anyway?"
+                                          : "Are you sure you want to quit the Editor?";
+    return message_box(ctx, question, 1, 5) != 0;
+}
+
+void switch_band(AppContext& ctx) {
+    std::uint8_t& band = ctx.data.band_index;
+    band = band >= 2 ? 0 : static_cast<std::uint8_t>(band + 1);
+    show_key_help(ctx, no_key_help);
+    if (message_box(ctx, "NOTE!! Frequency band has been changed,          do you want to save current data?", 1,
+                    5))
+        save_file(ctx);
+    load_band_defaults(ctx.data.band_index, ctx.image_buffer);
+    decode_image(ctx, ImageForm::radio);
+    ctx.data.hardware.default_split = 0;
+    draw_header_panel(ctx, false);
+    draw_grid(ctx);
+}
+
+void cursor_up(AppContext& ctx) {
+    GridCursor& c = ctx.cursor;
+    if (c.grid_row > 0) {
+        --c.grid_row;
+    } else if (c.grid_offset > 0) {
+        if (c.grid_offset == 17) draw_main_frame(ctx, false);  // row 24 becomes a grid row again
+        --c.grid_offset;
+        ctx.console().movetext(3, 9, 79, 23, 3, 10);
+        draw_grid_row(ctx, 0);
+    }
+}
+
+void cursor_down(AppContext& ctx) {
+    GridCursor& c = ctx.cursor;
+    if (c.channel() < channel_count - 1) {
+        if (++c.grid_row == grid_visible_rows) {
+            c.grid_row = grid_visible_rows - 1;
+            ++c.grid_offset;
+            ctx.console().movetext(3, 10, 79, 24, 3, 9);
+            draw_grid_row(ctx, grid_visible_rows - 1);
+        }
+    } else if (c.grid_offset == 16) {
+        // Channel 32 moves up one more row and the frame closes under it.
+        c.grid_offset = 17;
+        --c.grid_row;
+        ctx.console().movetext(3, 10, 79, 24, 3, 9);
+        draw_main_frame(ctx, true);
+    }
+}
+
+}  // namespace
+
+std::string_view grid_help_topic(const AppContext& ctx) {
+    const int column = ctx.cursor.grid_column;
+    if (column == 1 && ctx.data.common.dtmf_selcall == 1) return "chedit_dtmf";
+    return column >= 0 && column < grid_columns ? column_topics[static_cast<std::size_t>(column)] : "";
+}
+
+void main_command_loop(AppContext& ctx) {
+    ctx.cursor = GridCursor{};
+    draw_header_panel(ctx, false);
+    draw_column_titles(ctx);
+    show_function_keys(ctx, MainKeyLabels);
+    draw_grid(ctx);
+    take_snapshot(ctx);
+
+    for (;;) {
+        GridCursor& c = ctx.cursor;
+        show_column_key_help(ctx);
+        draw_grid_cell(ctx, c.grid_column, c.grid_row, true);
+        const KeyCode k = wait_key(ctx);
+        draw_grid_cell(ctx, c.grid_column, c.grid_row, false);
+
+        switch (k) {
+        case key::f1:
+            show_help(ctx, grid_help_topic(ctx));
+            break;
+        case key::f2:
+            edit_common(ctx);
+            break;
+        case key::f3:
+            replace_data(ctx, [](AppContext& x) { load_file(x); });
+            break;
+        case key::f4:
+            save_file(ctx);
+            draw_header_panel(ctx, false);  // the file name may have changed
+            break;
+        case key::f5:
+            replace_data(ctx, [](AppContext& x) { read_from_radio(x); });
+            break;
+        case key::f6:
+            write_to_radio(ctx);
+            break;
+        case key::f7:
+            print(ctx);
+            break;
+        case key::f8:
+            if (confirm_quit(ctx)) return;
+            break;
+        case key::f9:
+            switch_band(ctx);
+            break;
+        case key::up:
+            cursor_up(ctx);
+            break;
+        case key::down:
+            cursor_down(ctx);
+            break;
+        case key::left:
+            c.grid_column = c.grid_column == 0 ? grid_columns - 1 : c.grid_column - 1;
+            continue;  // Left and Right leave the function-key bar alone
+        case key::right:
+            c.grid_column = c.grid_column >= grid_columns - 1 ? 0 : c.grid_column + 1;
+            continue;
+        default:
+            if (ColumnEditHandler handler = column_edit_handlers[c.grid_column]) handler(ctx, k);
+            draw_grid_row(ctx, c.grid_row);
+            break;
+        }
+        show_function_keys(ctx, MainKeyLabels);
+    }
+}
+
+}  // namespace kt4
