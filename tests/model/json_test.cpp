@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "json_model.h"
@@ -76,6 +77,25 @@ TEST(JsonModel, EverythingAnImageCanHoldReadsBack) {
     EXPECT_EQ(again[457], 0x82);
     EXPECT_EQ(again[469], 0xC7);
     EXPECT_EQ(again[470], 0x0F);
+}
+
+TEST(JsonModel, AnyAcceptedImageReadsBack) {
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int n = 0; n < 300; ++n) {
+        ImageBuffer image;
+        for (auto& b : image) b = static_cast<std::uint8_t>(byte(rng));
+        image[0] = static_cast<std::uint8_t>(0x50 | (image[0] & 0x0F));
+        image[468] = image_sum(image, 0, 467);
+        image[661] = image_sum(image, 469, 660);
+        RadioDocument doc = start_document();
+        doc.hardware_mode = n % 2;
+        ASSERT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), 0);
+        const RadioDocument back = read_back(doc);
+        ASSERT_EQ(back.data, doc.data) << n;
+        ASSERT_EQ(back.working_file_name, doc.working_file_name) << n;
+        ASSERT_EQ(back.hardware_mode, doc.hardware_mode) << n;
+    }
 }
 
 TEST(JsonModel, HardwareModeAsNumberOrBoolean) {
