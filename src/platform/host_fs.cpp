@@ -1,38 +1,662 @@
-// Placeholder until the host file-system mapping lands: every drive reads as not ready.
 #include "platform/host_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_path.h"
 
 namespace kt4 {
 
 namespace {
 
-class NoDiskFs final : public DosFileSystem {
-public:
-    std::unique_ptr<DosFile> open(std::string_view, OpenMode, DosError* error) override {
-        if (error) *error = DosError::not_ready;
-        return nullptr;
+constexpr int drive_count = 26;
+
+std::string join_host(const std::string& root, const std::vector<std::string>& components,
+                      std::size_t count = std::string::npos) {
+    std::string p = root;
+    count = std::min(count, components.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (p.empty() || p.back() != '/') p += '/';
+        p += components[i];
     }
-    DosError remove_file(std::string_view) override { return DosError::not_ready; }
-    DosError rename(std::string_view, std::string_view) override { return DosError::not_ready; }
-    DosError make_directory(std::string_view) override { return DosError::not_ready; }
-    DosError remove_directory(std::string_view) override { return DosError::not_ready; }
-    DosError change_directory(std::string_view) override { return DosError::not_ready; }
-    int current_drive() override { return drive_; }
-    void set_current_drive(int drive) override { drive_ = drive; }
-    DosError current_directory(std::string&) override { return DosError::not_ready; }
-    DosError find_first(std::string_view, std::uint8_t, DosFindData&) override { return DosError::not_ready; }
-    DosError find_next(DosFindData&) override { return DosError::no_more_files; }
-    DosError get_attributes(std::string_view, std::uint8_t&) override { return DosError::not_ready; }
+    return p.empty() ? std::string("/") : p;
+}
+
+std::string strip_trailing_slashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::optional<std::string> real_path(const std::string& p) {
+    char buf[PATH_MAX];
+    if (!::realpath(p.c_str(), buf)) return std::nullopt;
+    return std::string(buf);
+}
+
+bool is_directory(const std::string& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Host names in a directory, sorted byte-wise ("." and ".." left out).
+std::vector<std::string> list_directory(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The DOS name of one entry of `dir`.
+std::string dos_name_in(const std::string& dir, const std::string& host_name) {
+    // An all-upper-case 8.3 name sorts before its other spellings and always keeps itself.
+    if (auto s = dos::short_name(host_name); s && *s == host_name) return host_name;
+    const auto names = list_directory(dir);
+    const auto it = std::lower_bound(names.begin(), names.end(), host_name);
+    if (it == names.end() || *it != host_name) return dos::upper(host_name);
+    return dos::assign_names(names)[static_cast<std::size_t>(it - names.begin())];
+}
+
+// The host entry of `dir` that a DOS name component means: the exact name, else the first
+// case-insensitive match, else the entry whose alias it is.
+std::optional<std::string> find_entry(const std::string& dir, const std::string& component) {
+    struct stat st{};
+    if (::lstat((dir + (dir.back() == '/' ? "" : "/") + component).c_str(), &st) == 0) return component;
+    const auto names = list_directory(dir);
+    const std::string want = dos::upper(component);
+    for (const auto& n : names)
+        if (dos::upper(n) == want) return n;
+    const auto dos_names = dos::assign_names(names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (dos_names[i] == want) return names[i];
+    return std::nullopt;
+}
+
+// No write permission bit at all: read-only in the DOS view, also for root.
+bool write_bits_clear(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+bool is_read_only(const std::string& path, const struct stat& st) {
+    return write_bits_clear(st) || ::access(path.c_str(), W_OK) != 0;
+}
+
+std::uint8_t attributes_of(const std::string& host_name, const std::string& path, const struct stat& st) {
+    std::uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) a |= dos_attr::directory;
+    if (!host_name.empty() && host_name.front() == '.') a |= dos_attr::hidden;
+    if (is_read_only(path, st)) a |= dos_attr::read_only;
+    return a;
+}
+
+DosError error_from_errno(int e, DosError fallback) {
+    switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+        return DosError::access_denied;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return fallback;
+    case ENOSPC:
+    case EDQUOT:
+        return DosError::disk_full;
+    case EMFILE:
+    case ENFILE:
+        return DosError::too_many_open_files;
+    case ENOTEMPTY:
+    case EEXIST:
+        return DosError::access_denied;
+    case EIO:
+        return DosError::general_failure;
+    default:
+        return DosError::general_failure;
+    }
+}
+
+bool is_printer_name(std::string_view path) {
+    std::string u = dos::upper(path);
+    if (!u.empty() && u.back() == ':') u.pop_back();
+    return u == "PRN" || u == "LPT1";
+}
+
+// A file of the host opened through the DOS view. Reads are buffered (the help viewer
+// reads a character at a time); writes go straight to the host so a failure shows at the
+// byte that caused it.
+class HostFile final : public DosFile {
+public:
+    HostFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
+    ~HostFile() override { close(); }
+
+    long read(void* buffer, std::size_t count) override {
+        if (fd_ < 0 || writing_) return -1;
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            if (pos_ == len_) {
+                if (count - done >= sizeof buf_) {
+                    const ssize_t n = read_some(out + done, count - done);
+                    if (n < 0) return done ? static_cast<long>(done) : -1;
+                    if (n == 0) break;
+                    done += static_cast<std::size_t>(n);
+                    continue;
+                }
+                const ssize_t n = read_some(buf_, sizeof buf_);
+                if (n < 0) return done ? static_cast<long>(done) : -1;
+                if (n == 0) break;
+                pos_ = 0;
+                len_ = static_cast<std::size_t>(n);
+            }
+            const std::size_t take = std::min(count - done, len_ - pos_);
+            std::memcpy(out + done, buf_ + pos_, take);
+            pos_ += take;
+            done += take;
+        }
+        return static_cast<long>(done);
+    }
+
+    long write(const void* data, std::size_t count) override {
+        if (fd_ < 0 || !writing_) return -1;
+        const auto* in = static_cast<const unsigned char*>(data);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::write(fd_, in + done, count - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == ENOSPC || errno == EDQUOT) return static_cast<long>(done);
+                return done ? static_cast<long>(done) : -1;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<long>(done);
+    }
+
+    long length() override {
+        struct stat st{};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+        return static_cast<long>(st.st_size);
+    }
+
+    bool flush() override { return fd_ >= 0 && (!writing_ || ::fsync(fd_) == 0 || errno == EINVAL); }
+
+    bool close() override {
+        if (fd_ < 0) return ok_;
+        ok_ = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok_;
+    }
 
 private:
-    int drive_ = 2;
+    ssize_t read_some(unsigned char* to, std::size_t n) {
+        for (;;) {
+            const ssize_t r = ::read(fd_, to, n);
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    }
+
+    int fd_;
+    bool writing_;
+    bool ok_ = true;
+    unsigned char buf_[4096];
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+struct FindState {
+    std::vector<DosFindData> entries;
+    std::size_t next = 0;
+};
+
+class HostDosFs final : public DosFileSystem {
+public:
+    explicit HostDosFs(HostFsConfig config) : open_printer_(std::move(config.open_printer)) {
+        for (const auto& [drive, root] : config.drive_roots)
+            if (drive >= 0 && drive < drive_count && !root.empty())
+                drives_[static_cast<std::size_t>(drive)] = Drive{strip_trailing_slashes(root), {}};
+        start_in(config.initial_host_directory);
+    }
+
+    std::unique_ptr<DosFile> open(std::string_view path, OpenMode mode, DosError* error) override {
+        DosError dummy;
+        DosError& err = error ? *error : dummy;
+        err = DosError::none;
+        const bool writing = mode == OpenMode::write_binary || mode == OpenMode::write_text;
+        if (is_printer_name(path)) {
+            if (!writing) {
+                err = DosError::access_denied;
+                return nullptr;
+            }
+            std::unique_ptr<DosFile> f = open_printer_ ? open_printer_() : nullptr;
+            if (!f) err = DosError::not_ready;
+            return f;
+        }
+        Resolved r;
+        if ((err = resolve(path, r, DosError::file_not_found)) != DosError::none) return nullptr;
+        if (!writing) {
+            if (!r.leaf_exists) {
+                err = DosError::file_not_found;
+                return nullptr;
+            }
+            if (!S_ISREG(r.leaf_stat.st_mode)) {
+                err = DosError::access_denied;
+                return nullptr;
+            }
+            const int fd = ::open(r.host.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                err = error_from_errno(errno, DosError::file_not_found);
+                return nullptr;
+            }
+            ::fcntl(fd, F_SETFL, 0);
+            return std::make_unique<HostFile>(fd, false);
+        }
+        if ((err = check_writable_place(r, true)) != DosError::none) return nullptr;
+        if (r.leaf_exists && !S_ISREG(r.leaf_stat.st_mode)) {
+            err = DosError::access_denied;
+            return nullptr;
+        }
+        const int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            err = error_from_errno(errno, DosError::path_not_found);
+            return nullptr;
+        }
+        return std::make_unique<HostFile>(fd, true);
+    }
+
+    DosError remove_file(std::string_view path) override {
+        Resolved r;
+        if (auto e = resolve(path, r, DosError::file_not_found); e != DosError::none) return e;
+        if (!r.leaf_exists) return DosError::file_not_found;
+        if (S_ISDIR(r.leaf_stat.st_mode)) return DosError::access_denied;
+        if (auto e = check_writable_place(r, false); e != DosError::none) return e;
+        if (::unlink(r.host.c_str()) != 0) return error_from_errno(errno, DosError::file_not_found);
+        return DosError::none;
+    }
+
+    DosError rename(std::string_view from, std::string_view to) override {
+        Resolved a, b;
+        if (auto e = resolve(from, a, DosError::file_not_found); e != DosError::none) return e;
+        if (!a.leaf_exists) return DosError::file_not_found;
+        if (auto e = resolve(to, b, DosError::path_not_found); e != DosError::none) return e;
+        if (a.drive != b.drive) return DosError::general_failure;
+        const bool same_entry = b.leaf_exists && a.leaf_stat.st_ino == b.leaf_stat.st_ino &&
+                                a.leaf_stat.st_dev == b.leaf_stat.st_dev;
+        if (b.leaf_exists && !same_entry && S_ISDIR(b.leaf_stat.st_mode)) return DosError::access_denied;
+        if (!same_entry)
+            if (auto e = check_writable_place(b, true); e != DosError::none) return e;
+        if (auto e = check_parent_writable(a); e != DosError::none) return e;
+        if (::rename(a.host.c_str(), b.host.c_str()) != 0) return error_from_errno(errno, DosError::path_not_found);
+        return DosError::none;
+    }
+
+    DosError make_directory(std::string_view path) override {
+        Resolved r;
+        if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
+        if (r.leaf_exists || r.components.empty()) return DosError::access_denied;
+        if (auto e = check_writable_place(r, true); e != DosError::none) return e;
+        if (::mkdir(r.host.c_str(), 0777) != 0) return error_from_errno(errno, DosError::path_not_found);
+        return DosError::none;
+    }
+
+    DosError remove_directory(std::string_view path) override {
+        Resolved r;
+        if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
+        if (!r.leaf_exists || !S_ISDIR(r.leaf_stat.st_mode)) return DosError::path_not_found;
+        if (r.components.empty()) return DosError::access_denied;
+        if (r.components == valid_cwd(r.drive)) return DosError::current_directory;
+        if (auto e = check_parent_writable(r); e != DosError::none) return e;
+        if (::rmdir(r.host.c_str()) != 0) return error_from_errno(errno, DosError::path_not_found);
+        return DosError::none;
+    }
+
+    DosError change_directory(std::string_view path) override {
+        Resolved r;
+        if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
+        if (!r.leaf_exists || !S_ISDIR(r.leaf_stat.st_mode)) return DosError::path_not_found;
+        Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
+        if (dos_directory(d, r.components).size() > max_dos_directory_length) return DosError::path_not_found;
+        d.cwd = r.components;
+        return DosError::none;
+    }
+
+    int current_drive() override { return current_; }
+
+    void set_current_drive(int drive) override {
+        if (drive >= 0 && drive < drive_count) current_ = drive;
+    }
+
+    DosError current_directory(std::string& out) override {
+        if (!drive_ready(current_)) return DosError::not_ready;
+        Drive& d = *drives_[static_cast<std::size_t>(current_)];
+        std::vector<std::string> cwd = valid_cwd(current_);
+        std::string text = dos_directory(d, cwd);
+        // Aliases can grow when the directory gains entries; fall back to what still fits.
+        while (text.size() > max_dos_directory_length && !cwd.empty()) {
+            cwd.pop_back();
+            text = dos_directory(d, cwd);
+        }
+        d.cwd = cwd;
+        out = std::string(1, static_cast<char>('A' + current_)) + ":" + text;
+        return DosError::none;
+    }
+
+    DosError find_first(std::string_view pattern, std::uint8_t attributes, DosFindData& found) override {
+        auto parsed = dos::parse_path(pattern);
+        if (!parsed) return DosError::path_not_found;
+        if (parsed->components.empty() || parsed->trailing_separator) return DosError::no_more_files;
+        const std::string name_pattern = dos::upper(parsed->components.back());
+        parsed->components.pop_back();
+        parsed->trailing_separator = true;
+        Resolved dir;
+        if (auto e = resolve_parsed(*parsed, dir, DosError::path_not_found); e != DosError::none) return e;
+        if (!dir.leaf_exists || !S_ISDIR(dir.leaf_stat.st_mode)) return DosError::path_not_found;
+
+        auto state = std::make_shared<FindState>();
+        const std::uint8_t special = dos_attr::hidden | dos_attr::system | dos_attr::directory;
+        auto consider = [&](DosFindData entry, const std::string& host_name) {
+            if ((entry.attributes & special & ~attributes) != 0) return;
+            const bool matches = dos::match_pattern(name_pattern, entry.name) ||
+                                 (!dos::has_wildcards(name_pattern) && dos::upper(host_name) == name_pattern);
+            if (matches) state->entries.push_back(std::move(entry));
+        };
+        if (!dir.components.empty()) {
+            for (const char* dots : {".", ".."}) {
+                DosFindData e;
+                e.name = dots;
+                e.attributes = dos_attr::directory;
+                consider(std::move(e), dots);
+            }
+        }
+        const auto names = list_directory(dir.host);
+        const auto dos_names = dos::assign_names(names);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string host = join_host(dir.host, {names[i]});
+            struct stat st{};
+            if (::stat(host.c_str(), &st) != 0) continue;
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+            DosFindData e;
+            e.name = dos_names[i];
+            e.attributes = attributes_of(names[i], host, st);
+            e.size = S_ISDIR(st.st_mode) ? 0
+                     : static_cast<std::uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
+            consider(std::move(e), names[i]);
+        }
+        if (state->entries.empty()) return DosError::no_more_files;
+        found.state = state;
+        return find_next(found);
+    }
+
+    DosError find_next(DosFindData& found) override {
+        auto state = std::static_pointer_cast<FindState>(found.state);
+        if (!state || state->next >= state->entries.size()) return DosError::no_more_files;
+        const DosFindData& e = state->entries[state->next++];
+        found.name = e.name;
+        found.attributes = e.attributes;
+        found.size = e.size;
+        return DosError::none;
+    }
+
+    DosError get_attributes(std::string_view path, std::uint8_t& attributes) override {
+        Resolved r;
+        if (auto e = resolve(path, r, DosError::file_not_found); e != DosError::none) return e;
+        if (!r.leaf_exists) return DosError::file_not_found;
+        attributes = attributes_of(r.components.empty() ? std::string() : r.components.back(), r.host, r.leaf_stat);
+        return DosError::none;
+    }
+
+private:
+    struct Drive {
+        std::string root;
+        std::vector<std::string> cwd;  // host names below the root
+    };
+
+    struct Resolved {
+        int drive = 0;
+        std::vector<std::string> components;  // host names below the root, the leaf last
+        std::string host;                     // the full host path
+        bool leaf_exists = false;
+        struct stat leaf_stat{};
+    };
+
+    bool drive_ready(int drive) const {
+        if (drive < 0 || drive >= drive_count || !drives_[static_cast<std::size_t>(drive)]) return false;
+        return is_directory(drives_[static_cast<std::size_t>(drive)]->root);
+    }
+
+    // The drive's current directory, cut back to the part that still exists.
+    std::vector<std::string> valid_cwd(int drive) {
+        Drive& d = *drives_[static_cast<std::size_t>(drive)];
+        for (std::size_t i = 0; i < d.cwd.size(); ++i)
+            if (!is_directory(join_host(d.root, d.cwd, i + 1))) {
+                d.cwd.resize(i);
+                break;
+            }
+        return d.cwd;
+    }
+
+    // "\HOME\ALICE" (a lone "\" at the root).
+    std::string dos_directory(const Drive& d, const std::vector<std::string>& components) const {
+        if (components.empty()) return "\\";
+        std::string out;
+        for (std::size_t i = 0; i < components.size(); ++i)
+            out += "\\" + dos_name_in(join_host(d.root, components, i), components[i]);
+        return out;
+    }
+
+    DosError resolve(std::string_view path, Resolved& r, DosError missing) {
+        auto parsed = dos::parse_path(path);
+        if (!parsed) return missing;
+        return resolve_parsed(*parsed, r, missing);
+    }
+
+    // Resolves every component; the last one may be missing (leaf_exists false, the name
+    // kept as given, for creating it). `missing`: the error for a bad path.
+    DosError resolve_parsed(const dos::ParsedPath& p, Resolved& r, DosError missing) {
+        r = Resolved{};
+        r.drive = p.drive < 0 ? current_ : p.drive;
+        if (!drive_ready(r.drive)) return DosError::not_ready;
+        const Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
+        if (!p.absolute) r.components = valid_cwd(r.drive);
+        r.leaf_exists = true;
+        for (std::size_t i = 0; i < p.components.size(); ++i) {
+            const bool last = i + 1 == p.components.size();
+            const std::string& c = p.components[i];
+            if (!r.leaf_exists) return DosError::path_not_found;
+            if (c == ".") continue;
+            if (c == "..") {
+                if (r.components.empty()) return DosError::path_not_found;
+                r.components.pop_back();
+                continue;
+            }
+            const std::string dir = join_host(d.root, r.components);
+            if (auto entry = find_entry(dir, c)) {
+                r.components.push_back(*entry);
+                struct stat st{};
+                if (::stat(join_host(d.root, r.components).c_str(), &st) != 0) {
+                    if (!last) return DosError::path_not_found;
+                    r.leaf_exists = false;  // a dangling link: as good as missing
+                    continue;
+                }
+                if (!last && !S_ISDIR(st.st_mode)) return DosError::path_not_found;
+            } else {
+                if (!last || dos::has_wildcards(c)) return last ? missing : DosError::path_not_found;
+                r.components.push_back(c);
+                r.leaf_exists = false;
+            }
+        }
+        r.host = join_host(d.root, r.components);
+        if (r.leaf_exists && ::stat(r.host.c_str(), &r.leaf_stat) != 0) return missing;
+        return DosError::none;
+    }
+
+    // The directory that holds r's leaf may be written to in the DOS view.
+    DosError check_parent_writable(const Resolved& r) {
+        if (r.components.empty()) return DosError::access_denied;
+        const Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
+        const std::string parent = join_host(d.root, r.components, r.components.size() - 1);
+        struct stat st{};
+        if (::stat(parent.c_str(), &st) != 0) return DosError::path_not_found;
+        if (write_bits_clear(st)) return DosError::access_denied;
+        return DosError::none;
+    }
+
+    // Creating or replacing r's leaf: the leaf (when it exists) and its directory must not
+    // be read-only; a new name must be one DOS could create.
+    DosError check_writable_place(const Resolved& r, bool creating) {
+        if (auto e = check_parent_writable(r); e != DosError::none) return e;
+        if (r.leaf_exists) {
+            if (S_ISDIR(r.leaf_stat.st_mode)) return DosError::access_denied;
+            if (write_bits_clear(r.leaf_stat)) return DosError::access_denied;
+        } else if (creating && !dos::valid_new_name(r.components.back())) {
+            return DosError::path_not_found;
+        }
+        return DosError::none;
+    }
+
+    // Starts every drive whose root holds `host_dir` in it; the drive with the deepest root
+    // becomes current (C: when none does).
+    void start_in(const std::string& host_dir) {
+        current_ = 2;
+        const auto real = host_dir.empty() ? std::nullopt : real_path(host_dir);
+        std::size_t best = 0;
+        bool any = false;
+        for (int i = 0; i < drive_count; ++i) {
+            auto& slot = drives_[static_cast<std::size_t>(i)];
+            if (!slot || !real) continue;
+            const auto root = real_path(slot->root);
+            if (!root) continue;
+            auto rest = below(*root, *real);
+            if (!rest) continue;
+            // Deeper than DOS allows: start at the deepest ancestor that fits.
+            while (!rest->empty() && dos_directory(*slot, *rest).size() > max_dos_directory_length)
+                rest->pop_back();
+            slot->cwd = *rest;
+            if (!any || root->size() > best) {
+                best = root->size();
+                current_ = i;
+                any = true;
+            }
+        }
+    }
+
+public:
+    // Host names of `path` below `root` (both canonical), or none when it is not inside.
+    static std::optional<std::vector<std::string>> below(const std::string& root, const std::string& path) {
+        if (root == "/") {
+            if (path.empty() || path.front() != '/') return std::nullopt;
+        } else if (path.compare(0, root.size(), root) != 0 ||
+                   (path.size() > root.size() && path[root.size()] != '/')) {
+            return std::nullopt;
+        }
+        std::vector<std::string> out;
+        std::size_t i = root == "/" ? 0 : root.size();
+        while (i < path.size()) {
+            while (i < path.size() && path[i] == '/') ++i;
+            std::size_t j = path.find('/', i);
+            if (j == std::string::npos) j = path.size();
+            if (j > i) out.push_back(path.substr(i, j - i));
+            i = j;
+        }
+        return out;
+    }
+
+private:
+    std::array<std::optional<Drive>, drive_count> drives_;
+    int current_ = 2;
+    std::function<std::unique_ptr<DosFile>()> open_printer_;
 };
 
 }  // namespace
 
-HostFsConfig host_fs_config_from_environment() { return {}; }
+HostFsConfig host_fs_config_from(const EnvLookup& env, const std::string& cwd) {
+    HostFsConfig config;
+    config.drive_roots[2] = "/";
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string value = env(std::string("KT4_DRIVE_") + letter);
+        if (!value.empty()) config.drive_roots[letter - 'A'] = value;
+    }
+    config.initial_host_directory = cwd;
+    return config;
+}
 
-std::unique_ptr<DosFileSystem> make_host_dos_fs(HostFsConfig) { return std::make_unique<NoDiskFs>(); }
+HostFsConfig host_fs_config_from_environment() {
+    std::string cwd;
+    if (char* p = ::getcwd(nullptr, 0)) {
+        cwd = p;
+        std::free(p);
+    }
+    return host_fs_config_from(
+        [](const std::string& name) {
+            const char* v = std::getenv(name.c_str());
+            return std::string(v ? v : "");
+        },
+        cwd);
+}
 
-std::string dos_path_variable(const HostFsConfig&, const std::string&) { return {}; }
+std::unique_ptr<DosFileSystem> make_host_dos_fs(HostFsConfig config) {
+    return std::make_unique<HostDosFs>(std::move(config));
+}
+
+std::optional<std::string> dos_path_for_host(const HostFsConfig& config, const std::string& host_path) {
+    const auto real = real_path(host_path);
+    if (!real) return std::nullopt;
+    std::optional<std::pair<int, std::string>> best;
+    std::vector<std::string> rest;
+    for (const auto& [drive, root_text] : config.drive_roots) {
+        if (drive < 0 || drive >= drive_count || root_text.empty()) continue;
+        const auto root = real_path(root_text);
+        if (!root) continue;
+        auto r = HostDosFs::below(*root, *real);
+        if (r && (!best || root->size() > best->second.size())) {
+            best = {drive, *root};
+            rest = *r;
+        }
+    }
+    if (!best) return std::nullopt;
+    std::string out = std::string(1, static_cast<char>('A' + best->first)) + ":";
+    std::string dir = best->second;
+    for (const auto& c : rest) {
+        out += "\\" + dos_name_in(dir, c);
+        dir = join_host(dir, {c});
+    }
+    if (rest.empty()) out += "\\";
+    if (out.size() > max_dos_directory_length) return std::nullopt;
+    return out;
+}
+
+std::string dos_path_variable(const HostFsConfig& config, const std::string& host_path) {
+    std::string out;
+    std::size_t i = 0;
+    while (i <= host_path.size()) {
+        std::size_t j = host_path.find(':', i);
+        if (j == std::string::npos) j = host_path.size();
+        const std::string element = host_path.substr(i, j - i);
+        if (!element.empty() && element.front() == '/' && is_directory(element)) {
+            if (auto dos = dos_path_for_host(config, element)) {
+                if (!out.empty()) out += ';';
+                out += *dos;
+            }
+        }
+        i = j + 1;
+    }
+    return out;
+}
 
 }  // namespace kt4
