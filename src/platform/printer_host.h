@@ -18,8 +18,12 @@
 namespace kt4 {
 
 struct PrinterDestination {
-    enum class Kind { none, path, command } kind = Kind::none;
-    std::string target;  // the path, or the shell command line
+    // path: a file or device; command: a shell command line; program: an executable run
+    // without a shell (the `lp` found on PATH).
+    enum class Kind { none, path, command, program } kind = Kind::none;
+    std::string target;
+    // Where the first word of a command is looked for by status() (':'-separated).
+    std::string search_path;
 };
 
 // From the value of KT4_PRN and the host PATH (':'-separated) in which `lp` is looked for.
@@ -40,8 +44,9 @@ public:
     explicit HostPrinter(PrinterDestination destination);
 
     // 90h (selected, not busy) when a job can be written; 08h (I/O error, not selected)
-    // when the destination exists but cannot take one (an unwritable file or device, a
-    // command that is not found); 00h (not selected) when there is no destination.
+    // when the destination cannot take one (an unwritable or read-only file or device, a
+    // file in a missing or unwritable directory, a command whose program is not found);
+    // 00h (not selected) when there is no destination.
     std::uint8_t status() const;
     // A print job (text); null when it cannot be started.
     std::unique_ptr<DosFile> open_job() const;
