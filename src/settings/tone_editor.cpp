@@ -211,7 +211,7 @@ int enter_custom_number(AppContext& ctx, std::string_view help_topic, KeyCode fi
         con.window(1, 1, screen_columns, screen_rows);
         con.gotoxy(column + static_cast<int>(std::min<std::size_t>(index, 3)), row);
         set_cursor_shape(ctx, 1);
-        const KeyCode k = next_key(ctx);
+        const KeyCode k = entry_key(ctx);
         const std::uint8_t c = key::character(k);
         if (k == key::esc || k == key::f8) {
             done = true;
