@@ -11,7 +11,6 @@ namespace kt4 {
 
 namespace {
 
-using RadioImage = std::array<std::uint8_t, radio_image_size>;
 
 // The band defaults, written out from the table of the radio's factory images rather than
 // produced by the encoder, so that the encoder can be checked against them.
@@ -25,8 +24,8 @@ constexpr std::array<BandDefaultSpec, band_count> band_default_specs{{
     {{0x55, 0x04, 0x79, 0xB0, 0x01, 0x72, 0x01, 0x00}, {0x45, 0x00, 0x00}},  // U 450.000 MHz
 }};
 
-constexpr RadioImage make_default_image(const BandDefaultSpec& spec) {
-    RadioImage image{};
+constexpr BandImage make_default_image(const BandDefaultSpec& spec) {
+    BandImage image{};
     for (std::size_t i = 0; i < spec.header.size(); ++i) image[i] = spec.header[i];
     image[image_offset::marker] = hardware_write_marker;
     for (unsigned n = 1; n <= channel_count; ++n) {
@@ -53,12 +52,6 @@ constexpr RadioImage make_default_image(const BandDefaultSpec& spec) {
     return image;
 }
 
-constexpr std::array<RadioImage, band_count> BandDefaults{
-    make_default_image(band_default_specs[0]),
-    make_default_image(band_default_specs[1]),
-    make_default_image(band_default_specs[2]),
-};
-
 // Index n on a grid of step s, rounded half up and kept at or below the ceiling.
 std::int64_t nearest_on_grid(std::int64_t f, std::int64_t step) {
     constexpr std::int64_t ceiling = 999'999'990;
@@ -69,6 +62,12 @@ std::int64_t nearest_on_grid(std::int64_t f, std::int64_t step) {
 }
 
 }  // namespace
+
+constexpr std::array<BandImage, band_count> BandDefaults{
+    make_default_image(band_default_specs[0]),
+    make_default_image(band_default_specs[1]),
+    make_default_image(band_default_specs[2]),
+};
 
 void reset_channels(RadioData& data) {
     for (int i = 0; i < channel_count; ++i) {
@@ -89,7 +88,7 @@ const std::array<std::uint8_t, radio_image_size>& band_default_image(unsigned ba
 }
 
 void load_band_defaults(unsigned band, ImageBuffer& buffer) {
-    const RadioImage& image = band_default_image(band);
+    const BandImage& image = band_default_image(band);
     std::copy(image.begin(), image.end(), buffer.begin());
 }
 

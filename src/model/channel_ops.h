@@ -14,6 +14,10 @@ namespace kt4 {
 // frequencies keep their values.
 void reset_channels(RadioData& data);
 
+// The three default images, L, V and U.
+using BandImage = std::array<std::uint8_t, radio_image_size>;
+extern const std::array<BandImage, 3> BandDefaults;
+
 // The stored default image of a band (radio form, checksum valid, byte 8 the
 // hardware_write_marker); band V's image for an index outside 0..2.
 const std::array<std::uint8_t, radio_image_size>& band_default_image(unsigned band);

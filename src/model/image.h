@@ -16,6 +16,10 @@ namespace kt4 {
 struct AppContext;
 
 enum class ImageForm { radio, file };
+inline constexpr ImageForm RadioForm = ImageForm::radio;  // 469 bytes
+inline constexpr ImageForm FileForm = ImageForm::file;    // 664 bytes
+// The memory image in either form lives in a 664-byte buffer.
+using EepromImage = ImageBuffer;
 
 // Byte 8 of every image written while the hardware option is in force (0xFF otherwise),
 // and of the three band defaults.
