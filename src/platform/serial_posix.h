@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kt4 {
@@ -88,18 +89,21 @@ public:
     std::uint16_t send(int port, std::uint8_t byte);
     std::uint16_t receive(int port);
 
-    // The open descriptor of a port, for poll() in Platform::wait_input (POLLIN: data
-    // ready); -1 when the port is not open (wait_input then treats it as never ready).
+    // The open descriptor of a port, for poll() in Platform::wait_input: POLLIN is data
+    // ready, POLLHUP / POLLERR a hung-up device (count it as ready: the next status call
+    // then reports DSR off). -1 when the port is not open (never ready).
     int poll_fd(int port) const;
     const std::string& device(int port) const;
 
 private:
     struct Port;
-    bool ensure_open(int port);
-    Port* port_at(int port);
+    // The open port, opening it when needed; null when it cannot be opened.
+    Port* open_port(int port);
+    std::uint16_t line_status(Port& p, bool with_data_ready);
+    std::uint16_t modem_status(Port& p);
 
     SerialPortConfig config_;
-    std::array<Port*, 2> ports_{};
+    std::array<std::unique_ptr<Port>, 2> ports_;
 };
 
 }  // namespace kt4
