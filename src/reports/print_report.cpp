@@ -1,8 +1,290 @@
-// Placeholder until the printed report lands.
 #include "reports/print_report.h"
+
+#include <cstdio>
+
+#include "model/channel_ops.h"
+#include "model/tables.h"
+#include "ui/screen.h"
 
 namespace kt4 {
 
-void print_report(AppContext&) {}
+namespace {
+
+// A field that means nothing while its common switch is off prints as dots (CP437 F9h).
+constexpr std::string_view dots3 = "\xF9\xF9\xF9";
+constexpr std::string_view dots4 = "\xF9\xF9\xF9\xF9";
+constexpr std::string_view dots8 = "\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9";
+
+// "%-<width>.<width>s" of a fixed-size, possibly unterminated character field.
+template <std::size_t N>
+std::string padded(const std::array<char, N>& field, std::size_t width) {
+    std::string s;
+    for (char c : field) {
+        if (c == '\0' || s.size() == width) break;
+        s.push_back(c);
+    }
+    s.resize(width, ' ');
+    return s;
+}
+
+void page_header(std::string& out, std::string_view working_file_name, int page) {
+    out += "-- ";
+    out += working_file_name;
+    out += " --------------------------------------------------Page  ";
+    out += static_cast<char>('0' + page);
+    out += "\n\n";
+}
+
+void hardware_line(std::string& out, std::string_view label, std::string_view value) {
+    out += "        ";
+    out += label;
+    out += "   ";
+    out += value;
+    out += '\n';
+}
+
+void common_line(std::string& out, std::string_view label, std::string_view value) {
+    out += "        ";
+    out += label;
+    out += value;
+    out += '\n';
+}
+
+bool visible(const RadioData& d, unsigned channel_number) {
+    return priority_names_channel(static_cast<std::uint8_t>(channel_number)) &&
+           d.channels[channel_number - 1].hidden == 0;
+}
+
+// "Ch" while channels carry names, "DTMF" while they carry DTMF codes.
+std::string_view column_heading(const RadioData& d) {
+    return d.common.dtmf_selcall ? "   Ch/Pri DTMF              " : "   Ch/Pri Ch                ";
+}
+
+// The priority channel in the column heading; a stored number that names no channel reads
+// as no priority channel.
+std::string priority_field(const RadioData& d) {
+    if (d.common.dual_watch == 1) return "   [" + std::string(dots4) + "] ";
+    const unsigned p = d.common.priority_channel;
+    if (p != 0 && visible(d, p)) return "   [" + channel_label(static_cast<int>(p) - 1) + "] ";
+    return "   [off ] ";
+}
+
+std::string channel_label_field(const RadioData& d, int index) {
+    const ChannelRecord& ch = d.channels[static_cast<std::size_t>(index)];
+    const bool bracketed =
+        ch.hidden == 0 && d.common.dual_watch == 0 && d.common.priority_channel == index + 1;
+    return bracketed ? "   [" + channel_label(index) + "] " : "    " + channel_label(index) + "  ";
+}
+
+std::string_view identity_heading(const RadioData& d) { return d.common.dtmf_selcall ? "Code  " : "Name  "; }
+
+void rx_line(std::string& out, const RadioData& d, int index) {
+    const ChannelRecord& ch = d.channels[static_cast<std::size_t>(index)];
+    const CommonData& c = d.common;
+    out += channel_label_field(d, index);
+    if (ch.hidden) {
+        out += "----  ---.-----  ---.-  ---  ----.-  ----.-  ";
+        out += c.channel_scan == 1 ? std::string(dots4) + "  " : std::string("----  ");
+        out += c.power_save == 0 ? dots3 : std::string_view("---");
+        out += '\n';
+        return;
+    }
+    if (c.dtmf_selcall == 0)
+        out += padded(ch.name, 4) + "  ";
+    else if (ch.dtmf_on && ch.dtmf_transpond)
+        out += padded(ch.dtmf_code, 3) + "T  ";
+    else if (ch.dtmf_on)
+        out += padded(ch.dtmf_code, 3) + "   ";
+    else
+        out += "off   ";
+    out += format_frequency(ch.rx_freq_hz) + "  ";
+    if (ch.rx_decode_on == 1 && ch.rx_dcs == 0)
+        out += std::string(ctcss_label(ch.rx_ctcss_index)) + "  ";
+    else
+        out += "off    ";
+    if (ch.rx_decode_on == 1 && ch.rx_dcs == 1)
+        out += std::string(dcs_label(ch.rx_dcs_index)) + "  ";
+    else
+        out += "off  ";
+    if (ch.tone_on == 1 && ch.tone_is_burst == 0) {
+        out += std::string(two_tone_label(c.two_tone_group, ch.tone_a_index)) + "  ";
+        out += std::string(two_tone_label(c.two_tone_group, ch.tone_b_index)) + "  ";
+    } else {
+        out += "off     off     ";
+    }
+    if (c.channel_scan == 1)
+        out += std::string(dots4) + "  ";
+    else
+        out += ch.scan_skip ? "skip  " : "stop  ";
+    if (c.power_save == 0)
+        out += dots3;
+    else
+        out += ch.power_saver_on ? "on " : "off";
+    out += '\n';
+}
+
+void tx_line(std::string& out, const RadioData& d, int index) {
+    const ChannelRecord& ch = d.channels[static_cast<std::size_t>(index)];
+    const CommonData& c = d.common;
+    out += channel_label_field(d, index);
+    if (ch.hidden)
+        out += c.dtmf_selcall ? "---   " : "----  ";
+    else if (c.dtmf_selcall == 0)
+        out += padded(ch.name, 4) + "  ";
+    else if (ch.dtmf_on)
+        out += padded(ch.dtmf_code, 3) + "   ";
+    else
+        out += "off   ";
+    if (ch.hidden || ch.tx_inhibit) {
+        out += ch.hidden ? "---.-----  ---.-  ---  ----.-  ----  ---  " : " Tx Inh    ---.-  ---  ----.-  ----  ---  ";
+        out += c.tx_time_out == 1 ? dots3 : std::string_view("---");
+        out += '\n';
+        return;
+    }
+    out += format_frequency(ch.tx_freq_hz) + "  ";
+    if (ch.tx_encode_on == 1 && ch.tx_dcs == 0)
+        out += std::string(ctcss_label(ch.tx_ctcss_index)) + "  ";
+    else
+        out += "off    ";
+    if (ch.tx_encode_on == 1 && ch.tx_dcs == 1)
+        out += std::string(dcs_label(ch.tx_dcs_index)) + "  ";
+    else
+        out += "off  ";
+    if (ch.tone_is_burst == 1 && ch.tone_on == 1)
+        out += std::string(burst_label(ch.burst_index)) + "  ";
+    else
+        out += "off     ";
+    out += ch.lockout_carrier ? "cw    " : ch.lockout_tone ? "tone  " : "off   ";
+    out += ch.low_power ? "Low  " : "Hi   ";
+    if (c.tx_time_out == 1)
+        out += dots3;
+    else
+        out += ch.tot_on ? "on " : "off";
+    out += '\n';
+}
+
+// One DosFile write of the whole text; the printer device's own business if it fails.
+void print_job(DosFile& prn, const std::string& text) { prn.write(text.data(), text.size()); }
+
+}  // namespace
+
+std::string report_page1(const RadioData& d, std::string_view working_file_name) {
+    const HardwareEnvironment& hw = d.hardware;
+    const CommonData& c = d.common;
+    std::string out;
+    page_header(out, working_file_name, 1);
+    out += "   HARDWARE ENVIRONMENT\n\n";
+    hardware_line(out, "Prescaling:       ", setting_label(labels::prescaling, hw.prescaling));
+    hardware_line(out, "Channel Step:     ", setting_label(labels::channel_step, hw.channel_step));
+    char if_text[32];
+    std::snprintf(if_text, sizeof if_text, "%02d.%01dMHz", hw.if_frequency / 10, hw.if_frequency % 10);
+    hardware_line(out, "IF:               ", if_text);
+    hardware_line(out, "Local Offset:     ", setting_label(labels::local_offset, hw.local_offset));
+    hardware_line(out, "Scan Speed:       ", setting_label(labels::scan_speed, hw.scan_speed));
+    hardware_line(out, "Power Save Timer: ", setting_label(labels::power_save_timer, hw.power_save_timer));
+    out += "\n\n\n";
+    out += "   COMMON DATA\n\n";
+
+    const bool scan_off = c.channel_scan == 1;
+    common_line(out, "Channel Scan:        ", setting_label(labels::enabled_first, c.channel_scan));
+    common_line(out, "Scan-Stop Resume:    ",
+                scan_off ? dots8 : setting_label(labels::scan_stop_resume, c.scan_stop_resume));
+    common_line(out, "User Scan Program:   ",
+                scan_off ? dots8 : setting_label(labels::disabled_first, c.user_scan_program));
+    out += '\n';
+
+    const bool dual_off = c.dual_watch == 1;
+    common_line(out, "Dual Watch:          ", setting_label(labels::enabled_first, c.dual_watch));
+    common_line(out, "Power-On Dual Watch: ",
+                dual_off ? dots8 : setting_label(labels::enabled_first, c.power_on_dual_watch));
+    common_line(out, "Dual Watch Speed:    ",
+                dual_off ? dots8 : setting_label(labels::dual_watch_speed, c.dual_watch_speed));
+    out += '\n';
+
+    common_line(out, "Channel after PTT:   ", setting_label(labels::channel_after_ptt, c.channel_after_ptt));
+    out += '\n';
+
+    common_line(out, "Monitor:             ", setting_label(labels::enabled_first, c.monitor));
+    common_line(out, "Beep:                ", setting_label(labels::enabled_first, c.beep));
+    common_line(out, "Lighting Lock:       ", setting_label(labels::disabled_first, c.lighting_lock));
+    common_line(out, "Power Save:          ", power_save_text(c.power_save, hw.power_save_timer));
+    out += '\n';
+
+    const bool tot_off = c.tx_time_out == 1;
+    common_line(out, "Tx Time-Out:         ", setting_label(labels::enabled_first, c.tx_time_out));
+    common_line(out, "Tx Time-Out Time:    ",
+                tot_off ? dots8 : setting_label(labels::tx_time_out_time, c.tx_time_out_time));
+    common_line(out, "Time-Out Resume:     ",
+                tot_off ? dots8 : setting_label(labels::time_out_resume, c.time_out_resume));
+    common_line(out, "Squelch Tail Elim.:  ", setting_label(labels::disabled_first, c.squelch_tail_elim));
+    out += '\n';
+
+    common_line(out, "A Button:            ", setting_label(labels::buttons, c.a_button));
+    common_line(out, "B Button:            ", setting_label(labels::buttons, c.b_button));
+    out += '\n';
+
+    common_line(out, "DTMF SelCall/Ch Name:", setting_label(labels::dtmf_selcall, c.dtmf_selcall));
+    common_line(out, "Power-on Display:    ", power_on_display_label(c.power_on_display, c.dtmf_selcall));
+    out += '\n';
+
+    common_line(out, "2-Tone Decoder:      ", setting_label(labels::two_tone_group, c.two_tone_group));
+    out += '\f';
+    return out;
+}
+
+std::string report_page2(const RadioData& d, std::string_view working_file_name) {
+    std::string out;
+    page_header(out, working_file_name, 2);
+    out += "   RX DATA\n\n";
+    out += column_heading(d);
+    out += "Decoders     2-Tone Dec.         Pwr  \n";
+    out += priority_field(d);
+    out += identity_heading(d);
+    out += "Rx Freq.   CTCSS  DCS  A-Tone  B-Tone  Scan  Save\n\n";
+    for (int i = 0; i < channel_count; ++i) {
+        rx_line(out, d, i);
+        if (i == channels_per_group - 1) out += '\n';
+    }
+    out += '\f';
+    return out;
+}
+
+std::string report_page3(const RadioData& d, std::string_view working_file_name) {
+    std::string out;
+    page_header(out, working_file_name, 3);
+    out += "   TX DATA\n\n";
+    out += column_heading(d);
+    out += "Encoders           BCLO  Tx\n";
+    out += priority_field(d);
+    out += identity_heading(d);
+    out += "Tx Freq.   CTCSS  DCS  Burst   BTLO  Pwr  TOT    \n\n";
+    for (int i = 0; i < channel_count; ++i) {
+        tx_line(out, d, i);
+        if (i == channels_per_group - 1) out += '\n';
+    }
+    out += '\f';
+    return out;
+}
+
+std::string report_text(const RadioData& data, std::string_view working_file_name) {
+    return report_page1(data, working_file_name) + report_page2(data, working_file_name) +
+           report_page3(data, working_file_name);
+}
+
+void print_report(AppContext& ctx) {
+    const std::string_view name = ctx.settings.working_file_name;
+    const std::string jobs[2] = {report_page1(ctx.data, name),
+                                 report_page2(ctx.data, name) + report_page3(ctx.data, name)};
+    for (const std::string& job : jobs) {
+        std::unique_ptr<DosFile> prn = ctx.platform.fs().open("PRN", OpenMode::write_text);
+        if (!prn) {
+            // Saying nothing here would pass a lost report off as printed.
+            message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
+            return;
+        }
+        print_job(*prn, job);
+        prn->close();
+    }
+}
 
 }  // namespace kt4
