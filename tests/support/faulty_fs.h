@@ -48,7 +48,7 @@ public:
     std::optional<DosError> mkdir_error;
     std::optional<DosError> rmdir_error;
 
-    // ---- What a test reads.
+    // ---- What a test reads (opens and closes of the files the faults apply to).
     int opens_for_writing = 0;
     int opens_for_reading = 0;
     int closes = 0;

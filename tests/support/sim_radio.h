@@ -41,7 +41,8 @@ public:
     // Line status bits (serial_bits::framing_error etc.) reported with sent byte `index`.
     void line_error(std::size_t index, std::uint16_t bits) { line_errors_[index] = bits; }
 
-    // PTT: the image starts at this virtual time, or at the time the radio last saw.
+    // PTT: the whole image goes on the line from this virtual time on, or from the time
+    // the radio last saw (its last call from the program).
     void press_ptt_at(std::int64_t at_ms);
     void press_ptt();
 
@@ -49,7 +50,8 @@ public:
     const std::vector<std::uint8_t>& received() const { return received_; }
     // Bytes the program took with receive (in order).
     const std::vector<std::uint8_t>& delivered() const { return delivered_; }
-    std::size_t bytes_sent() const { return next_out_; }
+    // Bytes the radio has put on the line (image bytes and echoes).
+    std::size_t bytes_sent() const { return sent_count_; }
     std::optional<std::uint8_t> init_params() const { return init_params_; }
     std::optional<std::uint8_t> modem_control() const { return mcr_; }
     // Virtual times at which each byte was received.
@@ -75,13 +77,9 @@ private:
     bool dsr_now() const;
     // Queues one byte the radio sends, starting no earlier than `earliest_us`.
     void emit(std::uint8_t value, std::int64_t earliest_us);
-    // Queues the image bytes due by `now_us` (so a pressed PTT streams lazily).
-    void advance(std::int64_t now_us);
     std::optional<std::int64_t> head_ready_us(std::int64_t now_us);
 
     std::vector<std::uint8_t> image_;
-    std::optional<std::int64_t> ptt_us_;
-    std::size_t image_queued_ = 0;
     std::vector<OutByte> out_;  // everything the radio has put on the line
     std::size_t next_out_ = 0;  // index of the next byte the program takes
     std::size_t sent_count_ = 0;
