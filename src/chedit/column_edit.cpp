@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "chedit/column_edit_parts.h"
@@ -27,11 +26,13 @@ constexpr KeyHelpLines lockout_cycle_help{"~[Esc]~ Cancel", "~[SPACE]~ Select", 
 constexpr int name_x = 10;
 constexpr int lockout_x = 65;
 
-// The name character a key types (letters upper-cased), or 0 when it types none.
+// The name character a key types (letters upper-cased), or 0 when it types none. ASCII
+// only: the host's locale must not turn another byte into a name character.
 char name_character(KeyCode k) {
-    const char c = static_cast<char>(std::toupper(key::character(k)));
-    if (c == '\0' || NameAlphabet.find(c) == std::string_view::npos) return 0;
-    return c;
+    std::uint8_t c = key::character(k);
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    if (c == 0 || NameAlphabet.find(static_cast<char>(c)) == std::string_view::npos) return 0;
+    return static_cast<char>(c);
 }
 
 void place_cursor(AppContext& ctx, int x, int y) {

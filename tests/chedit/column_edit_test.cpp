@@ -308,6 +308,8 @@ const Scenario cell_scenarios[] = {
     {"name on a hidden channel unhides it", 1, 3, nothing, seq({"zz\r"}), both(visible(3), name(3, "ZZ  "))},
     {"Space on a hidden channel only unhides (name)", 1, 3, nothing, seq({" "}), visible(3)},
     {"a key that types no name character", 1, 0, nothing, seq({"!"}), nothing},
+    {"bytes beyond ASCII are no name characters", 1, 0, nothing, seq({"a", KeyCode{0x00E9}, KeyCode{0x00E1}, "\r"}),
+     name(0, "A   ")},
     {"DTMF 7 keeps transpond", 1, 0, both(dtmf_mode, dtmf(0, 0, 1)), seq({"7\r"}), dtmf(0, 1, 1, "007")},
     {"DTMF 42", 1, 0, dtmf_mode, seq({"42\r"}), dtmf(0, 1, 0, "042")},
     {"DTMF keeps the last three digits", 1, 0, dtmf_mode, seq({"1234\r"}), dtmf(0, 1, 0, "234")},
