@@ -580,6 +580,39 @@ TEST_F(CheditTest, IndicesBeyondTheTables) {
 }
 
 
+// A column whose feature is off in the common data ignores Space and says why.
+TEST_F(CheditTest, FeatureGates) {
+    struct Case {
+        int column;
+        std::function<void(CommonData&, bool)> gate;  // off, or back on
+    };
+    const Case cases[] = {
+        {0, [](CommonData& c, bool off) { c.dual_watch = off ? 1 : 0; }},
+        {5, [](CommonData& c, bool off) { c.channel_scan = off ? 1 : 0; }},
+        {6, [](CommonData& c, bool off) { c.power_save = off ? 0 : 3; }},
+        {12, [](CommonData& c, bool off) { c.tx_time_out = off ? 1 : 0; }},
+    };
+    for (const Case& c : cases)
+        for (int channel : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "column " << c.column << " channel " << channel);
+            c.gate(ctx.data.common, true);
+            at(c.column, channel);
+            show_column_key_help(ctx);
+            EXPECT_EQ(p.text(2, 42, 66), "This feature is currently");
+            EXPECT_EQ(p.text(3, 42, 65), "disabled in Common Data.");
+            const RadioData before = ctx.data;
+            press(key::space);
+            EXPECT_TRUE(ctx.data == before) << differences(ctx.data, before);
+            c.gate(ctx.data.common, false);
+            press(key::space);
+            EXPECT_TRUE(ctx.data.channels != before.channels ||
+                        ctx.data.common.priority_channel != before.common.priority_channel)
+                << "Space acts again once the feature is on";
+            ctx.data = before;
+            c.gate(ctx.data.common, false);
+        }
+}
+
 // F1 in every in-place editor opens the column's help topic and the editor goes on.
 TEST_F(CheditTest, F1OpensTheTopicOfTheEditor) {
     {
