@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ struct RingCase {
     std::vector<KeyCode> keys;
     std::vector<std::string> expected;
 };
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 
 class CommonCursorRing : public CommonEditor, public ::testing::WithParamInterface<RingCase> {};
 
@@ -177,6 +179,7 @@ struct SwitchCase {
     int switch_slot;
     std::uint8_t CommonData::*field;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class CommonSwitches : public CommonEditor, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -272,6 +275,7 @@ struct StepCase {
     std::vector<KeyCode> keys;
     std::vector<std::string> texts;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class CommonStepping : public CommonEditor, public ::testing::WithParamInterface<StepCase> {};
 
@@ -414,6 +418,7 @@ struct FlagCase {
     std::vector<KeyCode> to_field;
     std::uint16_t flag;
 };
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class CommonFlags : public CommonEditor, public ::testing::WithParamInterface<FlagCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,7 @@ struct SplitCase {
     std::int16_t result;
     bool refused;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitEntry : public HardwareEditor, public ::testing::WithParamInterface<SplitCase> {};
 
