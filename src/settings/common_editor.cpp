@@ -181,6 +181,30 @@ void hex_dump(AppContext& ctx) {
 
 bool is_cursor_key(KeyCode k) { return k == key::up || k == key::down || k == key::left || k == key::right; }
 
+// The slot a cursor key leads to, skipping empty and dotted slots; slot 0 always holds
+// the cursor, so the walk ends.
+std::int16_t next_common_slot(const CommonData& common, std::int16_t slot, KeyCode cursor_key) {
+    if (!is_cursor_key(cursor_key) || slot < 0 || slot >= common_field_count) return slot;
+    const int last = common_field_count - 1;
+    int s = slot;
+    do {
+        const int before = s;
+        switch (cursor_key) {
+        case key::down:
+            s += 2;
+            if (s > last) s = s % 2 == 0 ? 1 : 0;
+            break;
+        case key::up:
+            s -= 2;
+            if (s < 0) s = before % 2 == 0 ? last : last - 1;
+            break;
+        case key::right: s = s == last ? 0 : s + 1; break;
+        default: s = s == 0 ? last : s - 1; break;
+        }
+    } while (!can_hold_cursor(common, static_cast<std::int16_t>(s)));
+    return static_cast<std::int16_t>(s);
+}
+
 }  // namespace
 
 const std::array<SettingField, common_field_count> CommonFields{{
@@ -211,28 +235,6 @@ const std::array<SettingField, common_field_count> CommonFields{{
     left(22, show_power_save, edit_stepped),                 // Power Save
     right(22, nullptr, nullptr),                             //
 }};
-
-std::int16_t next_common_slot(const CommonData& common, std::int16_t slot, KeyCode cursor_key) {
-    if (!is_cursor_key(cursor_key) || slot < 0 || slot >= common_field_count) return slot;
-    const int last = common_field_count - 1;
-    int s = slot;
-    do {
-        const int before = s;
-        switch (cursor_key) {
-        case key::down:
-            s += 2;
-            if (s > last) s = s % 2 == 0 ? 1 : 0;
-            break;
-        case key::up:
-            s -= 2;
-            if (s < 0) s = before % 2 == 0 ? last : last - 1;
-            break;
-        case key::right: s = s == last ? 0 : s + 1; break;
-        default: s = s == 0 ? last : s - 1; break;
-        }
-    } while (!can_hold_cursor(common, static_cast<std::int16_t>(s)));
-    return static_cast<std::int16_t>(s);
-}
 
 std::uint16_t edit_common_data(AppContext& ctx) {
     CommonData& c = ctx.data.common;

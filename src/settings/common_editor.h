@@ -29,9 +29,6 @@ extern const std::array<SettingField, common_field_count> CommonFields;
 inline constexpr FunctionKeyLabels CommonKeyLabels{"Help", "Enviro", "Tone", "Chg COM", "    ",
                                                    "   ",  "   ",    "Ch Edit", "   "};
 
-// The slot a cursor key leads to from `slot`, skipping empty and dotted slots.
-std::int16_t next_common_slot(const CommonData& common, std::int16_t slot, KeyCode cursor_key);
-
 std::uint16_t edit_common_data(AppContext& ctx);
 
 }  // namespace kt4

@@ -87,6 +87,15 @@ TEST_F(CommonEditor, LeavingPutsBackTheScreenUnderTheBox) {
     for (int row = 5; row <= 24; ++row) EXPECT_EQ(p.text(row), before.substr((row - 1) * 81, 80)) << row;
 }
 
+TEST_F(CommonEditor, WorksWithoutMemoryForTheSavedRegion) {
+    p.allocations_before_failure = 0;
+    bool drawn = false;
+    p.then([&] { drawn = shows(" EDIT COMMON DATA "); }).keys({key::space, key::f3, key::esc, key::esc});
+    EXPECT_EQ(run(), common_flags::scan_changed);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(shows(" A-tone  B-tone    Burst ")) << "nothing to put back; the caller redraws";
+}
+
 // ---- the cursor ring
 
 struct RingCase {
