@@ -1,0 +1,138 @@
+// kt4-tool report: the pages the editor prints, for a data file, as a script sees them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app_fixture.h"
+#include "model/image.h"
+#include "report_pages.h"
+
+namespace kt4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ReportTool : public ::testing::Test, protected test::AppFixture {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kt4-report-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path at(const std::string& name) const { return dir_ / name; }
+    std::string q(const std::string& name) const { return "'" + at(name).string() + "'"; }
+
+    // Arguments are our own words and quoted paths under the temporary directory.
+    ToolRun run(const std::string& args) const {
+        const std::string command = std::string("'") + KT4_BINARY_DIR "/bin/kt4-tool' report " + args + " >" +
+                                    q("stdout") + " 2>" + q("stderr");
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(at("stdout")), slurp(at("stderr"))};
+    }
+
+    // The working data as a data file, the way the editor saves it.
+    void save(const std::string& name, std::size_t size = image_size) {
+        ImageBuffer image;
+        encode_image(ctx.data, ctx.settings.working_file_name, false, image, ImageForm::file);
+        std::ofstream(at(name), std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                        static_cast<std::streamsize>(size));
+    }
+
+    static std::string defaults_report(const std::string& name) {
+        return test::defaults_page1(name) +
+               test::rx_page(name, test::PageShape{.lines = {{1, test::defaults_rx_ch1}}}) +
+               test::tx_page(name, test::PageShape{.lines = {{1, test::defaults_tx_ch1}}});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ReportTool, WritesTheThreePagesUnderTheFilesOwnNameInLowerCase) {
+    save("PLAN.CH");
+    const ToolRun r = run(q("PLAN.CH"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, defaults_report("plan.ch"));
+}
+
+TEST_F(ReportTool, OutputOptionWritesTheSameBytesToAFile) {
+    ctx.data.common.dtmf_selcall = 1;
+    ctx.data.channels[0].dtmf_on = 1;
+    ctx.data.channels[0].dtmf_transpond = 1;
+    ctx.data.channels[0].dtmf_code = {'9', '0', '1'};
+    save("dtmf.ch");
+    const ToolRun r = run(q("dtmf.ch") + " -o " + q("report.txt"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::string page1 = test::defaults_page1("dtmf.ch");
+    const std::string names = "DTMF SelCall/Ch Name:Ch Name\n";
+    page1.replace(page1.find(names), names.size(), "DTMF SelCall/Ch Name:DTMF   \n");
+    const test::PageShape rx{
+        .dtmf = true, .lines = {{1, "    1-01  901T  150.00000  off    off  off     off     stop  off"}}};
+    const test::PageShape tx{
+        .dtmf = true, .lines = {{1, "    1-01  901   150.00000  off    off  off     off   Hi   off"}}};
+    EXPECT_EQ(slurp(at("report.txt")),
+              page1 + test::rx_page("dtmf.ch", rx) + test::tx_page("dtmf.ch", tx));
+}
+
+TEST_F(ReportTool, StandardInputTakesTheNameStoredInTheFile) {
+    ctx.settings.working_file_name = "field.ch";
+    save("x");
+    const ToolRun r = run("- <" + q("x"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, defaults_report("field.ch"));
+}
+
+struct BadInput {
+    const char* what;
+    std::string args;
+    int status;
+};
+
+TEST_F(ReportTool, BadDataOrUsageGivesOneErrorLineAndNoReport) {
+    save("good.ch");
+    save("short.ch", 600);
+    {
+        std::string bytes = slurp(at("good.ch"));
+        bytes[100] = static_cast<char>(bytes[100] ^ 0x10);
+        std::ofstream(at("corrupt.ch"), std::ios::binary) << bytes;
+    }
+    const BadInput cases[] = {
+        {"corrupt", q("corrupt.ch"), 1},
+        {"short", q("short.ch"), 1},
+        {"missing", q("none.ch"), 1},
+        {"directory", "'" + dir_.string() + "'", 1},
+        {"unwritable output", q("good.ch") + " -o " + q("no/such/dir/out"), 1},
+        {"no file", "", 2},
+        {"unknown option", q("good.ch") + " --colour", 2},
+    };
+    for (const BadInput& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        ASSERT_FALSE(r.err.empty()) << c.what;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("kt4-tool report: ", 0), 0u) << c.what << ": " << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace kt4
