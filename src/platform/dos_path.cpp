@@ -113,8 +113,9 @@ std::string fcb_form(std::string_view text) {
 
 bool match_pattern(std::string_view pattern, std::string_view name) {
     const std::string p = fcb_form(pattern);
-    if (name == "." || name == "..") return p.compare(0, 8, "????????") == 0;
-    const std::string n = fcb_form(name);
+    // "." and ".." stand in the name field as they are.
+    const std::string n = (name == "." || name == "..") ? std::string(name) + std::string(11 - name.size(), ' ')
+                                                        : fcb_form(name);
     for (std::size_t i = 0; i < 11; ++i)
         if (p[i] != '?' && p[i] != n[i]) return false;
     return true;

@@ -33,8 +33,8 @@ std::vector<std::string> assign_names(const std::vector<std::string>& host_names
 
 // DOS (FCB-style) wildcard match of an upper-case 8.3 `name` against `pattern`: "*" fills
 // the rest of the name or extension with "?", "?" matches any character or none at the
-// end; a pattern without "." matches only names without an extension. "." and ".." match
-// a pattern whose name part is all wildcards.
+// end; a pattern without "." matches only names without an extension. "." and ".." are
+// matched as names of one and two dots ("*.*" finds them, "*.CH" does not).
 bool match_pattern(std::string_view pattern, std::string_view name);
 
 bool has_wildcards(std::string_view text);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/dos_path.h"
 
@@ -249,7 +250,8 @@ public:
             return f;
         }
         Resolved r;
-        if ((err = resolve(path, r, DosError::file_not_found)) != DosError::none) return nullptr;
+        if ((err = resolve(path, r, writing ? DosError::path_not_found : DosError::file_not_found)) != DosError::none)
+            return nullptr;
         if (!writing) {
             if (!r.leaf_exists) {
                 err = DosError::file_not_found;
@@ -331,7 +333,7 @@ public:
         if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
         if (!r.leaf_exists || !S_ISDIR(r.leaf_stat.st_mode)) return DosError::path_not_found;
         Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
-        if (dos_directory(d, r.components).size() > max_dos_directory_length) return DosError::path_not_found;
+        if (dos_directory(d, r.components).size() + 2 > max_dos_directory_length) return DosError::path_not_found;
         d.cwd = r.components;
         return DosError::none;
     }
@@ -348,7 +350,7 @@ public:
         std::vector<std::string> cwd = valid_cwd(current_);
         std::string text = dos_directory(d, cwd);
         // Aliases can grow when the directory gains entries; fall back to what still fits.
-        while (text.size() > max_dos_directory_length && !cwd.empty()) {
+        while (text.size() + 2 > max_dos_directory_length && !cwd.empty()) {
             cwd.pop_back();
             text = dos_directory(d, cwd);
         }
@@ -545,7 +547,7 @@ private:
             auto rest = below(*root, *real);
             if (!rest) continue;
             // Deeper than DOS allows: start at the deepest ancestor that fits.
-            while (!rest->empty() && dos_directory(*slot, *rest).size() > max_dos_directory_length)
+            while (!rest->empty() && dos_directory(*slot, *rest).size() + 2 > max_dos_directory_length)
                 rest->pop_back();
             slot->cwd = *rest;
             if (!any || root->size() > best) {
@@ -614,20 +616,36 @@ std::unique_ptr<DosFileSystem> make_host_dos_fs(HostFsConfig config) {
     return std::make_unique<HostDosFs>(std::move(config));
 }
 
+namespace {
+
+std::optional<std::string> lexical_path(const std::string& p) {
+    if (p.empty() || p.front() != '/') return std::nullopt;
+    return strip_trailing_slashes(std::filesystem::path(p).lexically_normal().string());
+}
+
+}  // namespace
+
 std::optional<std::string> dos_path_for_host(const HostFsConfig& config, const std::string& host_path) {
-    const auto real = real_path(host_path);
-    if (!real) return std::nullopt;
+    struct stat st{};
+    if (::stat(host_path.c_str(), &st) != 0) return std::nullopt;
     std::optional<std::pair<int, std::string>> best;
     std::vector<std::string> rest;
-    for (const auto& [drive, root_text] : config.drive_roots) {
-        if (drive < 0 || drive >= drive_count || root_text.empty()) continue;
-        const auto root = real_path(root_text);
-        if (!root) continue;
-        auto r = HostDosFs::below(*root, *real);
-        if (r && (!best || root->size() > best->second.size())) {
-            best = {drive, *root};
-            rest = *r;
+    // The path as written first (so /bin stays C:\BIN where it links to /usr/bin), then
+    // with every link resolved.
+    for (auto canon : {lexical_path, real_path}) {
+        const auto path = canon(host_path);
+        if (!path) continue;
+        for (const auto& [drive, root_text] : config.drive_roots) {
+            if (drive < 0 || drive >= drive_count || root_text.empty()) continue;
+            const auto root = canon(root_text);
+            if (!root) continue;
+            auto r = HostDosFs::below(*root, *path);
+            if (r && (!best || root->size() > best->second.size())) {
+                best = {drive, *root};
+                rest = *r;
+            }
         }
+        if (best) break;
     }
     if (!best) return std::nullopt;
     std::string out = std::string(1, static_cast<char>('A' + best->first)) + ":";
