@@ -1,9 +1,207 @@
-// Placeholder until loading and saving land.
 #include "files/data_files.h"
+
+#include <cstdio>
+
+#include "files/file_selector.h"
+#include "model/image.h"
+#include "ui/screen.h"
 
 namespace kt4 {
 
-int load_file(AppContext&) { return 1; }
-void save_file(AppContext&) {}
+namespace {
+
+constexpr FunctionKeyLabels data_file_keys{"Help", "     ", "    ", "    ", "    ",
+                                           "    ", "     ", "Ch Edit", "    "};
+
+constexpr std::string_view not_found_text = "File not found. Please check filename.";
+constexpr std::string_view corrupt_text = "Sorry. file data appears corrupt. Please try again, or load another file.";
+constexpr std::string_view unsaved_text = "Current data not yet saved. Load new data anyway?";
+constexpr std::string_view exists_text = "File already exists. Overwrite?";
+constexpr std::string_view protected_text = "File or disk is write-protected!";
+constexpr std::string_view bad_name_text = "Can't write to that filename. Please enter another.";
+constexpr std::string_view write_error_text = "Sorry. Error writing file. Please try again.";
+
+constexpr std::uint8_t press_a_key = 0, yes_to_continue = 1, yes_to_cancel = 2;
+constexpr std::uint8_t message_style = 5;
+
+void tell(AppContext& ctx, std::string_view text) { message_box(ctx, text, press_a_key, message_style); }
+
+// The pop-up frame both operations share: their key bar and the selector's area of the
+// screen, put back when they end.
+class DataFileFrame {
+public:
+    explicit DataFileFrame(AppContext& ctx) : ctx_(ctx) {
+        show_function_keys(ctx_, data_file_keys);
+        saved_ = save_region(ctx_, 10, 10, 71, 21);
+    }
+    ~DataFileFrame() { restore_region(ctx_, std::move(saved_)); }
+    DataFileFrame(const DataFileFrame&) = delete;
+    DataFileFrame& operator=(const DataFileFrame&) = delete;
+
+private:
+    AppContext& ctx_;
+    RegionHandle saved_;
+};
+
+// The name and extension of a chosen path, as the working file name holds them.
+std::string bare_name(std::string_view path) {
+    const PathParts parts = split_path(path);
+    return parts.name + parts.extension;
+}
+
+bool write_protected(DosError e) { return e == DosError::access_denied || e == DosError::write_protect; }
+
+// Writes the whole buffer, pushes it to the medium and closes the file; false when any of
+// it failed. The file is closed in every case.
+bool write_whole_file(DosFile& file, const ImageBuffer& image) {
+    bool ok = true;
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const long n = file.write(image.data() + done, image.size() - done);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (ok && !file.flush()) ok = false;
+    if (!file.close()) ok = false;
+    return ok;
+}
+
+// A name for the new data next to `path` that no entry uses yet.
+std::string temporary_path_beside(DosFileSystem& fs, std::string_view path) {
+    const PathParts parts = split_path(path);
+    std::string candidate;
+    for (int n = 0; n < 1000; ++n) {
+        char name[9];
+        std::snprintf(name, sizeof name, "KT4S%04d", n);
+        candidate = merge_path(parts.drive, parts.directory, name, ".TMP");
+        std::uint8_t attributes = 0;
+        if (fs.get_attributes(candidate, attributes) != DosError::none) break;
+    }
+    return candidate;
+}
+
+enum class SaveResult { saved, failed };
+
+// A new file: created under its own name.
+SaveResult write_new_file(AppContext& ctx, const std::string& path) {
+    DosFileSystem& fs = ctx.platform.fs();
+    DosError error = DosError::none;
+    std::unique_ptr<DosFile> file = fs.open(path, OpenMode::write_binary, &error);
+    if (!file) {
+        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
+        return SaveResult::failed;
+    }
+    if (!write_whole_file(*file, ctx.image_buffer)) {
+        // What did get written is no data file; leave nothing that looks like one.
+        fs.remove_file(path);
+        tell(ctx, write_error_text);
+        return SaveResult::failed;
+    }
+    return SaveResult::saved;
+}
+
+// An existing file: the new data goes to a temporary file beside it, reaches the medium,
+// and only then takes the old file's place, so a failure at any step leaves the old
+// file as it was.
+SaveResult replace_file(AppContext& ctx, const std::string& path) {
+    DosFileSystem& fs = ctx.platform.fs();
+    std::uint8_t attributes = 0;
+    if (fs.get_attributes(path, attributes) == DosError::none && (attributes & dos_attr::read_only)) {
+        tell(ctx, protected_text);
+        return SaveResult::failed;
+    }
+    const std::string temporary = temporary_path_beside(fs, path);
+    DosError error = DosError::none;
+    std::unique_ptr<DosFile> file = fs.open(temporary, OpenMode::write_binary, &error);
+    if (!file) {
+        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
+        return SaveResult::failed;
+    }
+    if (!write_whole_file(*file, ctx.image_buffer)) {
+        fs.remove_file(temporary);
+        tell(ctx, write_error_text);
+        return SaveResult::failed;
+    }
+    error = fs.rename(temporary, path);
+    if (error != DosError::none) {
+        fs.remove_file(temporary);
+        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
+        return SaveResult::failed;
+    }
+    return SaveResult::saved;
+}
+
+}  // namespace
+
+int load_file(AppContext& ctx) {
+    DataFileFrame frame(ctx);
+    DosFileSystem& fs = ctx.platform.fs();
+    std::string path = ctx.settings.working_file_name;
+    for (;;) {
+        // The selector opens on the extension of the name last chosen.
+        const PathParts parts = split_path(path);
+        path = parts.extension.empty() ? "*." : "*" + parts.extension;
+        if (select_file(ctx, "File to Load", path, 0) != 0) return 1;
+
+        std::unique_ptr<DosFile> file = fs.open(path, OpenMode::read_binary);
+        if (!file) {
+            tell(ctx, not_found_text);
+            continue;
+        }
+        if (file->length() != static_cast<long>(image_size)) {
+            tell(ctx, corrupt_text);
+            file->close();
+            continue;
+        }
+        std::size_t done = 0;
+        while (done < image_size) {
+            const long n = file->read(ctx.image_buffer.data() + done, image_size - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done < image_size) {
+            tell(ctx, corrupt_text);
+            file->close();
+            continue;
+        }
+        file->close();
+
+        if (has_unsaved_changes(ctx) && !message_box(ctx, unsaved_text, yes_to_cancel, message_style)) return 1;
+        if (decode_image(ctx, ImageForm::file) != 0) {
+            tell(ctx, corrupt_text);
+            continue;
+        }
+        // The name the file was chosen by wins over the one stored inside it.
+        ctx.settings.working_file_name = bare_name(path);
+        take_snapshot(ctx);
+        return 0;
+    }
+}
+
+void save_file(AppContext& ctx) {
+    DataFileFrame frame(ctx);
+    DosFileSystem& fs = ctx.platform.fs();
+    std::string path = ctx.settings.working_file_name;
+    for (;;) {
+        if (select_file(ctx, "File to Save", path, 1) != 0) return;
+
+        bool exists = false;
+        if (std::unique_ptr<DosFile> old = fs.open(path, OpenMode::read_binary)) {
+            old->close();
+            exists = true;
+            if (!message_box(ctx, exists_text, yes_to_continue, message_style)) continue;
+        }
+        // Encoded before the name changes: the file carries the previous working name.
+        encode_image(ctx, ImageForm::file);
+        const SaveResult result = exists ? replace_file(ctx, path) : write_new_file(ctx, path);
+        if (result != SaveResult::saved) continue;
+        ctx.settings.working_file_name = bare_name(path);
+        take_snapshot(ctx);
+        return;
+    }
+}
 
 }  // namespace kt4

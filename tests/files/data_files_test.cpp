@@ -1,0 +1,277 @@
+#include "files/data_files.h"
+
+#include "files/file_selector.h"
+#include "files_fixture.h"
+#include "model/image.h"
+
+namespace kt4::test {
+namespace {
+
+constexpr std::string_view corrupt = "Sorry. file data appears corrupt.";
+constexpr std::string_view unsaved = "Current data not yet saved. Load new data anyway?";
+constexpr std::string_view overwrite = "File already exists. Overwrite?";
+constexpr std::string_view write_protected = "File or disk is write-protected!";
+
+class DataFiles : public FilesTest {
+protected:
+    // A good data file of the working records with channel 1 named `name`, the name
+    // field holding `stored_name`; the working records are left as they were.
+    std::vector<std::uint8_t> data_file(std::string_view name, std::string_view stored_name = "stored.ch") {
+        const RadioData before = ctx.data;
+        std::copy(name.begin(), name.end(), ctx.data.channels[0].name.begin());
+        ImageBuffer image{};
+        encode_image(ctx.data, stored_name, false, image, ImageForm::file);
+        ctx.data = before;
+        return {image.begin(), image.end()};
+    }
+    // A change the unsaved-data test notices.
+    void change_data() { ctx.data.channels[5].name = {'E', 'D', 'I', 'T'}; }
+    std::string channel_name(int n) const {
+        return std::string(ctx.data.channels[static_cast<std::size_t>(n)].name.begin(),
+                           ctx.data.channels[static_cast<std::size_t>(n)].name.end());
+    }
+    ImageBuffer encoding() {
+        ImageBuffer image{};
+        encode_image(ctx.data, ctx.settings.working_file_name, false, image, ImageForm::file);
+        return image;
+    }
+    std::string rows(int first, int last) const {
+        std::string s;
+        for (int r = first; r <= last; ++r) s += p.text(r) + "\n";
+        return s;
+    }
+};
+
+// ---- load
+
+class RefusedLength : public DataFiles, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RefusedLength, BeforeAnyQuestionAboutUnsavedData) {
+    change_data();
+    write_file("short.ch", GetParam());
+    type("short.ch\r");
+    press(key::enter);  // the corrupt message
+    at_next_key([&] { screens.push_back(p.screen_dump()); });
+    press(key::esc);    // the selector again
+    const ImageBuffer before = encoding();
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_TRUE(seen(corrupt));
+    EXPECT_FALSE(seen(unsaved));
+    EXPECT_EQ(screens.back().find(corrupt), std::string::npos) << "back at the selector";
+    EXPECT_NE(screens.back().find("File to Load"), std::string::npos);
+    EXPECT_EQ(encoding(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RefusedLength, ::testing::Values(663u, 665u, 0u));
+
+TEST_F(DataFiles, ABadChecksumIsRefusedAfterTheQuestionAndTheDataStays) {
+    change_data();
+    std::vector<std::uint8_t> bytes = data_file("NEW1");
+    bytes[image_offset::radio_checksum] ^= 0x01;
+    write_file("bad.ch", bytes);
+    type("bad.ch\r");
+    press(bios_key_for_char('y'));  // load anyway
+    press(key::enter);              // the corrupt message
+    press(key::esc);
+    const ImageBuffer before = encoding();
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_GE(first_seen(corrupt), 0);
+    EXPECT_GE(first_seen(unsaved), 0);
+    EXPECT_LT(first_seen(unsaved), first_seen(corrupt));
+    EXPECT_EQ(encoding(), before);
+    EXPECT_EQ(ctx.settings.working_file_name, "noname.ch");
+    EXPECT_EQ(channel_name(5), "EDIT");
+}
+
+TEST_F(DataFiles, DecliningTheUnsavedQuestionEndsTheLoadWithNothingChanged) {
+    change_data();
+    write_file("good.ch", data_file("NEW1"));
+    type("good.ch\r");
+    press(key::esc);  // not Y
+    const ImageBuffer before = encoding();
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_TRUE(seen(" Push [Y], or other key to Cancel "));
+    EXPECT_EQ(encoding(), before);
+    EXPECT_TRUE(p.script_done());
+}
+
+TEST_F(DataFiles, AFileFromAnotherDirectorySetsTheWorkingNameFromTheChosenPath) {
+    make_dir("other");
+    write_file("other/radio1.ch", data_file("NEW1", "inside.ch"));
+    type("C:\\OTHER\\RADIO1.CH\r");
+    EXPECT_EQ(load_file(ctx), 0);
+    EXPECT_EQ(ctx.settings.working_file_name, "radio1.ch");
+    EXPECT_EQ(channel_name(0), "NEW1");
+    EXPECT_FALSE(has_unsaved_changes(ctx)) << "a load counts as saved";
+    EXPECT_FALSE(seen(unsaved)) << "nothing was unsaved";
+    std::string d;
+    p.fs().current_directory(d);
+    EXPECT_EQ(d, "C:\\") << "a typed path does not change the directory";
+}
+
+TEST_F(DataFiles, AFilePickedFromTheListLoads) {
+    make_dir("plans");
+    write_file("plans/site.ch", data_file("SITE"));
+    press(key::enter);  // <PLANS>
+    press(key::right);
+    press(key::enter);
+    EXPECT_EQ(load_file(ctx), 0);
+    EXPECT_EQ(ctx.settings.working_file_name, "site.ch");
+    EXPECT_EQ(channel_name(0), "SITE");
+    std::string d;
+    p.fs().current_directory(d);
+    EXPECT_EQ(d, "C:\\PLANS");
+}
+
+TEST_F(DataFiles, AFileThatCannotBeOpenedIsNotFoundAndTheSelectorOpensOnItsExtension) {
+    std::string first_path, second_path;
+    at_next_key([&] { first_path = p.text(20, 26, 70); });
+    type("gone.bak\r");
+    press(key::enter);  // the message
+    at_next_key([&] { second_path = p.text(20, 26, 70); });
+    press(key::esc);
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_TRUE(seen("File not found. Please check filename."));
+    EXPECT_EQ(first_path.substr(0, 7), "C:\\*.ch");
+    EXPECT_EQ(second_path.substr(0, 8), "C:\\*.bak");
+}
+
+TEST_F(DataFiles, CancellingTheLoadSelectorChangesNothingAndPutsTheScreenBack) {
+    change_data();
+    const std::string before = rows(9, 22);
+    const ImageBuffer data_before = encoding();
+    press(key::esc);
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_EQ(rows(9, 22), before);
+    EXPECT_EQ(encoding(), data_before);
+    EXPECT_EQ(ctx.settings.working_file_name, "noname.ch");
+}
+
+TEST_F(DataFiles, WithoutMemoryForTheSelectorTheLoadEnds) {
+    p.allocations_before_failure = 1;  // the saved screen, then nothing
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_EQ(ctx.settings.working_file_name, "noname.ch");
+}
+
+// ---- save
+
+TEST_F(DataFiles, SaveAsWritesThePreviousNameIntoTheFileAndThenTakesTheNewOne) {
+    change_data();
+    // The editor opens on C:\noname.ch: nine characters back to "C:\".
+    for (int i = 0; i < 9; ++i) press(key::backspace);
+    type("radio1.ch\r");
+    save_file(ctx);
+    const std::vector<std::uint8_t> written = read_file("radio1.ch");
+    ASSERT_EQ(written.size(), image_size);
+    const std::string base(written.begin() + image_offset::file_base, written.begin() + image_offset::file_base + 8);
+    const std::string ext(written.begin() + image_offset::file_extension,
+                          written.begin() + image_offset::file_extension + 3);
+    EXPECT_EQ(base, std::string("noname\0\0", 8));
+    EXPECT_EQ(ext, std::string("ch\0", 3));
+    EXPECT_EQ(ctx.settings.working_file_name, "radio1.ch");
+    EXPECT_FALSE(has_unsaved_changes(ctx));
+    // The next encode carries the new name.
+    const ImageBuffer next = encoding();
+    EXPECT_EQ(std::string(next.begin() + image_offset::file_base, next.begin() + image_offset::file_base + 6), "radio1");
+    // Everything else is the working data.
+    ImageBuffer expected{};
+    encode_image(ctx.data, "noname.ch", false, expected, ImageForm::file);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"radio1.ch"}));
+}
+
+TEST_F(DataFiles, CancellingTheSaveSelectorWritesNothing) {
+    change_data();
+    press(key::esc);
+    save_file(ctx);
+    EXPECT_TRUE(names_in().empty());
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+    EXPECT_EQ(ctx.settings.working_file_name, "noname.ch");
+}
+
+TEST_F(DataFiles, DecliningTheOverwriteGoesBackToTheSelectorAndKeepsTheFile) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    std::string editor;
+    press(key::enter);
+    press(bios_key_for_char('n'));
+    at_next_key([&] { editor = p.text(20, 26, 70); });
+    press(key::esc);
+    save_file(ctx);
+    EXPECT_TRUE(seen(overwrite));
+    EXPECT_TRUE(seen(" Push [Y], or other key to Continue "));
+    EXPECT_EQ(editor.substr(0, 12), "C:\\noname.ch") << "the path editor opens again";
+    EXPECT_EQ(read_file("noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+}
+
+TEST_F(DataFiles, AcceptingTheOverwriteReplacesTheFileAndLeavesNothingElse) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    press(key::enter);
+    press(bios_key_for_char('Y'));
+    save_file(ctx);
+    const std::vector<std::uint8_t> written = read_file("noname.ch");
+    const ImageBuffer expected = encoding();
+    ASSERT_EQ(written.size(), image_size);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"noname.ch"}));
+    EXPECT_FALSE(has_unsaved_changes(ctx));
+}
+
+TEST_F(DataFiles, AReadOnlyTargetIsWriteProtectedAndStaysWhole) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    chmod("noname.ch", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    press(key::enter);
+    press(bios_key_for_char('y'));
+    press(key::enter);  // the message
+    press(key::esc);    // the editor again
+    save_file(ctx);
+    EXPECT_TRUE(seen(write_protected));
+    EXPECT_EQ(read_file("noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"noname.ch"}));
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+}
+
+TEST_F(DataFiles, AReadOnlyDirectoryIsWriteProtectedAndTheOldFileStaysWhole) {
+    change_data();
+    make_dir("locked");
+    write_file("locked/noname.ch", 664, 0x4F);
+    chmod("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    ASSERT_EQ(p.fs().change_directory("C:\\LOCKED"), DosError::none);
+    press(key::enter);
+    press(bios_key_for_char('y'));
+    press(key::enter);
+    press(key::esc);
+    save_file(ctx);
+    EXPECT_TRUE(seen(write_protected));
+    EXPECT_EQ(read_file("locked/noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
+    EXPECT_EQ(names_in("locked"), (std::vector<std::string>{"noname.ch"}));
+}
+
+TEST_F(DataFiles, ANewFileInAReadOnlyDirectoryIsWriteProtected) {
+    make_dir("locked");
+    chmod("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    ASSERT_EQ(p.fs().change_directory("C:\\LOCKED"), DosError::none);
+    press(key::enter);
+    press(key::enter);
+    press(key::esc);
+    save_file(ctx);
+    EXPECT_TRUE(seen(write_protected));
+    EXPECT_FALSE(seen(overwrite));
+    EXPECT_TRUE(names_in("locked").empty());
+}
+
+TEST_F(DataFiles, ANameTheDiskCannotHoldCannotBeWritten) {
+    // A directory part that does not exist: nothing can be created there.
+    type("C:\\NOWHERE\\X.CH\r");
+    press(key::enter);
+    press(key::esc);
+    save_file(ctx);
+    EXPECT_TRUE(seen("Can't write to that filename. Please enter another."));
+    EXPECT_TRUE(names_in().empty());
+}
+
+}  // namespace
+}  // namespace kt4::test
