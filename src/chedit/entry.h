@@ -15,8 +15,8 @@ namespace kt4 {
 using LabelList = std::span<const std::string_view>;
 
 // F1 "Help", F8 "Undo", the other labels blank (the bar stays 80 cells).
-inline constexpr FunctionKeyLabels EntryKeyLabels{"Help", "     ", "    ", "    ", "    ",
-                                                  "     ", "     ", "Undo", "     "};
+inline constexpr FunctionKeyLabels EntryKeyLabels{"Help", "     ", "     ", "     ", "     ",
+                                                  "    ", "    ", "Undo", "     "};
 
 // Waits for the next key of an in-place editor or list. A held Alt (which every poll
 // answers with 8) is not a key here: the wait goes on until something changes.

@@ -2,6 +2,7 @@
 
 #include "app/context.h"
 #include "headless_platform.h"
+#include "chedit/entry.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -321,6 +322,19 @@ TEST_F(Toolkit, BeepsAreTimedTonesOnTheVirtualClock) {
 
 TEST_F(Toolkit, WaitingWithAnEmptyScriptFailsInsteadOfHanging) {
     EXPECT_THROW(wait_key(ctx), test::ScriptExhausted);
+}
+
+}  // namespace
+}  // namespace kt4
+
+namespace kt4 {
+namespace {
+
+TEST(EntryKeys, BarIsHelpFourFivesTwoFoursUndoAndAFive) {
+    test::HeadlessPlatform p;
+    AppContext ctx(p);
+    show_function_keys(ctx, EntryKeyLabels);
+    EXPECT_EQ(p.text(25), "  F1 Help F2       F3       F4       F5       F6      F7      F8 Undo F9        ");
 }
 
 }  // namespace
