@@ -147,11 +147,14 @@ private:
 
     // The radio puts one byte on the line, unless it is silent or has stopped.
     // Closing the master hangs the line up and throws away what the other end has not read
-    // yet: wait (up to five seconds) until it has taken everything.
+    // yet: wait (up to five seconds) until it has taken everything. Bytes just written
+    // reach the slave's queue a little later, so the queue must stay empty for a while.
     void drain() {
-        for (int i = 0; i < 1000; ++i) {
+        int quiet_ms = 0;
+        for (int waited_ms = 0; waited_ms < 5000 && quiet_ms < 50; waited_ms += 5) {
             int queued = 0;
-            if (::ioctl(slave_, FIONREAD, &queued) != 0 || queued == 0) return;
+            if (::ioctl(slave_, FIONREAD, &queued) != 0) return;
+            quiet_ms = queued == 0 ? quiet_ms + 5 : 0;
             const timespec pause{0, 5'000'000};
             ::nanosleep(&pause, nullptr);
         }
