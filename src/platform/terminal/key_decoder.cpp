@@ -78,6 +78,8 @@ std::uint16_t key_for_byte(std::uint8_t byte) {
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t now_ms) {
+    // A sequence whose time ran out before these bytes came is settled first.
+    expire(now_ms);
     const bool was_holding = !held_.empty();
     held_.append(bytes);
     const bool consumed = decode();
