@@ -25,6 +25,10 @@ constexpr std::string_view connect_text =
     "  simutaneously while turning the radio on.  Verify 'PROG'\r\n"
     "  shown on radio then Press [SPACE]. \r\n\r\n";
 
+// Blank labels keep the bar at its usual 41 characters.
+constexpr FunctionKeyLabels transfer_keys{"Help", "     ", "    ", "    ", "    ",
+                                          "    ", "     ", "Ch Edit", "    "};
+
 int port_of(const AppContext& ctx) { return ctx.settings.com_port_index; }
 
 enum class Step { go_on, leave };
@@ -40,7 +44,7 @@ public:
         TextConsole& con = ctx.console();
         con.gotoxy(11, 10);
         con.cputs(title);
-        show_function_keys(ctx, {"Help", "", "", "", "", "", "", "Ch Edit", ""});
+        show_function_keys(ctx, transfer_keys);
         con.textattr(style_attribute(ctx, 2));
         con.window(9, 11, 72, 21);
         con.gotoxy(1, 1);
