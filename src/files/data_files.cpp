@@ -51,18 +51,15 @@ std::string bare_name(std::string_view path) {
 
 bool write_protected(DosError e) { return e == DosError::access_denied || e == DosError::write_protect; }
 
-// Writes the whole buffer, pushes it to the medium and closes the file; false when any of
-// it failed. The file is closed in every case.
+// Writes the buffer byte by byte, pushes it to the medium and closes the file; false when
+// any of it failed. The file is closed in every case.
 bool write_whole_file(DosFile& file, const ImageBuffer& image) {
     bool ok = true;
-    std::size_t done = 0;
-    while (done < image.size()) {
-        const long n = file.write(image.data() + done, image.size() - done);
-        if (n <= 0) {
+    for (const std::uint8_t byte : image) {
+        if (file.write(&byte, 1) != 1) {
             ok = false;
             break;
         }
-        done += static_cast<std::size_t>(n);
     }
     if (ok && !file.flush()) ok = false;
     if (!file.close()) ok = false;
@@ -157,11 +154,7 @@ int load_file(AppContext& ctx) {
             continue;
         }
         std::size_t done = 0;
-        while (done < image_size) {
-            const long n = file->read(ctx.image_buffer.data() + done, image_size - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        while (done < image_size && file->read(ctx.image_buffer.data() + done, 1) == 1) ++done;
         if (done < image_size) {
             tell(ctx, corrupt_text);
             file->close();

@@ -1,6 +1,7 @@
 #include "files/data_files.h"
 
 #include "files/file_selector.h"
+#include "faulty_fs.h"
 #include "files_fixture.h"
 #include "model/image.h"
 
@@ -272,6 +273,140 @@ TEST_F(DataFiles, ANameTheDiskCannotHoldCannotBeWritten) {
     EXPECT_TRUE(seen("Can't write to that filename. Please enter another."));
     EXPECT_TRUE(names_in().empty());
 }
+
+// ---- faults on the way to the disk
+
+struct SaveFault {
+    const char* what;
+    std::function<void(FaultyFs&)> arrange;
+    std::string_view message;
+};
+
+std::vector<SaveFault> save_faults() {
+    return {
+        {"write_fails_part_way", [](FaultyFs& f) { f.write_fails_after = 100; }, "Sorry. Error writing file."},
+        {"disk_fills_up", [](FaultyFs& f) { f.disk_full_after = 300; }, "Sorry. Error writing file."},
+        {"close_fails", [](FaultyFs& f) { f.close_fails = true; }, "Sorry. Error writing file."},
+        {"create_denied", [](FaultyFs& f) { f.open_write_error = DosError::access_denied; }, write_protected},
+        {"create_on_a_full_disk", [](FaultyFs& f) { f.open_write_error = DosError::disk_full; },
+         "Can't write to that filename. Please enter another."},
+        {"replace_denied", [](FaultyFs& f) { f.rename_error = DosError::access_denied; }, write_protected},
+        {"replace_fails", [](FaultyFs& f) { f.rename_error = DosError::general_failure; },
+         "Can't write to that filename. Please enter another."},
+    };
+}
+
+void PrintTo(const SaveFault& f, std::ostream* os) { *os << f.what; }
+
+class FailedOverwrite : public DataFiles, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(FailedOverwrite, KeepsTheOldFileWholeAndLeavesNoTemporaryFile) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    FaultyFs& faults = install_faulty_fs(p);
+    GetParam().arrange(faults);
+    std::vector<std::string> during;
+    std::vector<std::uint8_t> old_during;
+    press(key::enter);
+    press(bios_key_for_char('y'));
+    at_next_key([&] {
+        during = names_in();
+        old_during = read_file("noname.ch");
+    });
+    press(key::enter);  // the message
+    press(key::esc);    // the selector again
+    save_file(ctx);
+    EXPECT_TRUE(seen(GetParam().message));
+    EXPECT_EQ(during, (std::vector<std::string>{"noname.ch"})) << "while the message shows";
+    EXPECT_EQ(old_during, std::vector<std::uint8_t>(664, 0x4F));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"noname.ch"}));
+    EXPECT_EQ(read_file("noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+    EXPECT_EQ(ctx.settings.working_file_name, "noname.ch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedOverwrite, ::testing::ValuesIn(save_faults()),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+class FailedNewFile : public DataFiles, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(FailedNewFile, LeavesNothingBehind) {
+    change_data();
+    FaultyFs& faults = install_faulty_fs(p);
+    GetParam().arrange(faults);
+    press(key::enter);
+    press(key::enter);  // the message
+    press(key::esc);
+    save_file(ctx);
+    EXPECT_TRUE(seen(GetParam().message));
+    EXPECT_FALSE(seen(overwrite));
+    EXPECT_TRUE(names_in().empty());
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedNewFile, ::testing::ValuesIn([] {
+                             std::vector<SaveFault> v = save_faults();
+                             // A new file is written under its own name: nothing to rename.
+                             std::erase_if(v, [](const SaveFault& f) { return std::string_view(f.what).starts_with("replace"); });
+                             return v;
+                         }()),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DataFiles, AfterAFailedSaveTheNextTryCanSucceed) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    FaultyFs& faults = install_faulty_fs(p);
+    faults.write_fails_after = 100;
+    press(key::enter);
+    press(bios_key_for_char('y'));
+    at_next_key([&] { faults.write_fails_after.reset(); });
+    press(key::enter);  // the message; the fault is gone
+    press(key::enter);  // the editor again
+    press(bios_key_for_char('y'));
+    save_file(ctx);
+    const std::vector<std::uint8_t> written = read_file("noname.ch");
+    const ImageBuffer expected = encoding();
+    ASSERT_EQ(written.size(), image_size);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"noname.ch"}));
+    EXPECT_EQ(faults.opens_for_writing, 2);
+    EXPECT_FALSE(has_unsaved_changes(ctx));
+}
+
+struct LoadFault {
+    const char* what;
+    std::function<void(FaultyFs&)> arrange;
+    std::string_view message;
+    int closes;  // files opened, and so closed again
+};
+
+void PrintTo(const LoadFault& f, std::ostream* os) { *os << f.what; }
+
+class FailedLoad : public DataFiles, public ::testing::WithParamInterface<LoadFault> {};
+
+TEST_P(FailedLoad, IsReportedBeforeAnyQuestionAndChangesNothing) {
+    change_data();
+    write_file("good.ch", data_file("NEW1"));
+    FaultyFs& faults = install_faulty_fs(p);
+    GetParam().arrange(faults);
+    type("good.ch\r");
+    press(key::enter);
+    press(key::esc);
+    const ImageBuffer before = encoding();
+    EXPECT_EQ(load_file(ctx), 1);
+    EXPECT_TRUE(seen(GetParam().message));
+    EXPECT_FALSE(seen(unsaved));
+    EXPECT_EQ(encoding(), before);
+    EXPECT_EQ(faults.closes, GetParam().closes) << "every file opened is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedLoad,
+    ::testing::Values(LoadFault{"ends_early", [](FaultyFs& f) { f.read_ends_after = 300; }, corrupt, 1},
+                      LoadFault{"read_fails", [](FaultyFs& f) { f.read_fails_after = 300; }, corrupt, 1},
+                      LoadFault{"cannot_open", [](FaultyFs& f) { f.open_read_error = DosError::access_denied; },
+                                "File not found. Please check filename.", 0}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace kt4::test

@@ -11,6 +11,8 @@ struct SplitCase {
     bool wildcard;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.path; }
+
 class SplitPath : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitPath, GivesTheFourPartsAndTheWildcardFact) {
@@ -55,6 +57,8 @@ struct MergeCase {
     std::string drive, directory, name, extension, path;
 };
 
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.path; }
+
 class MergePath : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergePath, AddsTheMissingBackslashAndPoint) {
@@ -74,6 +78,8 @@ struct ShortenCase {
     std::size_t width;
     std::string shown;
 };
+
+void PrintTo(const ShortenCase& c, std::ostream* os) { *os << c.path << " in " << c.width; }
 
 class ShortenPath : public ::testing::TestWithParam<ShortenCase> {};
 
@@ -110,6 +116,8 @@ struct MatchCase {
     std::string name, pattern;
     bool match;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name << " ~ " << c.pattern; }
 
 class MatchPattern : public ::testing::TestWithParam<MatchCase> {};
 

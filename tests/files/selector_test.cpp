@@ -198,6 +198,8 @@ struct TypedCase {
     std::string chosen;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.typed; }
+
 class TypedName : public Selector, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(TypedName, IsReturnedInLowerCaseRelativeToTheCurrentDirectory) {
@@ -222,6 +224,8 @@ struct CursorCase {
     int cell;   // where it is highlighted
     int top;    // the entry shown in cell 0
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.what; }
 
 class ListCursor : public Selector, public ::testing::WithParamInterface<CursorCase> {};
 
