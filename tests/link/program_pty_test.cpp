@@ -1,0 +1,278 @@
+// The real kt4 in a pseudo-terminal (a tmux pane of 80 x 25) with COM1 pointed at the radio
+// simulator on another pseudo-terminal and PRN at a file: what goes to the radio comes back
+// from it unchanged, and what is printed is what kt4-tool report writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kt4 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program without a shell; its standard output, or none when it failed.
+std::optional<std::string> run(const std::vector<std::string>& argv) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Polls until `done` holds; the limit only keeps a broken program from hanging the run.
+bool wait_until(const std::function<bool()>& done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// A tmux server of its own with one pane.
+class TmuxPane {
+public:
+    TmuxPane() {
+        static int counter = 0;
+        socket_ = "kt4-link-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    }
+    ~TmuxPane() { tmux({"kill-server"}); }
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    static bool available() { return run({"tmux", "-V"}).has_value(); }
+    bool start(const std::string& command) {
+        return tmux({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command}).has_value();
+    }
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args = {"send-keys", "-t", "t"};
+        args.insert(args.end(), names.begin(), names.end());
+        tmux(args);
+    }
+    std::string text() { return tmux({"capture-pane", "-p", "-t", "t"}).value_or(""); }
+    bool shows(const std::string& needle) { return text().find(needle) != std::string::npos; }
+    bool wait_for(const std::string& needle, int seconds = 30) {
+        return wait_until([&] { return shows(needle); }, seconds);
+    }
+    bool wait_gone(const std::string& needle, int seconds = 30) {
+        return wait_until([&] { return !shows(needle); }, seconds);
+    }
+
+private:
+    std::optional<std::string> tmux(std::vector<std::string> args) {
+        args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
+        return run(args);
+    }
+    std::string socket_;
+};
+
+// kt4-tool radio-sim in the background, on a pseudo-terminal linked at `link`.
+class RadioSim {
+public:
+    RadioSim(const fs::path& dir, const std::string& name, std::vector<std::string> options) {
+        path_file_ = dir / (name + ".path");
+        std::vector<std::string> argv = {KT4_TOOL, "radio-sim", "-q", "--path-file", path_file_.string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const std::string err = (dir / (name + ".err")).string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int null_in = open("/dev/null", O_RDONLY);
+            const int null_out = open("/dev/null", O_WRONLY);
+            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(null_in, STDIN_FILENO);
+            dup2(null_out, STDOUT_FILENO);
+            dup2(err_fd, STDERR_FILENO);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~RadioSim() { stop(); }
+    RadioSim(const RadioSim&) = delete;
+    RadioSim& operator=(const RadioSim&) = delete;
+
+    // The simulator writes the path file once its line and its signals are set up.
+    bool ready() {
+        return pid_ > 0 && wait_until([&] {
+                   const std::string s = slurp(path_file_);
+                   return !s.empty() && s.back() == '\n';
+               });
+    }
+    void press_ptt() { kill(pid_, SIGUSR1); }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    fs::path path_file_;
+};
+
+class ProgramPty : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+        std::string tmpl = (fs::temp_directory_path() / "kt4-link-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    fs::path at(const std::string& name) const { return dir_ / name; }
+
+    // kt4 with COM1 at the simulator's link and PRN at a file, past its title screen.
+    void start_program(TmuxPane& pane) {
+        const std::string bin = fs::path(KT4_PROGRAM).parent_path().string();
+        const std::string command = "cd '" + dir_.string() + "' && KT4_COM1='" + at("com1").string() +
+                                    "' KT4_PRN='" + at("printed").string() +
+                                    "' TERM=xterm-256color PATH='" + bin + "':\"$PATH\" '" KT4_PROGRAM
+                                    "'; echo $? > rc; exec sleep 600";
+        ASSERT_TRUE(pane.start(command));
+        ASSERT_TRUE(pane.wait_for("EEPROM DATA EDITOR <KT-4>")) << pane.text();
+        pane.keys({"Space"});
+        ASSERT_TRUE(pane.wait_for("KEY HELP")) << pane.text();
+    }
+
+    // F6: every warning of the checks answered yes, both prompts answered, until the
+    // pop-up has gone again.
+    void write_to_radio(TmuxPane& pane, const fs::path& saved_by_radio) {
+        pane.keys({"F6"});
+        ASSERT_TRUE(wait_until([&] {
+            const std::string t = pane.text();
+            if (t.find("Connect cable to radio mic jack.") != std::string::npos) return true;
+            if (t.find("Push [Y], or other key to Cancel") != std::string::npos) {
+                pane.keys({"y"});
+                wait_until([&] { return !pane.shows("Push [Y], or other key to Cancel"); }, 5);
+            }
+            return false;
+        })) << pane.text();
+        ASSERT_TRUE(pane.shows(" Send Data to Transceiver ")) << pane.text();
+        pane.keys({"Space"});
+        ASSERT_TRUE(pane.wait_for("Press the MON switch on the radio,  then press [SPACE].")) << pane.text();
+        pane.keys({"Space"});
+        ASSERT_TRUE(pane.wait_for("Sending ...")) << pane.text();
+        ASSERT_TRUE(pane.wait_gone("Send Data to Transceiver")) << pane.text();
+        EXPECT_FALSE(pane.shows("Problem detected")) << pane.text();
+        ASSERT_TRUE(wait_until([&] { return fs::exists(saved_by_radio) && fs::file_size(saved_by_radio) == 469; }, 5));
+    }
+
+    void quit(TmuxPane& pane) {
+        pane.keys({"F8"});
+        ASSERT_TRUE(pane.wait_for("Are you sure you want to quit the Editor?")) << pane.text();
+        pane.keys({"y"});
+        ASSERT_TRUE(wait_until([&] { return slurp(at("rc")) == "0\n"; })) << pane.text();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
+    // What the program sends at start-up, without the hardware option.
+    ASSERT_TRUE(run({KT4_TOOL, "defaults", "V", at("expected").string(), "--radio"}));
+    const std::string expected = slurp(at("expected"));
+    ASSERT_EQ(expected.size(), 469u);
+
+    {
+        RadioSim radio(dir_, "first", {"--band", "U", "--save", at("written").string(), "--link", at("com1").string()});
+        ASSERT_TRUE(radio.ready()) << slurp(at("first.err"));
+        TmuxPane pane;
+        start_program(pane);
+        write_to_radio(pane, at("written"));
+        EXPECT_EQ(slurp(at("written")), expected);
+        quit(pane);
+    }
+
+    // A fresh program on another band reads it back, and sends what it read to the radio.
+    RadioSim radio(dir_, "second",
+                   {"--image", at("written").string(), "--save", at("again").string(), "--link", at("com1").string()});
+    ASSERT_TRUE(radio.ready()) << slurp(at("second.err"));
+    TmuxPane pane;
+    start_program(pane);
+    pane.keys({"F9"});
+    ASSERT_TRUE(pane.wait_for("Frequency band has been changed")) << pane.text();
+    pane.keys({"n"});
+    ASSERT_TRUE(pane.wait_gone("Frequency band has been changed")) << pane.text();
+
+    pane.keys({"F5"});
+    ASSERT_TRUE(pane.wait_for("Connect cable to radio mic jack.")) << pane.text();
+    ASSERT_TRUE(pane.shows(" Read Data from Transceiver ")) << pane.text();
+    pane.keys({"Space"});
+    ASSERT_TRUE(pane.wait_for("Press the PTT switch on the radio.")) << pane.text();
+    radio.press_ptt();
+    // The band switch left the data unsaved.
+    ASSERT_TRUE(pane.wait_for("Current data not yet saved. Load new data anyway?")) << pane.text();
+    pane.keys({"y"});
+    ASSERT_TRUE(pane.wait_gone("Read Data from Transceiver")) << pane.text();
+    EXPECT_FALSE(pane.shows("Problem detected")) << pane.text();
+    EXPECT_FALSE(pane.shows("Sorry.")) << pane.text();
+    EXPECT_TRUE(pane.shows("150.00000")) << pane.text();
+
+    write_to_radio(pane, at("again"));
+    EXPECT_EQ(slurp(at("again")), expected);
+    // The data read counts as saved.
+    quit(pane);
+}
+
+TEST_F(ProgramPty, PrintedReportIsWhatTheToolWritesForTheSameData) {
+    ASSERT_TRUE(run({KT4_TOOL, "defaults", "V", at("noname.ch").string()}));
+    const std::optional<std::string> expected = run({KT4_TOOL, "report", at("noname.ch").string()});
+    ASSERT_TRUE(expected);
+    TmuxPane pane;
+    start_program(pane);
+    pane.keys({"F7"});
+    ASSERT_TRUE(pane.wait_for("Channel Data will be printed. Is printer ready?")) << pane.text();
+    pane.keys({"y"});
+    ASSERT_TRUE(wait_until([&] { return slurp(at("printed")).size() >= expected->size(); })) << pane.text();
+    EXPECT_EQ(slurp(at("printed")), *expected);
+    quit(pane);
+}
+
+}  // namespace
+}  // namespace kt4
