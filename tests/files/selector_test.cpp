@@ -641,5 +641,42 @@ TEST_F(Selector, AFullDirectoryStillListsAndScrollsToItsLastEntry) {
     EXPECT_EQ(path, "C:\\f1320.ch");
 }
 
+// ---- help
+
+struct HelpCase {
+    const char* what;
+    std::vector<KeyCode> to_screen;  // from the list to the screen whose F1 is pressed
+    std::string_view title;
+    std::vector<KeyCode> leave;  // from that screen out of the selector
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.what; }
+
+class ScreenHelp : public Selector, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(ScreenHelp, F1OpensTheTopicOfTheScreenAndPutsItBack) {
+    std::filesystem::copy_file(std::filesystem::path(KT4_SOURCE_DIR) / "help" / "KT4.HLP", host("KT4.HLP"));
+    write_file("x.ch", 664);
+    for (KeyCode k : GetParam().to_screen) press(k);
+    std::string before;
+    at_next_key([&] { before = p.screen_dump(); });
+    press(key::f1);
+    press(key::esc);  // out of the help window
+    std::string after;
+    at_next_key([&] { after = p.screen_dump(); });
+    for (KeyCode k : GetParam().leave) press(k);
+    std::string path = "*.ch";
+    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_TRUE(seen(GetParam().title));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topics, ScreenHelp,
+                         ::testing::Values(HelpCase{"list", {}, "FILE SELECTOR  (F3 Load, F4 Save)", {key::esc}},
+                                           HelpCase{"path_editor", {key::tab}, "PATH EDITOR", {key::esc}},
+                                           HelpCase{"make_directory", {key::f3}, "MAKE DIRECTORY  (F3 in the file selector)",
+                                                    {key::esc, key::esc}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 }  // namespace
 }  // namespace kt4::test
