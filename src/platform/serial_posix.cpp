@@ -228,6 +228,15 @@ std::uint16_t PosixSerialPorts::modem_status(Port& p) {
 }
 
 std::uint16_t PosixSerialPorts::init(int port, std::uint8_t params) {
+    // A device that went away (an adapter pulled and plugged in again, a simulator
+    // restarted behind the same link) is opened afresh by the next initialisation.
+    if (port >= 0 && port < 2) {
+        auto& slot = ports_[static_cast<std::size_t>(port)];
+        if (slot && slot->fd >= 0 && hung_up(slot->fd)) {
+            ::close(slot->fd);
+            slot->fd = -1;
+        }
+    }
     Port* p = open_port(port);
     if (!p || !apply_params(p->fd, params)) return serial_bits::timeout;
     return static_cast<std::uint16_t>(line_status(*p, true) | modem_status(*p));

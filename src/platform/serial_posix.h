@@ -1,7 +1,8 @@
 // COM1 and COM2 on a Linux host: termios serial devices behind the BIOS serial service's
 // status words (see Platform::serial_*).
 //
-// A port is opened on its first use (and again on a later use after a failed open):
+// A port is opened on its first use (again on a later use after a failed open, and by
+// serial_init after the device went away):
 // non-blocking, never waiting for carrier, exclusively (TIOCEXCL and an flock, so two
 // programs cannot talk to one radio at once), raw, at the speed and framing asked for by
 // serial_init. DTR and RTS follow the modem-control byte (TIOCMBIS / TIOCMBIC). DSR comes

@@ -245,7 +245,23 @@ TEST(SerialPort, DroppedDsrFailsStatusSendAndReceive) {
     EXPECT_FALSE(status_ok(s));
     EXPECT_TRUE(ports.send(0, 0x12) & serial_bits::timeout);
     EXPECT_TRUE(ports.receive(0) & serial_bits::timeout);
-    EXPECT_FALSE(port_open(ports));
+}
+
+TEST(SerialPort, InitialisingAgainReopensADeviceThatWentAway) {
+    TempDir dir;
+    const std::string link = (dir / "radio").string();
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
+    auto ports = ports_on(link);
+    ASSERT_TRUE(port_open(ports));
+    first.reset();  // the radio's end hangs up
+    EXPECT_FALSE(ports.status(0) & serial_bits::dsr);
+
+    SimProcess second({"--link", link, "--once"});
+    ASSERT_TRUE(port_open(ports));
+    second.press_ptt_by_signal();
+    const std::uint16_t r = ports.receive(0);
+    EXPECT_FALSE(r & port_failure_bits) << std::hex << r;
+    EXPECT_EQ(r & 0xFF, band_image(1)[0]);
 }
 
 TEST(SerialPort, ACorruptedByteArrivesCorrupted) {
