@@ -60,7 +60,6 @@ constexpr std::array<CommonSetting, common_field_count> common_settings{{
 }};
 
 constexpr std::int16_t power_save_slot = 24;
-constexpr std::int16_t power_on_display_slot = 17;
 
 std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
     return ctx.data.common.*common_settings[slot].field;
