@@ -427,6 +427,57 @@ TEST(Print, NoAtTheConfirmationEndsItWithoutCheckingThePrinter) {
     EXPECT_EQ(p.print_jobs(), 0);
 }
 
+// ---- F2, F3, F5: the header panel shows blank values while the data may change
+
+struct BlankPanelCase {
+    std::string name;
+    KeyCode command;
+};
+
+class BlankHeaderPanel : public ::testing::TestWithParam<BlankPanelCase> {};
+
+TEST_P(BlankHeaderPanel, WhileTheCommandIsOpenAndFilledAgainAfterIt) {
+    HeadlessPlatform p;
+    skip_title(p);
+    std::string during, after;
+    p.key(GetParam().command).then([&] { during = p.text(2, 2, 38) + "|" + p.text(4, 2, 30); });
+    p.key(key::esc).then([&] { after = p.text(2, 2, 38) + "|" + p.text(4, 2, 30); });
+    quit_program(p);
+    ASSERT_TRUE(run_program_with(p).exited_with(0));
+    EXPECT_EQ(during, "Edit:              A Btn:            |Power-on Display:            ");
+    EXPECT_EQ(after, "Edit: noname.ch    A Btn: Chg Group  |Power-on Display: Ch Number  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BlankHeaderPanel,
+                         ::testing::Values(BlankPanelCase{"CommonData", key::f2}, BlankPanelCase{"Load", key::f3},
+                                           BlankPanelCase{"Read", key::f5}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CommonData, DualWatchSwitchedOffRedrawsTheHeadingsAndTheChannelNumbers) {
+    HeadlessPlatform p;
+    skip_title(p);
+    // Channel 1 becomes the priority channel: bracketed, and named in the label.
+    p.key(key::space);
+    std::string label_before, cell_before;
+    p.then([&] {
+        label_before = p.text(8, 3, 8);
+        cell_before = p.text(9, 3, 8);
+    });
+    // Common data: Down three times reaches Dual Watch; Space disables it.
+    p.keys({key::f2, key::down, key::down, key::down, key::space, key::esc});
+    std::string label_after, cell_after;
+    p.then([&] {
+        label_after = p.text(8, 3, 8);
+        cell_after = p.text(9, 3, 8);
+    });
+    quit_program(p);
+    ASSERT_TRUE(run_program_with(p).exited_with(0));
+    EXPECT_EQ(label_before, "[1-01]");
+    EXPECT_EQ(cell_before, "[1-01]");
+    EXPECT_EQ(label_after, "[\xF9\xF9\xF9\xF9]");
+    EXPECT_EQ(cell_after, " 1-01 ");
+}
+
 // ---- F1 topics
 
 TEST(HelpTopics, ByColumnAndDtmfForColumnOne) {
