@@ -383,6 +383,54 @@ TEST(WriteToRadio, BtloWarningTextInFull) {
                    "transmit only on No Carrier. OK?   ");
 }
 
+TEST(WriteToRadio, NoWarningBeepsAndGoesStraightToTheSendScreen) {
+    test::AppFixture f;
+    f.use_colour();
+    f.ctx.data.channels[16].hidden = 0;  // Group 2 in use: no 04h
+    std::string screen;
+    f.p.key(key::f6).then([&] { screen = f.p.screen_dump(); });
+    f.p.key(key::esc).key(key::f8).key(key_y);
+    main_command_loop(f.ctx);
+    EXPECT_NE(screen.find(" Send Data to Transceiver "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Is this OK?"), std::string::npos);
+    ASSERT_FALSE(f.p.beeps().empty());
+    EXPECT_EQ(f.p.beeps().front().frequency_hz, 550u);
+}
+
+TEST(WriteToRadio, YesToEveryWarningSends) {
+    test::AppFixture f;
+    f.use_colour();
+    std::string screen;
+    f.p.key(key::f6).key(key_y).then([&] { screen = f.p.screen_dump(); });
+    f.p.key(key::esc).key(key::f8).key(key_y);
+    main_command_loop(f.ctx);
+    EXPECT_NE(screen.find(" Send Data to Transceiver "), std::string::npos) << screen;
+}
+
+TEST(Print, ReadyPrinterGetsTheReport) {
+    HeadlessPlatform p;
+    skip_title(p);
+    p.key(key::f7).key(key_y);
+    quit_program(p);
+    ASSERT_TRUE(run_program_with(p).exited_with(0));
+    EXPECT_GT(p.print_jobs(), 0);
+    EXPECT_NE(p.printed().find("150.00000"), std::string::npos);
+}
+
+TEST(BandSwitch, YesOffersTheSaveThenTakesTheDefaultsAnyway) {
+    HeadlessPlatform p;
+    skip_title(p);
+    std::string selector;
+    p.key(key::f9).key(key_y).then([&] { selector = p.screen_dump(); });
+    p.key(key::esc);  // leave the file selector without saving
+    std::string letter;
+    p.then([&] { letter = p.text(6, 9, 9); });
+    quit_program(p);
+    ASSERT_TRUE(run_program_with(p).exited_with(0));
+    EXPECT_NE(selector.find("File to Save"), std::string::npos) << selector;
+    EXPECT_EQ(letter, "U");
+}
+
 // ---- F7
 
 struct PrinterCase {
