@@ -1,7 +1,196 @@
-// Placeholder until the subcommand lands.
+// csv-export and csv-import: channel plans to and from CSV, for spreadsheets and version
+// control.
+//
+// Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
 #include "commands.h"
+#include "csv_plan.h"
+#include "csv_reader.h"
+#include "model/image.h"
+#include "tool_io.h"
+
 namespace kt4::tool {
-int cmd_csv_export(int, char**) { std::fprintf(stderr, "kt4-tool: not available in this build\n"); return 2; }
-int cmd_csv_import(int, char**) { std::fprintf(stderr, "kt4-tool: not available in this build\n"); return 2; }
+
+namespace {
+
+constexpr std::size_t max_csv_bytes = 1u << 20;
+
+// True when both name one existing file, so that writing one would destroy the other.
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty() || a == "-" || b == "-") return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool read_csv_file(const std::string& path, CsvSource& source, std::string& error) {
+    std::string text;
+    if (!read_bytes(path, max_csv_bytes, text, error)) return false;
+    source.name = path == "-" ? "standard input" : path;
+    if (text.size() > max_csv_bytes) {
+        error = source.name + ": larger than " + std::to_string(max_csv_bytes) + " bytes";
+        return false;
+    }
+    if (!read_csv(text, source.records, error)) {
+        error = source.name + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool write_text(const std::string& path, const std::string& text, std::string& error) {
+    if (path.empty()) {
+        const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+        if (!ok) error = "standard output: write failed";
+        return ok;
+    }
+    return replace_file(path, text, error);
+}
+
+// One line for all problems: the first in full, and how many more there are.
+std::string problems_line(const std::vector<PlanProblem>& problems) {
+    std::string line = problems.front().text();
+    if (problems.size() > 1)
+        line += " (and " + std::to_string(problems.size() - 1) + " more problem" + (problems.size() > 2 ? "s" : "") + ")";
+    return line;
+}
+
+}  // namespace
+
+int cmd_csv_export(int argc, char** argv) {
+    CLI::App app{"Writes the channels of a data file as CSV, one row per channel, and its settings as a "
+                 "setting,value CSV. csv-import reads both back.",
+                 "csv-export"};
+    std::string path, out_path, settings_path;
+    bool section = false, crlf = false;
+    app.add_option("FILE", path, "the data file (- for standard input)")->required();
+    app.add_option("-o,--output", out_path, "write the channels here instead of standard output");
+    auto* settings_option =
+        app.add_option("-s,--settings", settings_path, "write the settings to this second CSV as well");
+    app.add_flag("--settings-section", section, "put the settings after the channels, in the same CSV")
+        ->excludes(settings_option);
+    app.add_flag("--crlf", crlf, "end lines with CR LF instead of LF");
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
+
+    if (same_file(path, out_path) || same_file(path, settings_path) ||
+        (!out_path.empty() && out_path == settings_path) || (out_path.empty() && settings_path == "-")) {
+        error_line("csv-export", "the outputs must be other files than the data file and each other");
+        return exit_usage;
+    }
+    RadioDocument doc;
+    std::string error;
+    if (!load_document(path, doc, error)) {
+        error_line("csv-export", error);
+        return exit_bad;
+    }
+    const std::string line_end = crlf ? "\r\n" : "\n";
+    const std::string channels_text = channels_csv(doc.data, line_end);
+    const std::string settings_text = settings_csv(doc, line_end);
+
+    // What csv-import would refuse in this plan: the file holds values the editor cannot
+    // set (a damaged file, or one from elsewhere). The plan is written all the same.
+    CsvSource channels{out_path.empty() ? "standard output" : out_path, {}};
+    CsvSource settings{section ? channels.name : settings_path, {}};
+    std::string parse_error;
+    read_csv(channels_text, channels.records, parse_error);
+    read_csv(settings_text, settings.records, parse_error);
+    if (section)
+        for (CsvRecord& r : settings.records) r.row += channels.records.size() + 1;
+    RadioDocument check = doc;
+    const bool with_settings = section || !settings_path.empty();
+    for (const PlanProblem& p : apply_plan(check, channels, with_settings ? &settings : nullptr))
+        error_line("csv-export", "warning: " + p.text() + "; csv-import will refuse it");
+
+    if (!settings_path.empty() && !write_text(settings_path == "-" ? "" : settings_path, settings_text, error)) {
+        error_line("csv-export", error);
+        return exit_bad;
+    }
+    if (!write_text(out_path, section ? channels_text + line_end + settings_text : channels_text, error)) {
+        error_line("csv-export", error);
+        return exit_bad;
+    }
+    return 0;
+}
+
+int cmd_csv_import(int argc, char** argv) {
+    CLI::App app{"Writes a data file from a channel plan in CSV, as csv-export writes it: the rows are applied "
+                 "to a data file or to a band's defaults, every cell checked as the editor checks it. "
+                 "Nothing is written when a cell is refused.",
+                 "csv-import"};
+    std::string csv_path, settings_path, base_path, band_name, out_path;
+    app.add_option("CSV", csv_path, "the channel plan (- for standard input); it may end in a settings part")
+        ->required();
+    app.add_option("-s,--settings", settings_path, "the settings, a setting,value CSV");
+    auto* base_option = app.add_option("-b,--base", base_path, "start from this data file");
+    app.add_option("--band", band_name, "start from this band's defaults, L, V or U")->excludes(base_option);
+    app.add_option("-o,--output", out_path, "the data file to write")->required();
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
+
+    if (same_file(csv_path, out_path) || same_file(settings_path, out_path) ||
+        (csv_path == "-" && settings_path == "-")) {
+        error_line("csv-import", "the output must be another file than the CSV files, and only one can be - ");
+        return exit_usage;
+    }
+    std::string error;
+    CsvSource channels, settings;
+    if (!read_csv_file(csv_path, channels, error)) {
+        error_line("csv-import", error);
+        return exit_bad;
+    }
+    bool have_settings = split_settings_part(channels, settings);
+    if (!settings_path.empty()) {
+        if (have_settings) {
+            error_line("csv-import", channels.name + ": holds a settings part, and --settings names another");
+            return exit_usage;
+        }
+        if (!read_csv_file(settings_path, settings, error)) {
+            error_line("csv-import", error);
+            return exit_bad;
+        }
+        have_settings = true;
+    }
+
+    RadioDocument doc;
+    if (!base_path.empty()) {
+        if (!load_document(base_path, doc, error)) {
+            error_line("csv-import", error);
+            return exit_bad;
+        }
+    } else {
+        int band = -1;
+        if (!band_name.empty()) {
+            band = band_from_letter(band_name);
+            if (band < 0) {
+                error_line("csv-import", "band '" + band_name + "': expected L, V or U");
+                return exit_usage;
+            }
+        } else if (have_settings) {
+            band = settings_band(settings);
+        }
+        if (band < 0) {
+            error_line("csv-import", "give --base FILE or --band L|V|U (or a Band row in the settings)");
+            return exit_usage;
+        }
+        doc = band_document(static_cast<unsigned>(band));
+    }
+
+    const std::vector<PlanProblem> problems = apply_plan(doc, channels, have_settings ? &settings : nullptr);
+    if (!problems.empty()) {
+        error_line("csv-import", problems_line(problems));
+        return exit_bad;
+    }
+    ImageBuffer image;
+    encode_image(doc.data, doc.working_file_name, doc.hardware_mode, image, ImageForm::file);
+    if (!replace_file(out_path, std::string(image.begin(), image.end()), error)) {
+        error_line("csv-import", error);
+        return exit_bad;
+    }
+    return 0;
+}
+
 }  // namespace kt4::tool

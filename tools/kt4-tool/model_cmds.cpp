@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "json_model.h"
+#include "tool_io.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
 #include "model/tables.h"
@@ -21,120 +22,7 @@ namespace kt4::tool {
 
 namespace {
 
-constexpr int exit_bad = 1;
-constexpr int exit_usage = 2;
 constexpr std::size_t max_json_bytes = 4u << 20;
-
-void error_line(const char* command, const std::string& message) {
-    std::fprintf(stderr, "kt4-tool %s: %s\n", command, message.c_str());
-}
-
-// Parses the command's arguments; returns -1 to go on, else the exit status.
-int parse(CLI::App& app, int argc, char** argv) {
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        error_line(app.get_name().c_str(), std::string(e.what()) + " (try --help)");
-        return exit_usage;
-    }
-    return -1;
-}
-
-std::string os_error(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-// Reads at most limit + 1 bytes, so that a file too long for its purpose is told from one
-// that fits without reading all of it. "-" is standard input.
-bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
-    const bool from_stdin = path == "-";
-    std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = os_error(path);
-        return false;
-    }
-    bytes.assign(limit + 1, '\0');
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    if (!from_stdin) std::fclose(f);
-    if (failed) {
-        error = path + ": read error (is it a directory?)";
-        return false;
-    }
-    bytes.resize(got);
-    return true;
-}
-
-bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = os_error(path);
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        error = path + ": write failed";
-        return false;
-    }
-    return true;
-}
-
-std::size_t form_size(ImageForm form) { return form == ImageForm::file ? image_size : radio_image_size; }
-
-// Reads an image of the given form into a zero-filled buffer; the length must be exact.
-bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error) {
-    std::string bytes;
-    if (!read_bytes(path, form_size(form), bytes, error)) return false;
-    if (bytes.size() != form_size(form)) {
-        error = path + ": " + (bytes.size() > form_size(form) ? "more than " + std::to_string(form_size(form))
-                                                              : std::to_string(bytes.size())) +
-                " bytes, a " + (form == ImageForm::file ? "data file" : "radio image") + " has exactly " +
-                std::to_string(form_size(form));
-        return false;
-    }
-    image.fill(0);
-    std::memcpy(image.data(), bytes.data(), bytes.size());
-    return true;
-}
-
-// The records as the program holds them when it starts: band V's defaults, decoded.
-RadioDocument start_up_document() {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer buffer{};
-    load_band_defaults(1, buffer);
-    decode_image(doc.data, doc.working_file_name, buffer, ImageForm::file);
-    doc.data.common.scan_stop_resume = 1;
-    doc.working_file_name = "noname.ch";
-    return doc;
-}
-
-std::string byte_hex(std::uint8_t b) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", b);
-    return text;
-}
-
-std::string verdict_problems(const ImageBuffer& image, ImageForm form) {
-    namespace off = image_offset;
-    std::vector<std::string> problems;
-    const std::uint8_t radio_sum = image_sum(image, 0, off::radio_checksum - 1);
-    if (radio_sum != image[off::radio_checksum])
-        problems.push_back("checksum of bytes 0..467 is " + byte_hex(radio_sum) + " but byte 468 holds " +
-                           byte_hex(image[off::radio_checksum]));
-    if (form == ImageForm::file) {
-        const std::uint8_t file_sum = image_sum(image, off::default_split, off::file_checksum - 1);
-        if (file_sum != image[off::file_checksum])
-            problems.push_back("checksum of bytes 469..660 is " + byte_hex(file_sum) + " but byte 661 holds " +
-                               byte_hex(image[off::file_checksum]));
-    }
-    if ((image[0] >> 4) != 5) problems.push_back("byte 0 is " + byte_hex(image[0]) + ", its high nibble must be 5");
-    std::string text;
-    for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p;
-    return text;
-}
 
 void add_form_flag(CLI::App& app, bool& radio) {
     app.add_flag("-r,--radio", radio, "a 469-byte radio image instead of a 664-byte data file");
@@ -241,20 +129,15 @@ int cmd_defaults(int argc, char** argv) {
     app.add_flag("-p,--hardware", hardware, "written with the hardware option (byte 8 the marker, not FF)");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
-    int band = -1;
-    for (int b = 0; b < band_count; ++b)
-        if (band_name.size() == 1 && (band_name[0] & ~0x20) == band_letter(b)) band = b;
+    const int band = band_from_letter(band_name);
     if (band < 0) {
         error_line("defaults", "band '" + band_name + "': expected L, V or U");
         return exit_usage;
     }
-    RadioDocument doc;
-    reset_channels(doc.data);
+    const RadioDocument doc = band_document(static_cast<unsigned>(band));
     ImageBuffer image{};
-    load_band_defaults(static_cast<unsigned>(band), image);
-    decode_image(doc.data, doc.working_file_name, image, ImageForm::file);
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
-    encode_image(doc.data, "noname.ch", hardware, image, form);
+    encode_image(doc.data, doc.working_file_name, hardware, image, form);
     std::string error;
     if (!write_bytes(out_path, image.data(), form_size(form), error)) {
         error_line("defaults", error);

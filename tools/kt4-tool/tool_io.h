@@ -1,0 +1,57 @@
+// What the kt4-tool subcommands share: argument parsing, one-line errors, reading and
+// writing files, and the records as the program holds them after start-up or a load.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "json_model.h"
+#include "model/image.h"
+#include "model/records.h"
+
+namespace kt4::tool {
+
+// Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
+inline constexpr int exit_bad = 1;
+inline constexpr int exit_usage = 2;
+
+// "kt4-tool COMMAND: message" on standard error.
+void error_line(const char* command, const std::string& message);
+
+// Parses the command's arguments; returns -1 to go on, else the exit status.
+int parse(CLI::App& app, int argc, char** argv);
+
+std::string os_error(const std::string& path);
+
+// Reads at most limit + 1 bytes, so that a file too long for its purpose is told from one
+// that fits without reading all of it. "-" is standard input.
+bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
+bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error);
+// Writes a new file beside `path` and renames it over `path`, so that a failure part way
+// leaves whatever was there before.
+bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
+
+std::size_t form_size(ImageForm form);
+// Reads an image of the given form into a zero-filled buffer; the length must be exact.
+bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error);
+// Why decode_image refuses an image: the checksums and the fixed nibble, "; "-separated;
+// empty when it would accept it.
+std::string verdict_problems(const ImageBuffer& image, ImageForm form);
+
+// The records as the program holds them when it starts: band V's defaults, decoded.
+RadioDocument start_up_document();
+// A band's default data file as `kt4-tool defaults` writes it, decoded: "noname.ch",
+// without the hardware option.
+RadioDocument band_document(unsigned band);
+// A data file loaded over the start-up records, as the editor's load does; the hardware
+// option is what byte 8 says. False with a one-line message when the file cannot be read
+// or is refused.
+bool load_document(const std::string& path, RadioDocument& doc, std::string& error);
+
+// 0, 1, 2 for L, V, U in either case; -1 otherwise.
+int band_from_letter(const std::string& text);
+
+}  // namespace kt4::tool
