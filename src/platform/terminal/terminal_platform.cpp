@@ -1,11 +1,6 @@
 #include "platform/terminal/terminal_platform.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,18 +11,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "platform/cp437.h"
 #include "platform/host_fs.h"
 #include "platform/printer_host.h"
 #include "platform/serial_posix.h"
-#include "platform/terminal/attributes.h"
+#include "platform/terminal/screen_writer.h"
 
 namespace kt4 {
 
@@ -68,10 +61,7 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-// The notice shown while the terminal is smaller than the console.
-constexpr std::string_view too_small_notice = "Please enlarge the terminal to at least 80 x 25.";
-
-// Cursor visibility for curs_set from the BIOS scan-line word.
+// Cursor visibility (0 hidden, 1 normal, 2 tall) from the BIOS scan-line word.
 int cursor_visibility(std::uint16_t lines) {
     const int start = (lines >> 8) & 0x3F, end = lines & 0x1F;
     if ((start & 0x20) != 0 || (start & 0x1F) > end) return 0;
@@ -87,14 +77,6 @@ void write_all(int fd, std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-// The screen is drawn in UTF-8; a locale without it would turn the box lines into '?'.
-void use_utf8_ctype() {
-    const char* set = std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (set && codeset && std::strcmp(codeset, "UTF-8") == 0) return;
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 class TerminalPlatform final : public Platform {
@@ -146,14 +128,11 @@ public:
     std::uint8_t printer_status(int) override { return printer_.status(); }
 
 private:
-    struct Look {
-        attr_t attrs = A_NORMAL;
-        short pair = 0;
-    };
-
+    // Takes the terminal over on first use.
     void ensure_screen();
     [[noreturn]] void fail(const std::string& message);
     void shut_screen();
+    void set_raw_mode();
     // Signals, resizes, a lost terminal: acted on between the program's steps.
     void service_events();
     [[noreturn]] void end_by_signal(int sig);
@@ -161,12 +140,8 @@ private:
     // Events first, then the screen brought up to date.
     void flush();
     void render();
-    void paint_changes();
-    void show_too_small();
     void take_size();
-    void set_colour_rendering(bool on);
-    const Look& look_of(std::uint8_t attribute);
-    short pair_for(short fg, short bg);
+    void send(std::string_view bytes) { write_all(out_fd_, bytes); }
 
     TerminalOptions options_;
     TextConsole console_;
@@ -175,11 +150,10 @@ private:
     std::unique_ptr<DosFileSystem> fs_;
     PosixSerialPorts serial_;
 
-    SCREEN* screen_ = nullptr;
-    FILE* out_file_ = nullptr;
-    FILE* in_file_ = nullptr;
+    bool active_ = false;
     int in_fd_ = -1, out_fd_ = -1, tty_fd_ = -1;
     termios saved_termios_{};
+    termios raw_termios_{};
     bool have_saved_termios_ = false;
     int wake_pipe_[2] = {-1, -1};
     bool signals_installed_ = false;
@@ -188,21 +162,14 @@ private:
     bool ignored_installed_ = false;
 
     KeyDecoder decoder_;
-    // What the terminal shows of the console, valid when shadow_valid_.
-    std::array<ScreenCell, screen_columns * screen_rows> shadow_{};
-    bool shadow_valid_ = false;
-    std::uint64_t painted_generation_ = 0;
-    bool too_small_ = false;
-    int shown_cursor_ = -1;
+    std::optional<ScreenWriter> writer_;
+    // What was last sent, to skip updates when nothing changed.
+    std::uint64_t sent_generation_ = 0;
+    int sent_column_ = 0, sent_row_ = 0, sent_visibility_ = -1;
+    bool dirty_ = true;
     std::uint16_t cursor_lines_ = 0x0607;
 
-    bool colour_ = false;
     int video_mode_ = 3;
-    std::array<std::optional<Look>, 256> looks_{};
-    std::array<short, 16 * 8> pairs_{};
-    short next_pair_ = 1;
-    bool pair0_is_default_ = false;
-
     bool tone_on_ = false;
     bool break_checking_ = false;
 };
@@ -215,7 +182,6 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
       decoder_(options_.escape_delay_ms) {
     fs_config_.open_printer = printer_.opener();
     fs_ = make_host_dos_fs(fs_config_);
-    pairs_.fill(-1);
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -232,24 +198,24 @@ void TerminalPlatform::fail(const std::string& message) {
 }
 
 void TerminalPlatform::ensure_screen() {
-    if (screen_) return;
+    if (active_) return;
+    active_ = true;
     if (options_.input_fd >= 0 && options_.output_fd >= 0) {
         in_fd_ = options_.input_fd;
         out_fd_ = options_.output_fd;
+    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        in_fd_ = STDIN_FILENO;
+        out_fd_ = STDOUT_FILENO;
     } else {
-        const bool std_tty = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-        if (std_tty) {
-            in_fd_ = STDIN_FILENO;
-            out_fd_ = STDOUT_FILENO;
-        } else {
-            tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-            if (tty_fd_ < 0) fail("this program needs a terminal");
-            in_fd_ = out_fd_ = tty_fd_;
-        }
+        tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty_fd_ < 0) fail("this program needs a terminal");
+        in_fd_ = out_fd_ = tty_fd_;
     }
+    std::string error;
+    std::optional<TerminalCaps> caps = load_terminal_caps(options_.term, &error);
+    if (!caps) fail(error);
     if (tcgetattr(in_fd_, &saved_termios_) != 0) fail("this program needs a terminal");
     have_saved_termios_ = true;
-    use_utf8_ctype();
 
     if (pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) fail("cannot make a pipe");
     if (options_.handle_signals) {
@@ -266,51 +232,29 @@ void TerminalPlatform::ensure_screen() {
         signals_installed_ = true;
     }
 
-    out_file_ = fdopen(dup(out_fd_), "w");
-    in_file_ = fdopen(dup(in_fd_), "r");
-    if (!out_file_ || !in_file_) fail("cannot open the terminal");
-    const char* term = options_.term.empty() ? nullptr : options_.term.c_str();
-    screen_ = newterm(term, out_file_, in_file_);
-    if (!screen_) {
-        const char* name = term ? term : std::getenv("TERM");
-        fail(std::string("cannot drive a terminal of type \"") + (name ? name : "") + "\"");
-    }
-    set_term(screen_);
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    typeahead(-1);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
+    // Raw bytes in, one at a time as they come; Ctrl-C, Ctrl-\ and Ctrl-Z are keys, and
+    // so are Ctrl-S and Ctrl-Q; a break condition is nothing. Output is left as it was.
+    raw_termios_ = saved_termios_;
+    raw_termios_.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | PARMRK);
+    raw_termios_.c_iflag |= IGNBRK;
+    raw_termios_.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+    raw_termios_.c_cc[VMIN] = 1;
+    raw_termios_.c_cc[VTIME] = 0;
+    set_raw_mode();
 
-    // Raw bytes in, one at a time as they come; Ctrl-C, Ctrl-\ and Ctrl-Z are keys,
-    // Ctrl-S and Ctrl-Q too, and a break condition is nothing.
-    termios t{};
-    if (tcgetattr(in_fd_, &t) == 0) {
-        t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | PARMRK);
-        t.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(in_fd_, TCSANOW, &t);
-        def_prog_mode();
-    }
+    writer_.emplace(std::move(*caps));
+    send(writer_->begin());
     take_size();
 }
 
+void TerminalPlatform::set_raw_mode() { tcsetattr(in_fd_, TCSANOW, &raw_termios_); }
+
 void TerminalPlatform::shut_screen() {
-    if (screen_) {
-        set_term(screen_);
+    if (writer_) {
         render();
-        curs_set(1);
-        endwin();
-        delscreen(screen_);
-        screen_ = nullptr;
+        send(writer_->end());
+        writer_.reset();
     }
-    if (out_file_) std::fclose(out_file_);
-    if (in_file_) std::fclose(in_file_);
-    out_file_ = in_file_ = nullptr;
     if (have_saved_termios_) tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
     have_saved_termios_ = false;
     if (signals_installed_) {
@@ -349,23 +293,20 @@ void TerminalPlatform::install_handlers() {
 }
 
 void TerminalPlatform::service_events() {
-    if (!screen_) return;
-    if (wake_pipe_[0] >= 0) {
-        char buf[64];
-        while (read(wake_pipe_[0], buf, sizeof buf) > 0) {
-        }
+    if (!writer_) return;
+    char buf[64];
+    while (read(wake_pipe_[0], buf, sizeof buf) > 0) {
     }
     if (const int sig = pending_termination) {
         pending_termination = 0;
         end_by_signal(sig);
     }
     if (pending_continue) {
-        // The shell may have set its own modes while the program was stopped.
+        // The shell may have set its own modes and screen while the program was stopped.
         pending_continue = 0;
-        reset_prog_mode();
-        clearok(curscr, TRUE);
-        shadow_valid_ = false;
-        shown_cursor_ = -1;
+        set_raw_mode();
+        send(writer_->begin());
+        dirty_ = true;
     }
     if (pending_resize) {
         pending_resize = 0;
@@ -374,43 +315,33 @@ void TerminalPlatform::service_events() {
 }
 
 void TerminalPlatform::take_size() {
+    int rows = 0, columns = 0;
     winsize ws{};
-    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
-    too_small_ = LINES < screen_rows || COLS < screen_columns;
-    // Whatever the terminal showed is gone or moved: paint everything again.
-    erase();
-    clearok(curscr, TRUE);
-    shadow_valid_ = false;
-    shown_cursor_ = -1;
-    if (too_small_) show_too_small();
-}
-
-void TerminalPlatform::show_too_small() {
-    erase();
-    curs_set(0);
-    shown_cursor_ = 0;
-    const int width = std::max(COLS, 1);
-    std::string_view text = too_small_notice;
-    for (int row = 0; row < LINES && !text.empty(); ++row) {
-        std::string_view line = text.substr(0, static_cast<std::size_t>(width));
-        if (line.size() < text.size()) {
-            // Break between words where one is near.
-            const std::size_t space = line.rfind(' ');
-            if (space != std::string_view::npos && space > 0) line = line.substr(0, space + 1);
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        columns = ws.ws_col;
+    } else {
+        // Not a terminal that knows its size: take the environment's word, else the console's.
+        const char* l = std::getenv("LINES");
+        const char* c = std::getenv("COLUMNS");
+        rows = l ? std::atoi(l) : 0;
+        columns = c ? std::atoi(c) : 0;
+        if (rows <= 0 || columns <= 0) {
+            rows = screen_rows;
+            columns = screen_columns;
         }
-        mvaddnstr(row, 0, line.data(), static_cast<int>(line.size()));
-        text.remove_prefix(line.size());
     }
-    refresh();
+    writer_->set_size(rows, columns);
+    dirty_ = true;
 }
 
 void TerminalPlatform::bios_set_video_mode(int mode) {
     ensure_screen();
     if (mode == 0x10) {
         // The colour test: a terminal without colours answers as a monochrome adapter.
-        if (has_colors()) {
-            set_colour_rendering(true);
+        if (writer_->caps().has_colours()) {
+            writer_->set_colour(true);
+            dirty_ = true;
             video_mode_ = 0x10;
         } else {
             video_mode_ = 7;
@@ -420,90 +351,28 @@ void TerminalPlatform::bios_set_video_mode(int mode) {
     video_mode_ = mode;
 }
 
-void TerminalPlatform::set_colour_rendering(bool on) {
-    if (on == colour_) return;
-    if (on) {
-        start_color();
-        const int combos = (COLORS >= 16 ? 16 : 8) * 8;
-        // With too few pairs for every combination, light grey on black takes pair 0.
-        pair0_is_default_ = COLOR_PAIRS - 1 < combos;
-    }
-    colour_ = on;
-    looks_.fill(std::nullopt);
-    shadow_valid_ = false;
-}
-
-short TerminalPlatform::pair_for(short fg, short bg) {
-    if (pair0_is_default_ && fg == COLOR_WHITE && bg == COLOR_BLACK) return 0;
-    short& pair = pairs_[static_cast<std::size_t>(fg * 8 + bg)];
-    if (pair >= 0) return pair;
-    if (next_pair_ >= COLOR_PAIRS) return 0;
-    pair = next_pair_++;
-    init_pair(pair, fg, bg);
-    return pair;
-}
-
-const TerminalPlatform::Look& TerminalPlatform::look_of(std::uint8_t attribute) {
-    std::optional<Look>& cached = looks_[attribute];
-    if (cached) return *cached;
-    const CellLook cell = colour_ ? colour_look(attribute, COLORS) : mono_look(attribute);
-    Look look;
-    if (cell.bold) look.attrs |= A_BOLD;
-    if (cell.blink) look.attrs |= A_BLINK;
-    if (cell.reverse) look.attrs |= A_REVERSE;
-    if (colour_) look.pair = pair_for(cell.fg, cell.bg);
-    cached = look;
-    return *cached;
-}
-
-void TerminalPlatform::paint_changes() {
-    const auto& cells = console_.cells();
-    std::array<cchar_t, screen_columns> run{};
-    for (int row = 0; row < screen_rows; ++row) {
-        const std::size_t base = static_cast<std::size_t>(row) * screen_columns;
-        int col = 0;
-        while (col < screen_columns) {
-            if (shadow_valid_ && cells[base + col] == shadow_[base + col]) {
-                ++col;
-                continue;
-            }
-            const int start = col;
-            int n = 0;
-            while (col < screen_columns && (!shadow_valid_ || cells[base + col] != shadow_[base + col])) {
-                const ScreenCell c = cells[base + col];
-                const Look& look = look_of(cell_attr(c));
-                wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell_char(c))), L'\0'};
-                setcchar(&run[static_cast<std::size_t>(n)], text, look.attrs, look.pair, nullptr);
-                shadow_[base + col] = c;
-                ++n;
-                ++col;
-            }
-            mvadd_wchnstr(row, start, run.data(), n);
-        }
-    }
-    shadow_valid_ = true;
-    painted_generation_ = console_.generation();
-}
-
 void TerminalPlatform::flush() {
     service_events();
     render();
 }
 
 void TerminalPlatform::render() {
-    if (!screen_ || too_small_) return;
-    if (!shadow_valid_ || console_.generation() != painted_generation_) paint_changes();
+    if (!writer_) return;
     const int visibility = cursor_visibility(cursor_lines_);
-    if (visibility != shown_cursor_) {
-        curs_set(visibility);
-        shown_cursor_ = visibility;
-    }
-    move(console_.cursor_row() - 1, console_.cursor_column() - 1);
-    refresh();
+    const int column = console_.cursor_column(), row = console_.cursor_row();
+    if (!dirty_ && console_.generation() == sent_generation_ && visibility == sent_visibility_ &&
+        (visibility == 0 || (column == sent_column_ && row == sent_row_)))
+        return;
+    send(writer_->update(console_.cells(), column, row, visibility));
+    dirty_ = false;
+    sent_generation_ = console_.generation();
+    sent_visibility_ = visibility;
+    sent_column_ = column;
+    sent_row_ = row;
 }
 
 void TerminalPlatform::read_input() {
-    if (!screen_) return;
+    if (!writer_) return;
     for (;;) {
         pollfd p{in_fd_, POLLIN, 0};
         const int r = poll(&p, 1, 0);
@@ -521,7 +390,7 @@ void TerminalPlatform::read_input() {
     }
     decoder_.expire(monotonic_ms());
     // Keys typed while the screen cannot be shown are not acted on blind.
-    if (too_small_) decoder_.clear_keys();
+    if (writer_->too_small()) decoder_.clear_keys();
 }
 
 bool TerminalPlatform::key_waiting() {
@@ -560,7 +429,7 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
             }
         }
         if (ready) return ready;
-        flush();
+        render();
 
         const std::int64_t now = monotonic_ms();
         if (deadline && now >= *deadline) return 0;
@@ -582,7 +451,7 @@ void TerminalPlatform::sound(unsigned) {
     ensure_screen();
     if (tone_on_) return;
     tone_on_ = true;
-    beep();
+    send(writer_->caps().bell);
 }
 
 void TerminalPlatform::delay_ms(unsigned ms) {

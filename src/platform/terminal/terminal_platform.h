@@ -1,4 +1,4 @@
-// The Linux terminal backend: ncurses for the screen, the terminal's own bytes for the
+// The Linux terminal backend: terminfo (ncurses) for the screen, the terminal's own bytes for the
 // keys, termios for the serial ports, the terminal bell for the speaker.
 //
 // The 80 x 25 console stands at the top-left of the terminal. Only the cells that changed

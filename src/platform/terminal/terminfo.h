@@ -1,0 +1,34 @@
+// What a terminal type can do, from the terminfo database: the control strings the screen
+// writer sends (padding removed: no terminal kt4 meets needs it).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kt4 {
+
+struct TerminalCaps {
+    std::string clear_screen;      // clear, cursor home
+    std::string exit_attributes;   // all attributes and colours off
+    std::string bold, blink, reverse;
+    std::string hide_cursor, show_cursor, tall_cursor;
+    std::string enter_screen, leave_screen;  // the alternate screen, when there is one
+    std::string enter_auto_margins, exit_auto_margins;
+    std::string bell;
+    std::string cursor_address;    // format: row, column (0-based)
+    std::string set_foreground, set_background;  // format: ANSI colour number
+    int colours = 0;
+    bool auto_margins = false;
+    bool eat_newline_glitch = false;
+
+    bool has_colours() const { return colours >= 8 && !set_foreground.empty() && !set_background.empty(); }
+    std::string move_to(int row, int column) const;
+    std::string foreground(int colour) const;
+    std::string background(int colour) const;
+};
+
+// The capabilities of `term` (empty: $TERM); none, with `error` set, when it is unknown or
+// cannot position the cursor.
+std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::string* error);
+
+}  // namespace kt4
