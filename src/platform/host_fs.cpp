@@ -591,8 +591,11 @@ HostFsConfig host_fs_config_from(const EnvLookup& env, const std::string& cwd) {
     HostFsConfig config;
     config.drive_roots[2] = "/";
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string value = env(std::string("KT4_DRIVE_") + letter);
-        if (!value.empty()) config.drive_roots[letter - 'A'] = value;
+        std::string value = env(std::string("KT4_DRIVE_") + letter);
+        if (value.empty()) continue;
+        // A relative mapping means the directory as seen from where kt4 started.
+        if (value.front() != '/' && !cwd.empty()) value = cwd + "/" + value;
+        config.drive_roots[letter - 'A'] = value;
     }
     config.initial_host_directory = cwd;
     return config;

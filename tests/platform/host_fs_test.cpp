@@ -453,10 +453,11 @@ TEST_F(HostFsTest, PathVariableInDosFormFindsTheHelpFile) {
 
 TEST(HostFsEnvironment, DriveMappingsComeFromTheEnvironment) {
     std::map<std::string, std::string> env = {{"KT4_DRIVE_A", "/media/usb"}, {"KT4_DRIVE_Z", "/srv/radio"},
-                                              {"KT4_DRIVE_Q", ""}};
+                                              {"KT4_DRIVE_Q", ""}, {"KT4_DRIVE_R", "radios"}};
     const HostFsConfig c =
         host_fs_config_from([&](const std::string& n) { return env.count(n) ? env[n] : std::string(); }, "/home/x");
-    EXPECT_EQ(c.drive_roots, (std::map<int, std::string>{{0, "/media/usb"}, {2, "/"}, {25, "/srv/radio"}}));
+    EXPECT_EQ(c.drive_roots,
+              (std::map<int, std::string>{{0, "/media/usb"}, {2, "/"}, {17, "/home/x/radios"}, {25, "/srv/radio"}}));
     EXPECT_EQ(c.initial_host_directory, "/home/x");
     EXPECT_FALSE(c.open_printer);
 }
