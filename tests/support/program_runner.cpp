@@ -26,7 +26,8 @@ ProgramRun run_program_with(HeadlessPlatform& p, const std::vector<std::string>&
 
 HeadlessPlatform& skip_title(HeadlessPlatform& p) { return p.key(title_skip_key); }
 
-HeadlessPlatform& quit_program(HeadlessPlatform& p) { p.key(0x4200);  // F8
+HeadlessPlatform& quit_program(HeadlessPlatform& p) {
+    p.key(0x4200);  // F8
     return p.key(bios_key_for_char('y'));
 }
 
