@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tmux_driver.h"
 
@@ -20,6 +21,25 @@ namespace kt4::e2e {
 #define ASSERT_SHOWS(session, needle) ASSERT_TRUE((session).wait_for(needle)) << "waiting for " << (needle) << (session).text()
 #define ASSERT_PRESS(session, key, column, row, expected) \
     ASSERT_TRUE((session).press((key), (column), (row), (expected))) << "after " << (key) << (session).text()
+
+// Row 25 as show_function_keys writes it for nine labels.
+inline std::string function_bar(const std::vector<std::string>& labels) {
+    std::string bar = "  ";
+    for (std::size_t i = 0; i < labels.size(); ++i) bar += "F" + std::to_string(i + 1) + " " + labels[i] + " ";
+    return bar + " ";
+}
+inline const std::vector<std::string> main_keys = {"Help", "Common", "Load", "Save", "Read",
+                                                    "Write", "Print", "Quit", "L/V/U"};
+inline const std::vector<std::string> entry_keys = {"Help", "     ", "     ", "     ", "     ",
+                                                     "    ", "    ", "Undo", "     "};
+
+// A key-help line as the 38 cells show it: the text without its "~" marks, padded.
+inline std::string key_help(std::string line) {
+    std::string out;
+    for (char c : line)
+        if (c != '~') out += c;
+    return out + std::string(38 - static_cast<std::size_t>(cell_count(out)), ' ');
+}
 
 class Journey : public testing::Test {
 protected:
