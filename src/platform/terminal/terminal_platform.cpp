@@ -55,10 +55,18 @@ constexpr int screen_signals[] = {SIGWINCH, SIGCONT, SIGHUP, SIGTERM};
 // as a failed write, not as the end of the program.
 constexpr int ignored_signals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE};
 
-std::int64_t monotonic_ms() {
+std::int64_t monotonic_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+std::int64_t monotonic_ms() { return monotonic_us() / 1000; }
+
+// A poll() time-out that does not wake before `us` microseconds have passed.
+int poll_timeout(std::int64_t us) {
+    if (us <= 0) return 0;
+    return static_cast<int>(std::min<std::int64_t>((us + 999) / 1000, 1 << 30));
 }
 
 // Cursor visibility (0 hidden, 1 normal, 2 tall) from the BIOS scan-line word.
@@ -409,9 +417,8 @@ std::uint16_t TerminalPlatform::read_key() {
 
 unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int serial_port) {
     ensure_screen();
-    const std::int64_t start = monotonic_ms();
     const std::optional<std::int64_t> deadline =
-        timeout_ms < 0 ? std::nullopt : std::optional<std::int64_t>(start + timeout_ms);
+        timeout_ms < 0 ? std::nullopt : std::optional<std::int64_t>(monotonic_us() + timeout_ms * 1000LL);
     bool serial_hung_up = false;
     for (;;) {
         service_events();
@@ -431,11 +438,11 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         if (ready) return ready;
         render();
 
-        const std::int64_t now = monotonic_ms();
+        const std::int64_t now = monotonic_us();
         if (deadline && now >= *deadline) return 0;
-        std::int64_t wait = deadline ? *deadline - now : -1;
+        int wait = deadline ? poll_timeout(*deadline - now) : -1;
         if (decoder_.holding()) {
-            const std::int64_t hold = std::max<std::int64_t>(0, decoder_.hold_deadline() - now);
+            const int hold = poll_timeout(decoder_.hold_deadline() * 1000 - now);
             wait = wait < 0 ? hold : std::min(wait, hold);
         }
         pollfd fds[3];
@@ -443,7 +450,7 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         fds[n++] = {wake_pipe_[0], POLLIN, 0};
         if (sources & wait_for::key) fds[n++] = {in_fd_, POLLIN, 0};
         if (serial_fd >= 0 && !serial_hung_up) fds[n++] = {serial_fd, POLLIN, 0};
-        poll(fds, n, static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
+        poll(fds, n, wait);
     }
 }
 
@@ -457,12 +464,12 @@ void TerminalPlatform::sound(unsigned) {
 void TerminalPlatform::delay_ms(unsigned ms) {
     ensure_screen();
     flush();
-    const std::int64_t end = monotonic_ms() + ms;
+    const std::int64_t end = monotonic_us() + ms * 1000LL;
     for (;;) {
-        const std::int64_t now = monotonic_ms();
+        const std::int64_t now = monotonic_us();
         if (now >= end) return;
         pollfd p{wake_pipe_[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(end - now)) > 0) flush();  // a resize: repaint now
+        if (poll(&p, 1, poll_timeout(end - now)) > 0) flush();  // a resize: repaint now
     }
 }
 
