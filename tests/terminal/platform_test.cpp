@@ -83,6 +83,17 @@ TEST_F(TerminalPlatformTest, TerminalIsTakenOnFirstUseAndGivenBackAsFound) {
     EXPECT_EQ(t.c_cc[VMIN], modes_before_.c_cc[VMIN]);
 }
 
+TEST_F(TerminalPlatformTest, UnknownTerminalTypeEndsWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(make("no-such-terminal-kt4").console(), testing::ExitedWithCode(1),
+                "kt4: unknown terminal type \"no-such-terminal-kt4\"");
+    // Nothing was sent to the terminal, and its modes are as they were.
+    EXPECT_EQ(screen_output(), "");
+    termios t{};
+    tcgetattr(slave_, &t);
+    EXPECT_EQ(t.c_lflag, modes_before_.c_lflag);
+}
+
 TEST_F(TerminalPlatformTest, ColourTestAnswersByTerminalType) {
     const std::pair<const char*, int> table[] = {{"xterm-256color", 0x10}, {"screen", 0x10}, {"vt100", 7}};
     for (auto [term, mode] : table) {
