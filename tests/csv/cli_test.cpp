@@ -83,6 +83,10 @@ TEST_F(CsvCli, ExportOfTheBandDefaultsAsExpected) {
     const std::string channels = expected_file("defaults_V.channels.csv");
     const std::string settings = expected_file("defaults_V.settings.csv");
     EXPECT_EQ(run("csv-export " + q("V.ch")).out, channels);
+    EXPECT_EQ(run("csv-export " + q("V.ch") + " -o - -s " + q("V2.s.csv")).out, channels);
+    EXPECT_EQ(slurp(at("V2.s.csv")), settings);
+    EXPECT_EQ(run("csv-export " + q("V.ch") + " -o " + q("V2.csv") + " -s -").out, settings);
+    EXPECT_EQ(slurp(at("V2.csv")), channels);
     EXPECT_EQ(run("csv-export " + q("V.ch") + " --settings-section").out, channels + "\n" + settings);
     auto crlf = [](std::string text) {
         for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
@@ -338,6 +342,8 @@ TEST_F(CsvCli, UsageAndInputErrors) {
     ASSERT_EQ(run("csv-export " + q("v.ch") + " -o " + q("c.csv") + " -s " + q("s.csv")).status, 0);
     ASSERT_EQ(run("csv-export " + q("v.ch") + " --settings-section -o " + q("one.csv")).status, 0);
     write("short.ch", "short");
+    write("empty.csv", "\n\n");
+    write("bad-band.csv", "setting,value\nBand,Q\n");
 
     struct Case {
         std::string args;
@@ -359,6 +365,12 @@ TEST_F(CsvCli, UsageAndInputErrors) {
          "kt4-tool csv-import: the output must be another file than the CSV files, and only one can be - \n"},
         {"csv-export " + q("v.ch") + " -o " + q("v.ch"), 2,
          "kt4-tool csv-export: the outputs must be other files than the data file and each other\n"},
+        {"csv-import " + q("empty.csv") + " --band V -o " + q("x.ch"), 1,
+         "kt4-tool csv-import: " + at("empty.csv").string() +
+             ": no rows; a plan starts with a heading row such as csv-export writes\n"},
+        {"csv-import " + q("c.csv") + " -s " + q("bad-band.csv") + " -o " + q("x.ch"), 1,
+         "kt4-tool csv-import: " + at("bad-band.csv").string() +
+             ": row 2 (setting \"Band\"): \"Q\": expected L, V or U\n"},
         {"csv-export " + q("short.ch"), 1,
          "kt4-tool csv-export: " + at("short.ch").string() + ": 5 bytes, a data file has exactly 664\n"},
     };

@@ -2,6 +2,7 @@
 // control.
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -43,8 +44,9 @@ bool read_csv_file(const std::string& path, CsvSource& source, std::string& erro
     return true;
 }
 
+// An empty path or "-" is standard output.
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
-    if (path.empty()) {
+    if (path.empty() || path == "-") {
         const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
         if (!ok) error = "standard output: write failed";
         return ok;
@@ -69,16 +71,18 @@ int cmd_csv_export(int argc, char** argv) {
     std::string path, out_path, settings_path;
     bool section = false, crlf = false;
     app.add_option("FILE", path, "the data file (- for standard input)")->required();
-    app.add_option("-o,--output", out_path, "write the channels here instead of standard output");
+    app.add_option("-o,--output", out_path, "write the channels here instead of standard output (-)");
     auto* settings_option =
-        app.add_option("-s,--settings", settings_path, "write the settings to this second CSV as well");
+        app.add_option("-s,--settings", settings_path, "write the settings to this second CSV as well (- for standard "
+                                                       "output)");
     app.add_flag("--settings-section", section, "put the settings after the channels, in the same CSV")
         ->excludes(settings_option);
     app.add_flag("--crlf", crlf, "end lines with CR LF instead of LF");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
-    if (same_file(path, out_path) || same_file(path, settings_path) ||
-        (!out_path.empty() && out_path == settings_path) || (out_path.empty() && settings_path == "-")) {
+    const bool out_to_stdout = out_path.empty() || out_path == "-";
+    if (same_file(path, out_path) || same_file(path, settings_path) || same_file(out_path, settings_path) ||
+        (!out_path.empty() && out_path == settings_path) || (out_to_stdout && settings_path == "-")) {
         error_line("csv-export", "the outputs must be other files than the data file and each other");
         return exit_usage;
     }
@@ -94,7 +98,7 @@ int cmd_csv_export(int argc, char** argv) {
 
     // What csv-import would refuse in this plan: the file holds values the editor cannot
     // set (a damaged file, or one from elsewhere). The plan is written all the same.
-    CsvSource channels{out_path.empty() ? "standard output" : out_path, {}};
+    CsvSource channels{out_to_stdout ? "standard output" : out_path, {}};
     CsvSource settings{section ? channels.name : settings_path, {}};
     std::string parse_error;
     read_csv(channels_text, channels.records, parse_error);
@@ -106,7 +110,7 @@ int cmd_csv_export(int argc, char** argv) {
     for (const PlanProblem& p : apply_plan(check, channels, with_settings ? &settings : nullptr))
         error_line("csv-export", "warning: " + p.text() + "; csv-import will refuse it");
 
-    if (!settings_path.empty() && !write_text(settings_path == "-" ? "" : settings_path, settings_text, error)) {
+    if (!settings_path.empty() && !write_text(settings_path, settings_text, error)) {
         error_line("csv-export", error);
         return exit_bad;
     }
@@ -143,6 +147,13 @@ int cmd_csv_import(int argc, char** argv) {
         return exit_bad;
     }
     bool have_settings = split_settings_part(channels, settings);
+    const bool any_row = std::any_of(channels.records.begin(), channels.records.end(),
+                                     [](const CsvRecord& r) { return !r.blank(); });
+    if (!any_row && !have_settings) {
+        error_line("csv-import", channels.name + ": no rows; a plan starts with a heading row such as csv-export "
+                                                 "writes");
+        return exit_bad;
+    }
     if (!settings_path.empty()) {
         if (have_settings) {
             error_line("csv-import", channels.name + ": holds a settings part, and --settings names another");
@@ -171,6 +182,8 @@ int cmd_csv_import(int argc, char** argv) {
             }
         } else if (have_settings) {
             band = settings_band(settings);
+            // A Band row that names no band: any start will do, applying the plan reports the row.
+            if (band == -2) band = 1;
         }
         if (band < 0) {
             error_line("csv-import", "give --base FILE or --band L|V|U (or a Band row in the settings)");

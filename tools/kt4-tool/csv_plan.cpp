@@ -1,5 +1,6 @@
 #include "csv_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -935,7 +936,9 @@ int settings_band(const CsvSource& settings) {
         std::string key = trim(r.fields[0]);
         if (!key.empty() && key.back() == ':') key.pop_back();
         const std::string v = trim(r.fields[1]);
-        if (same(key, "Band")) return v.size() == 1 ? band_from_letter_char(v[0]) : -1;
+        if (!same(key, "Band")) continue;
+        const int band = v.size() == 1 ? band_from_letter_char(v[0]) : -1;
+        return band < 0 ? -2 : band;
     }
     return -1;
 }

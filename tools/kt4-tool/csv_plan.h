@@ -52,8 +52,8 @@ struct PlanProblem {
     std::string text() const;
 };
 
-// The band a settings part names in its "Band" row: 0..2, or -1 when it has none or the
-// row does not name a band (applying the plan reports that).
+// The band a settings part names in its "Band" row: 0..2; -1 when it has no such row, -2
+// when the row names no band (applying the plan reports it).
 int settings_band(const CsvSource& settings);
 
 // Applies the settings (when given) and then the channel rows to doc, checking every cell.
