@@ -5,6 +5,7 @@
 //   kt4_term_probe <record-file> [-b]      (-b: monochrome, no colour test)
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
