@@ -34,6 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "model/channel_ops.h"
+#include "model/image.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,7 +75,7 @@ double percentile(std::vector<double> v, double p) {
 // xterm's bytes for the keys the benchmarks press.
 namespace keys {
 constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C";
-constexpr std::string_view f6 = "\x1b[17~", f8 = "\x1b[19~", f9 = "\x1b[20~";
+constexpr std::string_view f5 = "\x1b[15~", f6 = "\x1b[17~", f8 = "\x1b[19~", f9 = "\x1b[20~";
 }  // namespace keys
 
 // One screen update as it arrived: its size and when its first and last bytes came.
@@ -203,14 +206,14 @@ public:
         return total;
     }
 
-    // The start-up dance: title, a key, the main screen.
-    void to_main_screen() {
+    // The start-up dance: title, a key, the main screen; the main screen's first paint.
+    Burst to_main_screen() {
         expect("Version 3.00");
         settle(30);
         mark();
         send(" ");
         expect("KEY HELP");
-        settle(50);
+        return settle(50);
     }
 
     // F8, Y, and the exit; the peak resident size in KiB.
@@ -336,6 +339,66 @@ void BM_IdleAtMainScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleAtMainScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The radio's end of the serial line: a pseudo-terminal pair whose slave kt4 opens as COM1.
+class RadioLine {
+public:
+    RadioLine() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+        // Raw, so the line discipline neither echoes nor translates the bytes; the slave
+        // stays open here so the line does not hang up when kt4 lets go of it.
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        path_ = ttyname(slave_);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~RadioLine() {
+        close(master_);
+        close(slave_);
+    }
+    RadioLine(const RadioLine&) = delete;
+    RadioLine& operator=(const RadioLine&) = delete;
+
+    const std::string& path() const { return path_; }
+    int fd() const { return master_; }
+
+    // Takes what has arrived, stamps it, and echoes it as the radio does.
+    void take() {
+        unsigned char buf[512];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return;
+        const double t = now_ms();
+        for (ssize_t i = 0; i < n; ++i) arrivals_.push_back(t);
+        bytes_.insert(bytes_.end(), buf, buf + n);
+        [[maybe_unused]] const ssize_t w = write(master_, buf, static_cast<std::size_t>(n));
+    }
+    const std::vector<double>& arrivals() const { return arrivals_; }
+
+    // The radio sends: all at once, the line's other end reads at its own pace.
+    void put(const std::uint8_t* bytes, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = write(master_, bytes, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EAGAIN) {
+                pollfd p{master_, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            if (w <= 0) throw std::runtime_error("cannot write to the radio line");
+            bytes += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::string path_;
+    std::vector<double> arrivals_;
+    std::vector<unsigned char> bytes_;
+};
+
 // Sends a key and takes the update it causes.
 Burst press(Kt4Session& kt4, std::string_view key, int quiet_ms = 15) {
     kt4.settle(quiet_ms);
@@ -348,12 +411,64 @@ Burst press(Kt4Session& kt4, std::string_view key, int quiet_ms = 15) {
     return b;
 }
 
-// Bytes on the terminal for the grid's cursor moves and for redraws of the whole grid.
+// A channel plan in which every grid row differs from the next: all 32 channels in use,
+// names, tones and codes of their own.
+kt4::ImageBuffer busy_radio_image() {
+    using namespace kt4;
+    RadioData d;
+    reset_channels(d);
+    ImageBuffer buffer{};
+    load_band_defaults(1, buffer);
+    std::string name;
+    decode_image(d, name, buffer, ImageForm::file);
+    for (int i = 0; i < channel_count; ++i) {
+        ChannelRecord& ch = d.channels[static_cast<std::size_t>(i)];
+        ch.hidden = 0;
+        ch.rx_freq_hz = snap_to_step(146'000'000 + i * 312'500, 0);
+        ch.tx_freq_hz = snap_to_step(146'600'000 + i * 312'500, 0);
+        ch.rx_decode_on = 1;
+        ch.rx_dcs = i % 2;
+        ch.rx_dcs_index = static_cast<std::uint8_t>(i * 3);
+        ch.rx_ctcss_index = static_cast<std::uint8_t>(i);
+        ch.tx_encode_on = 1;
+        ch.tx_dcs = i % 2;
+        ch.tx_dcs_index = static_cast<std::uint8_t>(i * 3 + 1);
+        ch.tx_ctcss_index = static_cast<std::uint8_t>(i + 1);
+        ch.scan_skip = i % 3 == 0;
+        ch.low_power = i % 2;
+        ch.tot_on = i % 4 == 0;
+        ch.name = {'C', 'H', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+    }
+    encode_image(d, "busy.ch", false, buffer, ImageForm::radio);
+    return buffer;
+}
+
+// Bytes on the terminal for the grid's cursor moves and for redraws of the whole grid,
+// on a plan read from the radio (F5) so that no two rows look alike.
 void BM_ScreenUpdateBytes(benchmark::State& state) {
     guarded(state, [&] {
         for (auto _ : state) {
-            Kt4Session kt4({});
-            kt4.to_main_screen();
+            RadioLine radio;
+            Kt4Session kt4({radio.path()});
+            const Burst first_paint = kt4.to_main_screen();
+
+            kt4.mark();
+            kt4.send(keys::f5);
+            kt4.expect("PROG");
+            kt4.settle(20);
+            kt4.mark();
+            kt4.send(" ");
+            kt4.expect("PTT switch");
+            const kt4::ImageBuffer image = busy_radio_image();
+            radio.put(image.data(), kt4::radio_image_size);
+            kt4.expect("DONE!");
+            kt4.settle(30);
+            // Two seconds after DONE! the box closes and the new plan fills the grid.
+            kt4.mark();
+            kt4.pump(3000);
+            const Burst read_redraw = kt4.settle(60);
+            if (read_redraw.bytes == 0) throw std::runtime_error("no grid after the read");
+
             std::vector<double> down, right;
             // Down and back up within the visible rows.
             for (int i = 0; i < 6; ++i) down.push_back(static_cast<double>(press(kt4, keys::down, 40).bytes));
@@ -369,6 +484,8 @@ void BM_ScreenUpdateBytes(benchmark::State& state) {
             kt4.send(keys::f9);
             kt4.expect("Push [Y]");
             const Burst band = press(kt4, "n", 60);
+            state.counters["main_screen_bytes"] = static_cast<double>(first_paint.bytes);
+            state.counters["read_redraw_bytes"] = static_cast<double>(read_redraw.bytes);
             state.counters["move_bytes_median"] = median(down);
             state.counters["move_bytes_max"] = *std::max_element(down.begin(), down.end());
             state.counters["column_move_bytes_median"] = median(right);
@@ -407,50 +524,6 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_KeyToScreenLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The radio's end of the serial line: a pseudo-terminal pair whose slave kt4 opens as COM1.
-class RadioLine {
-public:
-    RadioLine() {
-        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
-            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-        // Raw, so the line discipline neither echoes nor translates the bytes; the slave
-        // stays open here so the line does not hang up when kt4 lets go of it.
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        path_ = ttyname(slave_);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~RadioLine() {
-        close(master_);
-        close(slave_);
-    }
-    RadioLine(const RadioLine&) = delete;
-    RadioLine& operator=(const RadioLine&) = delete;
-
-    const std::string& path() const { return path_; }
-    int fd() const { return master_; }
-
-    // Takes what has arrived, stamps it, and echoes it as the radio does.
-    void take() {
-        unsigned char buf[512];
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) return;
-        const double t = now_ms();
-        for (ssize_t i = 0; i < n; ++i) arrivals_.push_back(t);
-        bytes_.insert(bytes_.end(), buf, buf + n);
-        [[maybe_unused]] const ssize_t w = write(master_, buf, static_cast<std::size_t>(n));
-    }
-    const std::vector<double>& arrivals() const { return arrivals_; }
-
-private:
-    int master_ = -1, slave_ = -1;
-    std::string path_;
-    std::vector<double> arrivals_;
-    std::vector<unsigned char> bytes_;
-};
 
 // F6 against the line above: the 469 bytes, their gaps, and the time from the Space that
 // starts the sending to the last byte.
@@ -590,6 +663,8 @@ void print_table(const CollectingReporter& r) {
         under(v("move_bytes_max"), 100));
     add("bytes for a column move (Right, new key help), max", v("column_move_bytes_max"), "%.0f", "",
         std::nullopt);
+    add("bytes for the main screen's first paint", v("main_screen_bytes"), "%.0f", "", std::nullopt);
+    add("bytes for a full grid redraw (plan read, F5)", v("read_redraw_bytes"), "%.0f", "", std::nullopt);
     add("bytes for a scroll (whole grid moves one row)", v("scroll_bytes"), "%.0f", "", std::nullopt);
     add("bytes for a band switch (every grid cell new)", v("band_switch_bytes"), "%.0f", "", std::nullopt);
     add("key-to-screen latency, median (last byte)", v("latency_last_ms_median"), "%.2f ms", "< 5 ms",
