@@ -108,6 +108,8 @@ Step prepare_port(AppContext& ctx) {
 
 // Blocks until the radio's first byte is in the port; Esc or F8 gives up. There is no
 // time limit: the user presses PTT when ready.
+constexpr int modem_check_ms = 250;
+
 Step wait_for_radio(AppContext& ctx) {
     for (;;) {
         bool data_ready = false;
@@ -118,8 +120,10 @@ Step wait_for_radio(AppContext& ctx) {
         if (data_ready) return Step::go_on;
         const KeyCode k = poll_key(ctx);
         if (leave_key(k)) return Step::leave;
+        // Modem lines do not wake a wait: look at DSR again every so often, so an
+        // unplugged interface box is reported while the user is still at the radio.
         if (k == key::none || k == key::alt_held)
-            ctx.platform.wait_input(wait_for::key | wait_for::serial, -1, port_of(ctx));
+            ctx.platform.wait_input(wait_for::key | wait_for::serial, modem_check_ms, port_of(ctx));
     }
 }
 

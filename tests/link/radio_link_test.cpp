@@ -364,6 +364,20 @@ TEST_F(RadioRead, EscOrF8WhileWaitingForTheFirstByteEndsSilently) {
     }
 }
 
+TEST_F(RadioRead, DsrDroppingWhileWaitingForThePttIsReportedWithoutAKey) {
+    SimRadio& radio = attach(image_);
+    const State before = state();
+    std::string shown;
+    p.key(key::space);
+    // The box is unplugged while the program waits; the next key only comes after the box.
+    p.then([&radio] { radio.dsr = false; });
+    p.then([&] { shown = p.text(12) + p.text(13); }).key(key::enter);
+    read_from_radio(ctx);
+    EXPECT_NE(shown.find("Problem detected with connection"), std::string::npos) << shown;
+    EXPECT_TRUE(state() == before);
+    EXPECT_TRUE(p.script_done());
+}
+
 TEST_F(RadioRead, ARadioOfAnotherBandSwitchesTheBand) {
     for (unsigned band : {0u, 2u}) {
         ImageBuffer defaults{};

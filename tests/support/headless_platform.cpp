@@ -96,13 +96,17 @@ HeadlessPlatform& HeadlessPlatform::alt(bool held) {
 
 void HeadlessPlatform::typeahead(std::uint16_t code) { buffer_.push_back(code); }
 
-bool HeadlessPlatform::advance_script() {
+bool HeadlessPlatform::advance_script(bool timed) {
     while (!script_.empty()) {
         ScriptItem item = std::move(script_.front());
         script_.pop_front();
         switch (item.kind) {
         case ScriptItem::Kind::action:
             item.action();
+            // A timed wait ends after one action when another follows, so that the second
+            // sees what the program did about the first (e.g. a line that dropped).
+            if (timed && !script_.empty() && script_.front().kind == ScriptItem::Kind::action)
+                return false;
             continue;
         case ScriptItem::Kind::alt:
             alt_held_ = item.alt_held;
@@ -138,7 +142,10 @@ unsigned HeadlessPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         }
         return r;
     };
-    if (unsigned r = ready()) return r;
+    if (unsigned r = ready()) {
+        idle_since_ms_ = -1;
+        return r;
+    }
     // Serial data due before the timeout arrives first, in virtual time.
     std::optional<std::int64_t> due;
     if (sources & wait_for::serial)
@@ -147,15 +154,24 @@ unsigned HeadlessPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         timeout_ms < 0 ? std::nullopt : std::optional<std::int64_t>(now_ms_ + timeout_ms);
     if (due && (!deadline || *due <= *deadline)) {
         now_ms_ = std::max(now_ms_, *due);
+        idle_since_ms_ = -1;
         return wait_for::serial;
     }
     if (sources & wait_for::key) {
         // The next scripted key is typed now.
         // An Alt press or release is news to the waiting program too.
-        if (advance_script()) return ready() | wait_for::key;
+        if (advance_script(deadline.has_value())) {
+            idle_since_ms_ = -1;
+            return ready() | wait_for::key;
+        }
         if (!deadline) throw ScriptExhausted();
     }
     if (!deadline) throw ScriptExhausted();
+    // A program that only ever times out with nothing left to play would wait forever.
+    if (script_.empty() && !due) {
+        if (idle_since_ms_ < 0) idle_since_ms_ = now_ms_;
+        if (*deadline - idle_since_ms_ > idle_limit_ms) throw ScriptExhausted();
+    }
     now_ms_ = *deadline;
     return 0;
 }

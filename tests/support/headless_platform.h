@@ -142,7 +142,7 @@ private:
     };
     // Runs callbacks and Alt changes at the head of the script; true when a key or an
     // Alt change is now pending for the program.
-    bool advance_script();
+    bool advance_script(bool timed);
     SerialDevice* serial_device(int port);
 
     TextConsole console_;
@@ -150,6 +150,9 @@ private:
     std::deque<std::uint16_t> buffer_;
     bool alt_held_ = false;
     std::int64_t now_ms_ = 1'700'000'000'000;
+    // Virtual time a program may wait with nothing left in the script before the run ends.
+    static constexpr std::int64_t idle_limit_ms = 3'600'000;
+    std::int64_t idle_since_ms_ = -1;
     std::vector<Beep> beeps_;
     std::optional<std::pair<unsigned, std::int64_t>> tone_;  // frequency, start
     std::vector<std::uint16_t> cursor_lines_;
