@@ -160,6 +160,30 @@ TEST_F(TerminalPlatformTest, EachToneRingsTheBellOnce) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2);
 }
 
+// COM1 on a pseudo-terminal: the wait wakes for its data and counts the port.
+TEST_F(TerminalPlatformTest, WaitWakesForSerialData) {
+    int radio = -1, port = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&radio, &port, name, nullptr, nullptr), 0);
+    setenv("KT4_COM1", name, 1);
+    Platform& p = make();
+    unsetenv("KT4_COM1");
+    EXPECT_EQ((p.equipment_word() >> 9) & 7, 1);
+    p.serial_init(0, 0xE7);
+    EXPECT_EQ(p.wait_input(wait_for::serial | wait_for::key, 0, 0), 0u);
+    ASSERT_EQ(write(radio, "\x5a", 1), 1);
+    EXPECT_EQ(p.wait_input(wait_for::serial | wait_for::key, 5000, 0), wait_for::serial);
+    EXPECT_EQ(p.serial_receive(0) & 0xFF, 0x5A);
+    // A key wakes the same wait.
+    type("k");
+    EXPECT_EQ(p.wait_input(wait_for::serial | wait_for::key, 5000, 0), wait_for::key);
+    // The radio side gone: the port is never ready, and the wait ends at its time.
+    close(radio);
+    EXPECT_EQ(p.wait_input(wait_for::serial, 30, 0), 0u);
+    platform_.reset();
+    close(port);
+}
+
 TEST_F(TerminalPlatformTest, PathComesInDosForm) {
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";

@@ -428,10 +428,12 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         if (serial_fd >= 0 && !serial_hung_up) {
             pollfd p{serial_fd, POLLIN, 0};
             if (poll(&p, 1, 0) > 0) {
-                if (p.revents & POLLIN)
+                // A device that hung up (unplugged, its other end closed) has no data to
+                // come: it never counts as ready, and the wait sleeps on without it.
+                if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+                    serial_hung_up = true;
+                else if (p.revents & POLLIN)
                     ready |= wait_for::serial;
-                else
-                    serial_hung_up = true;  // never ready: no use waking up for it
             }
         }
         if (ready) return ready;
