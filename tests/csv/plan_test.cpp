@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "plan_support.h"
@@ -244,6 +245,72 @@ TEST(PlanImport, StepAndGroupChangesReachChannelsNotInThePlan) {
     EXPECT_EQ(cleaned.data.channels[0].tone_a_index, 4);   // was 30
     EXPECT_EQ(cleaned.data.channels[0].tone_b_index, 17);  // a tone of the group, kept
     EXPECT_EQ(cleaned.data.channels[1].tone_a_index, 4);   // was 31
+}
+
+// Whatever a cell is changed to, a plan that is taken holds only what the editor could have
+// set: the rules are kept, every index is inside its table, every frequency inside the band.
+TEST(PlanImport, WhatIsTakenKeepsTheEditorsRules) {
+    // For each column some values that are taken and some that are not (or not always).
+    const std::vector<std::pair<std::string, std::vector<std::string>>> pools{
+        {"hidden", {"yes", "no", "", "maybe"}},
+        {"name", {"ABCD", "a b", "", "?", "ABCDE", "<=>"}},
+        {"dtmf code", {"12", "007", "", "1234", "1a"}},
+        {"dtmf", {"on", "off", "", "1"}},
+        {"rx freq", {"134", "174.00000", "146.50625", "146.522", "", "133.99999", "999.99999", "1.2.3"}},
+        {"tx freq", {"150", "", "174.00001", "146.5"}},
+        {"decoder", {"off", "67.0", "250.3", "D023", "D754", "", "88.0", "D028", "x"}},
+        {"encoder", {"off", "67", "D023", "d754", "", "251", "D8"}},
+        {"scan", {"skip", "stop", "", "on"}},
+        {"lockout", {"off", "cw", "tone", "", "both"}},
+        {"power", {"Hi", "Low", "", "max"}},
+        {"tone", {"off", "288.5/313.0", "1092.4/1092.4", "1750", "2805.0", "", "1153.4/1185.2", "30/31", "1234"}},
+        {"decoder type", {"CTCSS", "DCS", "", "both"}},
+        {"decoder ctcss", {"67.0", "250.3", "", "1"}},
+        {"encoder dcs", {"D023", "023", "754", "", "D999"}},
+        {"tone type", {"2-tone", "burst", "", "none"}},
+        {"2-tone", {"288.5/288.5", "", "288.5"}},
+        {"burst", {"600", "2805.0", "", "601"}},
+        {"channel", {"2-16", "1-01", "3-01"}},
+    };
+    const RadioDocument base = loaded(encoded(dcs_plan()));
+    const BandRange& band = band_limits(base.data.band_index);
+    const PlanTables exported = PlanTables::of(base);
+    std::mt19937 random(7);
+    int taken = 0;
+    for (int round = 0; round < 300; ++round) {
+        PlanTables t = exported;
+        for (int k = 0; k < 3; ++k) {
+            const auto& [column, values] = pools[random() % pools.size()];
+            t.cell(static_cast<int>(random() % channel_count), column, values[random() % values.size()]);
+        }
+        RadioDocument doc = base;
+        const CsvSource c = source("plan.csv", t.channels_text());
+        if (!apply_plan(doc, c, nullptr).empty()) continue;
+        ++taken;
+        const auto& ch = doc.data.channels;
+        EXPECT_EQ(ch[0].hidden, 0);
+        for (const ChannelRecord& r : ch) {
+            EXPECT_FALSE(r.lockout_carrier && r.lockout_tone);
+            EXPECT_FALSE(r.rx_decode_on && r.tx_encode_on && r.rx_dcs != r.tx_dcs);
+            EXPECT_LT(r.rx_ctcss_index, ctcss_count);
+            EXPECT_LT(r.tx_ctcss_index, ctcss_count);
+            EXPECT_LT(r.rx_dcs_index, dcs_count);
+            EXPECT_LT(r.tx_dcs_index, dcs_count);
+            EXPECT_LT(r.tone_a_index, two_tone_valid_in_group0);
+            EXPECT_LT(r.tone_b_index, two_tone_valid_in_group0);
+            EXPECT_LT(r.burst_index, burst_count);
+            EXPECT_GE(r.rx_freq_hz, band.lowest_hz);
+            EXPECT_LE(r.rx_freq_hz, band.highest_hz);
+            EXPECT_GE(r.tx_freq_hz, band.lowest_hz);
+            EXPECT_LE(r.tx_freq_hz, band.highest_hz);
+            EXPECT_EQ(snap_to_step(doc.data, r.rx_freq_hz), r.rx_freq_hz);
+            for (const char n : r.name) EXPECT_NE(NameAlphabet.find(n), std::string_view::npos);
+            for (const char d : r.dtmf_code) EXPECT_TRUE(d >= '0' && d <= '9');
+        }
+    }
+    // Both outcomes happen often enough for the test to mean something.
+    EXPECT_GT(taken, 30);
+    EXPECT_LT(taken, 270);
 }
 
 // Values that a data file can hold but the editor cannot set are shown so that the import
