@@ -165,6 +165,13 @@ const BadCell bad_cells[] = {
      [](PlanTables& t) { t.cell(0, "rx freq", "30.00000").cell(0, "tx freq", "").setting("Default Split", "-5.00 MHz"); },
      "plan.csv: row 2 (1-01, column \"tx freq\"): left empty, so rx freq plus the default split, 25.00000, is outside "
      "band L (Frequency range: 29.7 MHz - 50.0 MHz)"},
+    {"derived_tx_below_zero", 'L',
+     [](PlanTables& t) { t.cell(0, "rx freq", "30.00000").cell(0, "tx freq", "").setting("Default Split", "-99.98"); },
+     "plan.csv: row 2 (1-01, column \"tx freq\"): left empty, so rx freq plus the default split, -69.98000, is "
+     "outside band L (Frequency range: 29.7 MHz - 50.0 MHz)"},
+    {"name_outside_ascii", 'V', [](PlanTables& t) { t.cell(6, "name", "A\xC3\xA9"); },
+     "plan.csv: row 8 (1-07, column \"name\"): \"A\xC3\xA9\": a character outside ASCII is not a name character "
+     "(0-9, A-Z, <=>*+-\\/_ and the blank)"},
     {"not_a_ctcss_tone", 'V', [](PlanTables& t) { t.cell(2, "decoder", "88.0"); },
      "plan.csv: row 4 (1-03, column \"decoder\"): \"88.0\": not a CTCSS tone (the nearest is 88.5)"},
     {"not_a_dcs_code", 'V', [](PlanTables& t) { t.cell(2, "encoder", "D028"); },

@@ -160,6 +160,10 @@ std::optional<Decimal> parse_decimal(std::string_view text, bool sign_allowed) {
 // ---- tables as cell texts ---------------------------------------------------------------
 
 std::string mhz_text(std::int32_t hz) { return trim(format_frequency(hz)); }
+// A derived frequency can fall below zero.
+std::string signed_mhz_text(std::int64_t hz) {
+    return hz < 0 ? "-" + mhz_text(static_cast<std::int32_t>(-hz)) : mhz_text(static_cast<std::int32_t>(hz));
+}
 std::string ctcss_text(unsigned index) { return trim(ctcss_label(index)); }
 std::string dcs_text(unsigned index) { return "D" + std::string(dcs_label(index)); }
 std::string burst_text(unsigned index) { return trim(burst_label(index)); }
@@ -730,9 +734,13 @@ void PlanReader::apply_row(const Cells& c, int index) {
             for (std::size_t k = 0; k < v->size() && ok; ++k) {
                 const char up = static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[k])));
                 ok = NameAlphabet.find(up) != std::string_view::npos;
+                // Half a multi-byte character would make a poor message; name it as a class.
+                const std::string which = static_cast<unsigned char>(up) >= 0x80
+                                              ? std::string("a character outside ASCII")
+                                              : in_quotes(std::string(1, (*v)[k]));
                 if (!ok)
-                    fail(c, col_name, in_quotes(*v) + ": " + in_quotes(std::string(1, (*v)[k])) +
-                                          " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
+                    fail(c, col_name,
+                         in_quotes(*v) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
                 name[k] = up;
             }
             if (ok) ch.name = name;
@@ -815,7 +823,7 @@ void PlanReader::apply_row(const Cells& c, int index) {
         }
         if (t < band.lowest_hz)
             fail(c, col_tx_freq, "left empty, so rx freq plus the default split, " +
-                                     mhz_text(static_cast<std::int32_t>(t)) + "," + range);
+                                     signed_mhz_text(t) + "," + range);
         else
             ch.tx_freq_hz = static_cast<std::int32_t>(t);
     }
