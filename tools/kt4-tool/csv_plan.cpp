@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 
 #include "model/channel_ops.h"
 #include "model/image.h"
@@ -77,15 +78,15 @@ std::optional<long> tenths(std::string_view text) {
 }
 
 // The first of the first `count` labels that reads as `value`, or -1.
-template <class Labels>
-int find_label(const Labels& labels, int count, long value) {
+int find_label(std::span<const std::string_view> labels, int count, long value) {
+    count = std::min(count, static_cast<int>(labels.size()));
     for (int k = 0; k < count; ++k)
         if (tenths(labels[static_cast<std::size_t>(k)]) == value) return k;
     return -1;
 }
 
-template <class Labels>
-int nearest_label(const Labels& labels, int count, long value) {
+int nearest_label(std::span<const std::string_view> labels, int count, long value) {
+    count = std::min(count, static_cast<int>(labels.size()));
     int best = 0;
     long best_distance = -1;
     for (int k = 0; k < count; ++k) {
