@@ -517,7 +517,9 @@ RadioSim::RadioSim(const std::vector<std::string>& options) {
 RadioSim::~RadioSim() {
     if (stdin_ >= 0) close(stdin_);
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        // At the end of a journey nobody reads the line any more, and the simulator would wait
+        // for its last echoes to be taken.
+        kill(pid_, SIGKILL);
         int status;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }

@@ -1,0 +1,109 @@
+// Sending to and reading from the simulated radio (kt4-tool radio-sim on a pseudo-terminal
+// as COM1), with the prompts of the transfer box and the bytes that crossed the line.
+#include <chrono>
+
+#include "journey.h"
+
+namespace kt4::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The transfer box's window starts at column 9, row 11, with a blank line.
+void expect_transfer_frame(const Screen& t, const std::string& title) {
+    EXPECT_AT(t, 8, 10, "┌──");
+    EXPECT_AT(t, 73, 22, "┘");
+    EXPECT_AT(t, 11, 10, title);
+    EXPECT_EQ(t.attribute(11, 10), colour::dialog);
+    EXPECT_AT(t, 9, 12, "  Connect cable to radio mic jack.  Hold PTT and MON key");
+    EXPECT_AT(t, 9, 13, "  simutaneously while turning the radio on.  Verify 'PROG'");
+    EXPECT_AT(t, 9, 14, "  shown on radio then Press [SPACE]. ");
+    EXPECT_EQ(t.attribute(11, 12), colour::dialog);
+    EXPECT_AT(t, 42, 2, key_help("~[Esc]~ Return to Ch Editor"));
+    EXPECT_AT(t, 42, 3, key_help("~[SPACE]~ Proceed"));
+    EXPECT_AT(t, 42, 4, key_help(""));
+    EXPECT_AT(t, 1, 25, "  F1 Help");
+    EXPECT_NE(t.row(25).find(" F8 Ch Edit "), std::string::npos) << t.dump();
+}
+
+TEST_F(Journey, SendWritesTheRadioImageToTheSimulatedRadio) {
+    const fs::path received = s.home() / "received.bin";
+    RadioSim radio({"--save", received.string()});
+    ASSERT_TRUE(radio.ok());
+    const fs::path expected = s.home() / "expected.bin";
+    ASSERT_EQ(kt4_tool({"defaults", "V", expected.string(), "--radio"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+
+    // The band defaults have no channel in Group 2 while A is "Chg Group": the check asks.
+    s.key("F6");
+    ASSERT_SHOWS(s, "A or B button is set to CHG Group, but");
+    EXPECT_TRUE(s.screen().contains(" Push [Y], or other key to Cancel "));
+    s.key("y");
+    ASSERT_SHOWS(s, " Send Data to Transceiver ");
+    ASSERT_TRUE(s.wait_for_at(9, 14, "  shown on radio then Press [SPACE]. ")) << s.text();
+    expect_transfer_frame(s.screen(), " Send Data to Transceiver ");
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 16, "  Press the MON switch on the radio,  then press [SPACE].")) << s.text();
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 18, "  Sending ...")) << s.text();
+    // 469 bytes with 4 ms before each, then two seconds before and after DONE!.
+    ASSERT_TRUE(s.wait_for_at(9, 20, "  DONE!", 15s)) << s.text();
+    ASSERT_TRUE(s.wait_gone(" Send Data to Transceiver ", 10s)) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    ASSERT_TRUE(RadioSim::wait_file_size(received, 469)) << "the radio did not get 469 bytes";
+    EXPECT_EQ(read_bytes(received), read_bytes(expected));
+    // Sending changes nothing: nothing to save.
+    s.key("F8");
+    ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
+    s.key("y");
+    expect_clean_end(0);
+}
+
+TEST_F(Journey, ReadTakesTheSimulatedRadiosImage) {
+    const fs::path image = s.home() / "band-u.ch";
+    ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
+    RadioSim radio({"--image", image.string()});
+    ASSERT_TRUE(radio.ok());
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+
+    s.key("F5");
+    ASSERT_SHOWS(s, " Read Data from Transceiver ");
+    ASSERT_TRUE(s.wait_for_at(9, 14, "  shown on radio then Press [SPACE]. ")) << s.text();
+    expect_transfer_frame(s.screen(), " Read Data from Transceiver ");
+    // The header panel is blank while the read is open.
+    EXPECT_AT(s.screen(), 2, 2, "Edit:             ");
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 16, "  Press the PTT switch on the radio.")) << s.text();
+    radio.press_ptt();
+    ASSERT_TRUE(s.wait_for_at(9, 18, "  DONE!")) << s.text();
+    ASSERT_TRUE(s.wait_gone(" Read Data from Transceiver ", 10s)) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    const Screen g = s.screen();
+    EXPECT_AT(g, 1, 6, "┌─KM214-U──");
+    EXPECT_AT(g, 2, 2, "Edit: noname.ch   ");
+    EXPECT_AT(g, 2, 3, "Step: 10.0,12.5kHz");
+    EXPECT_AT(g, 3, 9, " 1-01  CH01 450.00000  off  off stop off  450.00000");
+    EXPECT_AT(g, 3, 10, " 1-02  ---- ---.-----");
+    // What was read counts as saved.
+    s.key("F8");
+    ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
+    s.key("y");
+    expect_clean_end(0);
+}
+
+TEST_F(Journey, TransferCancelledAtItsFirstPromptChangesNothing) {
+    RadioSim radio({});
+    ASSERT_TRUE(radio.ok());
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    const Screen before = s.screen();
+    s.key("F5");
+    ASSERT_SHOWS(s, " Read Data from Transceiver ");
+    s.key("Escape");
+    ASSERT_TRUE(s.wait_gone(" Read Data from Transceiver ")) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    for (int row = 6; row <= 25; ++row) EXPECT_EQ(s.screen().row(row), before.row(row)) << "row " << row;
+    ASSERT_NO_FATAL_FAILURE(quit_cleanly());
+}
+
+}  // namespace
+}  // namespace kt4::e2e
