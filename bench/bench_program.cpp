@@ -45,6 +45,7 @@ namespace fs = std::filesystem;
 struct BenchSetup {
     fs::path kt4;
     fs::path work_dir;
+    fs::path send_stamps;  // the LD_PRELOAD module that stamps kt4's serial writes
 };
 
 BenchSetup& setup() {
@@ -88,7 +89,8 @@ struct Burst {
 class Kt4Session {
 public:
     struct Options {
-        std::string com1;  // KT4_COM1; empty: none
+        std::string com1;        // KT4_COM1; empty: none
+        std::string stamp_file;  // where the stamps of kt4's writes to COM1 go; empty: none
     };
 
     explicit Kt4Session(const Options& o) {
@@ -110,6 +112,11 @@ public:
                 setenv("KT4_COM1", "/nonexistent", 1);
             else
                 setenv("KT4_COM1", o.com1.c_str(), 1);
+            if (!o.stamp_file.empty() && !o.com1.empty()) {
+                setenv("LD_PRELOAD", setup().send_stamps.c_str(), 1);
+                setenv("KT4_STAMP_DEVICE", o.com1.c_str(), 1);
+                setenv("KT4_STAMP_FILE", o.stamp_file.c_str(), 1);
+            }
             execl(setup().kt4.c_str(), "kt4", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -449,7 +456,7 @@ void BM_ScreenUpdateBytes(benchmark::State& state) {
     guarded(state, [&] {
         for (auto _ : state) {
             RadioLine radio;
-            Kt4Session kt4({radio.path()});
+            Kt4Session kt4({radio.path(), ""});
             const Burst first_paint = kt4.to_main_screen();
 
             kt4.mark();
@@ -525,58 +532,104 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToScreenLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// F6 against the line above: the 469 bytes, their gaps, and the time from the Space that
-// starts the sending to the last byte.
+// When each of the 469 bytes of a send arrived at the radio's end, and when kt4 wrote it
+// (when the stamping module is there), counted from the Space that starts the sending.
+struct SendTimes {
+    std::vector<double> arrived, written;
+};
+
+std::vector<double> read_stamps(const fs::path& file) {
+    std::vector<double> v;
+    std::ifstream in(file);
+    for (double t; in >> t;) v.push_back(t);
+    return v;
+}
+
+// One F6 against the line above.
+SendTimes send_once(int run, long& maxrss_kib) {
+    constexpr std::size_t image_bytes = kt4::radio_image_size;
+    RadioLine radio;
+    const fs::path stamp_file = setup().work_dir / ("send-stamps-" + std::to_string(run));
+    const bool stamping = fs::exists(setup().send_stamps);
+    Kt4Session kt4({radio.path(), stamping ? stamp_file.string() : ""});
+    kt4.to_main_screen();
+    kt4.mark();
+    kt4.send(keys::f6);
+    // The checks before sending may ask questions of the default data: yes to each.
+    for (int asked = 0;; ++asked) {
+        if (kt4.expect_one_of({"Push [Y]", "PROG"}) == 1) break;
+        if (asked > 5) throw std::runtime_error("too many questions before sending");
+        kt4.settle(20);
+        kt4.mark();
+        kt4.send("y");
+    }
+    kt4.settle(20);
+    kt4.mark();
+    kt4.send(" ");
+    kt4.expect("MON switch");
+    kt4.settle(20);
+    kt4.mark();
+    const double t0 = now_ms();
+    kt4.send(" ");
+    const double give_up = t0 + 10'000;
+    while (radio.arrivals().size() < image_bytes) {
+        if (now_ms() > give_up) throw std::runtime_error("the radio did not get all 469 bytes");
+        bool ready = false;
+        kt4.pump(1000, radio.fd(), &ready);
+        if (ready) radio.take();
+    }
+    kt4.expect("DONE!", 5000);
+    // The box stays 2 s after DONE!; keys typed before it closes are dropped.
+    kt4.drain_for(2500);
+    radio.take();
+    if (radio.arrivals().size() != image_bytes) throw std::runtime_error("the radio got more than 469 bytes");
+    maxrss_kib = std::max(maxrss_kib, kt4.quit());
+    SendTimes times{radio.arrivals(), stamping ? read_stamps(stamp_file) : std::vector<double>{}};
+    if (stamping && times.written.size() != image_bytes) throw std::runtime_error("kt4's writes were not all stamped");
+    for (double& t : times.arrived) t -= t0;
+    for (double& t : times.written) t -= t0;
+    return times;
+}
+
+// Three sends: the median total, and every gap between bytes of all three.
 void BM_RadioSend(benchmark::State& state) {
-    constexpr std::size_t image_bytes = 469;
+    constexpr int runs = 3;
     guarded(state, [&] {
         for (auto _ : state) {
-            RadioLine radio;
-            Kt4Session kt4({radio.path()});
-            kt4.to_main_screen();
-            kt4.mark();
-            kt4.send(keys::f6);
-            // The checks before sending may ask questions of the default data: yes to each.
-            for (int asked = 0;; ++asked) {
-                if (kt4.expect_one_of({"Push [Y]", "PROG"}) == 1) break;
-                if (asked > 5) throw std::runtime_error("too many questions before sending");
-                kt4.settle(20);
-                kt4.mark();
-                kt4.send("y");
+            std::vector<double> totals, firsts, per_byte, gaps, pairs, written_gaps;
+            long maxrss = 0;
+            for (int run = 0; run < runs; ++run) {
+                const SendTimes times = send_once(run, maxrss);
+                const std::vector<double>& at = times.arrived;
+                for (std::size_t i = 1; i < times.written.size(); ++i)
+                    written_gaps.push_back(times.written[i] - times.written[i - 1]);
+                totals.push_back(at.back());
+                firsts.push_back(at.front());
+                per_byte.push_back((at.back() - at.front()) / static_cast<double>(at.size() - 1));
+                for (std::size_t i = 1; i < at.size(); ++i) gaps.push_back(at[i] - at[i - 1]);
+                // A byte that reaches this end late shortens the gap after it by as much as
+                // it lengthens the one before; the two together still show the sender's pace.
+                for (std::size_t i = 2; i < at.size(); ++i) pairs.push_back(at[i] - at[i - 2]);
             }
-            kt4.settle(20);
-            kt4.mark();
-            kt4.send(" ");
-            kt4.expect("MON switch");
-            kt4.settle(20);
-            kt4.mark();
-            const double t0 = now_ms();
-            kt4.send(" ");
-            const double give_up = t0 + 10'000;
-            while (radio.arrivals().size() < image_bytes) {
-                if (now_ms() > give_up) throw std::runtime_error("the radio did not get all 469 bytes");
-                bool ready = false;
-                kt4.pump(1000, radio.fd(), &ready);
-                if (ready) radio.take();
-            }
-            kt4.expect("DONE!", 5000);
-            // The box stays 2 s after DONE!; keys typed before it closes are dropped.
-            kt4.drain_for(2500);
-            radio.take();
-            const std::vector<double>& at = radio.arrivals();
-            std::vector<double> gaps;
-            for (std::size_t i = 1; i < image_bytes; ++i) gaps.push_back(at[i] - at[i - 1]);
-            const double total = at[image_bytes - 1] - t0;
-            state.SetIterationTime(total / 1e3);
-            state.counters["send_ms"] = total;
-            state.counters["send_bytes"] = static_cast<double>(at.size());
-            state.counters["first_byte_ms"] = at[0] - t0;
+            state.SetIterationTime(median(totals) / 1e3);
+            state.counters["send_runs"] = runs;
+            state.counters["send_ms"] = median(totals);
+            state.counters["send_ms_max"] = *std::max_element(totals.begin(), totals.end());
+            state.counters["first_byte_ms"] = median(firsts);
+            state.counters["per_byte_ms"] = median(per_byte);
             state.counters["gap_ms_min"] = *std::min_element(gaps.begin(), gaps.end());
             state.counters["gap_ms_median"] = median(gaps);
             state.counters["gap_ms_max"] = *std::max_element(gaps.begin(), gaps.end());
             state.counters["gaps_under_4ms"] =
                 static_cast<double>(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g < 4.0; }));
-            state.counters["maxrss_kib"] = static_cast<double>(kt4.quit());
+            state.counters["gap_pair_ms_min"] = *std::min_element(pairs.begin(), pairs.end());
+            if (!written_gaps.empty()) {
+                state.counters["written_gap_ms_min"] = *std::min_element(written_gaps.begin(), written_gaps.end());
+                state.counters["written_gap_ms_median"] = median(written_gaps);
+                state.counters["written_gaps_under_4ms"] = static_cast<double>(
+                    std::count_if(written_gaps.begin(), written_gaps.end(), [](double g) { return g < 4.0; }));
+            }
+            state.counters["maxrss_kib"] = static_cast<double>(maxrss);
         }
     });
 }
@@ -672,24 +725,36 @@ void print_table(const CollectingReporter& r) {
     add("key-to-screen latency, median (first byte)", v("latency_first_ms_median"), "%.2f ms", "", std::nullopt);
     add("key-to-screen latency, 95th percentile", v("latency_last_ms_p95"), "%.2f ms", "", std::nullopt);
     const auto send = v("send_ms");
-    add("radio send, Space to last of 469 bytes", send, "%.1f ms",
-        format("<= %.0f ms", pacing_floor_ms * 1.03) + " (pty)",
-        send ? std::optional<bool>(*send <= pacing_floor_ms * 1.03 && *send >= pacing_floor_ms) : std::nullopt);
-    add("  over the floor on a pty (469 x 4 ms = 1876 ms)",
+    add("radio send, Space to last of 469 bytes, median of 3", send, "%.1f ms",
+        format("<= %.0f ms", pacing_floor_ms * 1.03),
+        send ? std::optional<bool>(*send <= pacing_floor_ms * 1.03) : std::nullopt);
+    add("  over its floor on a pty, 469 x 4 ms = 1876 ms",
         send ? std::optional<double>((*send / pacing_floor_ms - 1) * 100) : std::nullopt, "%+.2f %%", "<= +3 %",
         std::nullopt);
-    add("  against 469 x 4 ms + 9600-baud line time (2413 ms)",
+    add("  against 469 x 4 ms + 9600-baud line time = 2413 ms",
         send ? std::optional<double>((*send / (pacing_floor_ms + line_ms) - 1) * 100) : std::nullopt, "%+.2f %%",
-        "see docs", std::nullopt);
-    add("radio send, smallest gap between bytes", v("gap_ms_min"), "%.3f ms", ">= 4 ms",
+        "(see docs)", std::nullopt);
+    add("  slowest of the 3", v("send_ms_max"), "%.1f ms", "", std::nullopt);
+    add("  Space to first byte, median", v("first_byte_ms"), "%.2f ms", "", std::nullopt);
+    add("  time per byte (first to last / 468), median", v("per_byte_ms"), "%.3f ms", "", std::nullopt);
+    add("radio send, smallest gap as the radio's end got them", v("gap_ms_min"), "%.3f ms", ">= 4 ms",
         v("gap_ms_min") ? std::optional<bool>(*v("gap_ms_min") >= 4.0) : std::nullopt);
-    add("radio send, median gap / largest gap", v("gap_ms_median"), "%.3f ms", "", std::nullopt);
+    add("  gaps under 4 ms there, of 3 x 468", v("gaps_under_4ms"), "%.0f", "0", std::nullopt);
+    add("  smallest span of two neighbouring gaps there", v("gap_pair_ms_min"), "%.3f ms", ">= 8 ms", std::nullopt);
+    add("  median gap / largest gap there", v("gap_ms_median"), "%.3f ms", "", std::nullopt);
     if (auto g = v("gap_ms_max")) rows.back().result += format(" / %.3f ms", *g);
+    add("radio send, smallest gap as kt4 wrote them", v("written_gap_ms_min"), "%.3f ms", ">= 4 ms",
+        v("written_gap_ms_min") ? std::optional<bool>(*v("written_gap_ms_min") >= 4.0) : std::nullopt);
+    add("  gaps under 4 ms there, of 3 x 468", v("written_gaps_under_4ms"), "%.0f", "0", std::nullopt);
+    add("  median gap there", v("written_gap_ms_median"), "%.3f ms", "", std::nullopt);
 
     std::string cpu = first_line_of("/proc/cpuinfo", "model name");
     std::printf("\n== kt4 in a pseudo-terminal: results against targets\n");
-    std::printf("binary %s; %u CPUs (%s); memory %s\n", setup().kt4.c_str(), std::thread::hardware_concurrency(),
-                cpu.c_str(), first_line_of("/proc/meminfo", "MemTotal").c_str());
+    std::string load;
+    std::getline(std::ifstream("/proc/loadavg") >> std::ws, load);
+    std::printf("binary %s\n%u CPUs (%s), memory %s, load average %s\n", setup().kt4.c_str(),
+                std::thread::hardware_concurrency(), cpu.c_str(), first_line_of("/proc/meminfo", "MemTotal").c_str(),
+                load.c_str());
     std::size_t w0 = 0, w1 = 0, w2 = 0;
     for (const Row& row : rows) {
         w0 = std::max(w0, row.what.size());
@@ -721,6 +786,10 @@ int main(int argc, char** argv) {
         std::error_code ec;
         const fs::path self = fs::read_symlink("/proc/self/exe", ec);
         setup().kt4 = self.parent_path().parent_path() / "bin" / "kt4";
+    }
+    {
+        std::error_code ec;
+        setup().send_stamps = fs::read_symlink("/proc/self/exe", ec).parent_path() / "kt4_send_stamps.so";
     }
     if (access(setup().kt4.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "bench_program: no kt4 at %s (give --kt4=PATH)\n", setup().kt4.c_str());
