@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 // Screen column of each grid column's cell.
 constexpr int cell_x[13] = {3, 10, 15, 25, 31, 35, 40, 45, 55, 61, 65, 70, 74};
 
-class ChannelEdit : public Journey {
+class E2eChannelEdit : public E2e {
 protected:
     // Moves the cursor right from column `from` to column `to` on screen row `row`.
     void go_right(int from, int to, int row) {
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(ChannelEdit, ReceiveSideNameFrequencyHidingTonesAndCodes) {
+TEST_F(E2eChannelEdit, ReceiveSideNameFrequencyHidingTonesAndCodes) {
     ASSERT_NO_FATAL_FAILURE(open_main());
 
     // Column 1: a new name, the first key starting it; the last four typed count.
@@ -178,7 +178,7 @@ TEST_F(ChannelEdit, ReceiveSideNameFrequencyHidingTonesAndCodes) {
     expect_clean_end(0);
 }
 
-TEST_F(ChannelEdit, TransmitSideInhibitLockOutPowerTimerScanSaveAndPriority) {
+TEST_F(E2eChannelEdit, TransmitSideInhibitLockOutPowerTimerScanSaveAndPriority) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     ASSERT_TRUE(s.press_to_attribute("Down", 4, 10, colour::highlight)) << s.text();
 

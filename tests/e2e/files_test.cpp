@@ -23,7 +23,7 @@ std::string padded(const std::string& text, std::size_t width) {
     return out;
 }
 
-class Files : public Journey {
+class E2eFiles : public E2e {
 protected:
     // Types a new name for channel 1 (the cursor on its name cell).
     void rename_channel_1(const std::string& name) {
@@ -46,7 +46,7 @@ protected:
     fs::path saved() const { return s.work() / "noname.ch"; }
 };
 
-TEST_F(Files, SaveThenOverwriteThenLoadFromASubDirectoryAndBack) {
+TEST_F(E2eFiles, SaveThenOverwriteThenLoadFromASubDirectoryAndBack) {
     // A band U data file in a sub-directory, a corrupt one beside the data.
     fs::create_directory(s.work() / "sub");
     ASSERT_EQ(kt4_tool({"defaults", "U", (s.work() / "sub" / "radio1.ch").string()}).status, 0);

@@ -31,7 +31,7 @@ void press_without_effect(Session& s, const std::string& key) {
     std::this_thread::sleep_for(300ms);
 }
 
-TEST_F(Journey, CursorRunsThroughAllChannelsAndTheFrameClosesOnRow24) {
+TEST_F(E2e, CursorRunsThroughAllChannelsAndTheFrameClosesOnRow24) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     const std::string first_rows = s.screen().row(9) + s.screen().row(24);
 

@@ -52,7 +52,7 @@ void expect_page(const Screen& screen, const std::vector<std::string>& lines) {
     }
 }
 
-TEST_F(Journey, HelpPagesThroughTheTopicOfTheColumnAndRestoresTheScreen) {
+TEST_F(E2e, HelpPagesThroughTheTopicOfTheColumnAndRestoresTheScreen) {
     const auto pages = topic_pages("chedit_rxf");
     ASSERT_EQ(pages.size(), 3u) << "the help file's receive frequency topic has three pages";
     ASSERT_NO_FATAL_FAILURE(open_main());
@@ -110,7 +110,7 @@ TEST_F(Journey, HelpPagesThroughTheTopicOfTheColumnAndRestoresTheScreen) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Journey, HelpInsideAPopUpShowsThatPopUpsTopic) {
+TEST_F(E2e, HelpInsideAPopUpShowsThatPopUpsTopic) {
     const auto pages = topic_pages("edit_common");
     ASSERT_GE(pages.size(), 2u);
     ASSERT_NO_FATAL_FAILURE(open_main());

@@ -41,7 +41,7 @@ inline std::string key_help(std::string line) {
     return out + std::string(38 - static_cast<std::size_t>(cell_count(out)), ' ');
 }
 
-class Journey : public testing::Test {
+class E2e : public testing::Test {
 protected:
     void SetUp() override {
         if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST_F(Journey, PrintWritesTheReportOfTheEditedDataToThePrinterFile) {
+TEST_F(E2e, PrintWritesTheReportOfTheEditedDataToThePrinterFile) {
     const fs::path printed = s.home() / "printed.txt";
     ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_PRN", printed.string()}})));
     // Some data of its own: channel 1 renamed, channel 2 in use with low power.
@@ -58,7 +58,7 @@ TEST_F(Journey, PrintWritesTheReportOfTheEditedDataToThePrinterFile) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Journey, PrinterThatCannotTakeAJobIsNotReadyAndNothingIsPrinted) {
+TEST_F(E2e, PrinterThatCannotTakeAJobIsNotReadyAndNothingIsPrinted) {
     const fs::path printed = s.home() / "no-such-directory" / "printed.txt";
     ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_PRN", printed.string()}})));
     s.key("F7");
@@ -73,7 +73,7 @@ TEST_F(Journey, PrinterThatCannotTakeAJobIsNotReadyAndNothingIsPrinted) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Journey, BandSwitchCyclesThroughTheBandsAskingEachTimeAboutSaving) {
+TEST_F(E2e, BandSwitchCyclesThroughTheBandsAskingEachTimeAboutSaving) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     const fs::path data = s.work() / "noname.ch";
 

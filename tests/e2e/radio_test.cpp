@@ -26,7 +26,7 @@ void expect_transfer_frame(const Screen& t, const std::string& title) {
     EXPECT_NE(t.row(25).find(" F8 Ch Edit "), std::string::npos) << t.dump();
 }
 
-TEST_F(Journey, SendWritesTheRadioImageToTheSimulatedRadio) {
+TEST_F(E2e, SendWritesTheRadioImageToTheSimulatedRadio) {
     const fs::path received = s.home() / "received.bin";
     RadioSim radio({"--save", received.string()});
     ASSERT_TRUE(radio.ok());
@@ -59,7 +59,7 @@ TEST_F(Journey, SendWritesTheRadioImageToTheSimulatedRadio) {
     expect_clean_end(0);
 }
 
-TEST_F(Journey, ReadTakesTheSimulatedRadiosImage) {
+TEST_F(E2e, ReadTakesTheSimulatedRadiosImage) {
     const fs::path image = s.home() / "band-u.ch";
     ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
     RadioSim radio({"--image", image.string()});
@@ -91,7 +91,7 @@ TEST_F(Journey, ReadTakesTheSimulatedRadiosImage) {
     expect_clean_end(0);
 }
 
-TEST_F(Journey, TransferCancelledAtItsFirstPromptChangesNothing) {
+TEST_F(E2e, TransferCancelledAtItsFirstPromptChangesNothing) {
     RadioSim radio({});
     ASSERT_TRUE(radio.ok());
     ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));

@@ -19,7 +19,7 @@ const std::vector<std::string> tone_keys = {"Help", "Common", "     ", "    ", "
                                             "     ", "    ",  "     ", "    "};
 const std::string dots12 = "∙∙∙∙∙∙∙∙∙∙∙∙";
 
-class Settings : public Journey {
+class E2eSettings : public E2e {
 protected:
     void open_common() {
         s.key("F2");
@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(Settings, CommonDataShowsEveryFieldAndAChangeReachesTheGrid) {
+TEST_F(E2eSettings, CommonDataShowsEveryFieldAndAChangeReachesTheGrid) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     ASSERT_NO_FATAL_FAILURE(open_common());
     Screen c = s.screen();
@@ -121,7 +121,7 @@ TEST_F(Settings, CommonDataShowsEveryFieldAndAChangeReachesTheGrid) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Settings, HardwareEnvironmentWithoutTheOptionOnlyTakesTheSplit) {
+TEST_F(E2eSettings, HardwareEnvironmentWithoutTheOptionOnlyTakesTheSplit) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     ASSERT_NO_FATAL_FAILURE(open_common());
     ASSERT_NO_FATAL_FAILURE(open_hardware());
@@ -184,7 +184,7 @@ TEST_F(Settings, HardwareEnvironmentWithoutTheOptionOnlyTakesTheSplit) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Settings, HardwareEnvironmentWithTheOptionChangesEveryFieldAndSnapsToTheNewStep) {
+TEST_F(E2eSettings, HardwareEnvironmentWithTheOptionChangesEveryFieldAndSnapsToTheNewStep) {
     ASSERT_NO_FATAL_FAILURE(open_main(options({"-p"})));
     // A 6.25 kHz frequency on channel 1 first.
     ASSERT_TRUE(s.press_to_attribute("Right", 11, 9, colour::highlight)) << s.text();
@@ -245,7 +245,7 @@ TEST_F(Settings, HardwareEnvironmentWithTheOptionChangesEveryFieldAndSnapsToTheN
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Settings, ToneEditorSwitchesTwoToneAndBurstByKeyListAndTyping) {
+TEST_F(E2eSettings, ToneEditorSwitchesTwoToneAndBurstByKeyListAndTyping) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     ASSERT_NO_FATAL_FAILURE(open_common());
     s.key("F3");
@@ -324,7 +324,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-TEST_F(Settings, HexDumpShowsTheRadioImageOverThreePages) {
+TEST_F(E2eSettings, HexDumpShowsTheRadioImageOverThreePages) {
     // The same data as the program's start: the band V defaults as saved before any edit.
     const fs::path file = s.home() / "defaults.ch";
     ASSERT_EQ(kt4_tool({"defaults", "V", file.string()}).status, 0);

@@ -1,6 +1,8 @@
 // Start-up in a real terminal: the option boxes, the title screen, the main screen as it
 // first stands, monochrome, and a quit that leaves the terminal as it was.
 #include <chrono>
+#include <ostream>
+#include <tuple>
 
 #include "journey.h"
 
@@ -9,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST_F(Journey, TitleScreenStaysWithoutAKeyThenTheMainScreenStands) {
+TEST_F(E2e, TitleScreenStaysWithoutAKeyThenTheMainScreenStands) {
     ASSERT_TRUE(s.start());
     ASSERT_SHOWS(s, "Version 3.00");
     const auto title_seen = std::chrono::steady_clock::now();
@@ -107,7 +109,7 @@ TEST_F(Journey, TitleScreenStaysWithoutAKeyThenTheMainScreenStands) {
     EXPECT_TRUE(s.screen().contains("KT4-ENDED"));
 }
 
-TEST_F(Journey, QuitDeclinedCarriesOnThenQuitAgain) {
+TEST_F(E2e, QuitDeclinedCarriesOnThenQuitAgain) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     s.key("F8");
     ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
@@ -127,9 +129,11 @@ struct OptionCase {
     std::vector<std::tuple<int, int, std::string>> texts;
 };
 
-class OptionBox : public Journey, public testing::WithParamInterface<OptionCase> {};
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(OptionBox, ShowsItsBoxWaitsForAKeyThenStartsNormally) {
+class E2eOptionBox : public E2e, public testing::WithParamInterface<OptionCase> {};
+
+TEST_P(E2eOptionBox, ShowsItsBoxWaitsForAKeyThenStartsNormally) {
     const OptionCase& c = GetParam();
     ASSERT_TRUE(s.start(options(c.args)));
     ASSERT_SHOWS(s, std::get<2>(c.texts.front()));
@@ -162,7 +166,7 @@ const std::vector<std::tuple<int, int, std::string>> usage_texts = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLine, OptionBox,
+    CommandLine, E2eOptionBox,
     testing::Values(OptionCase{"usage_h", {"-h"}, usage_texts}, OptionCase{"usage_question_mark", {"/?"}, usage_texts},
                     OptionCase{"bad_com_port", {"-c9"},
                                {{29, 11, "      Bad COM port"}, {34, 12, "Press any key"}, {28, 10, "┌───"},
@@ -175,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{29, 11, "      Bad COM port"}, {34, 12, "Press any key"}}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Journey, MonochromeOptionDrawsWithoutColours) {
+TEST_F(E2e, MonochromeOptionDrawsWithoutColours) {
     ASSERT_TRUE(s.start(options({"-b"})));
     ASSERT_SHOWS(s, "Version 3.00");
     const Screen t = s.screen();
@@ -204,7 +208,7 @@ TEST_F(Journey, MonochromeOptionDrawsWithoutColours) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(Journey, SecondPortChosenOnTheCommandLineAndSwitchedInCommonData) {
+TEST_F(E2e, SecondPortChosenOnTheCommandLineAndSwitchedInCommonData) {
     RadioSim com1({});
     RadioSim com2({});
     ASSERT_TRUE(com1.ok() && com2.ok());

@@ -328,9 +328,12 @@ bool Session::start(const SessionOptions& options) {
     for (const auto& [name, value] : options.env) script += "export " + name + "=" + sq(value) + "\n";
     const std::string h = home_.string() + "/";
     script += "stty -g > " + sq(h + "stty-before") + "\n";
-    script += "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + sq(h + "pid") + " " + sq(kt4_path());
+    // The program's own standard error goes to a file; the shell's report of how it ended
+    // (a signal's name) stays on the terminal.
+    script += "sh -c 'echo $$ > \"$0\"; exec 2> \"$1\"; shift; exec \"$@\"' " + sq(h + "pid") + " " +
+              sq(h + "stderr") + " " + sq(kt4_path());
     for (const std::string& a : options.args) script += " " + sq(a);
-    script += " 2> " + sq(h + "stderr") + "\n";
+    script += "\n";
     script += "echo $? > " + sq(h + "rc.tmp") + "\n";
     script += "stty -g > " + sq(h + "stty-after") + "\n";
     script += "mv " + sq(h + "rc.tmp") + " " + sq(h + "rc") + "\n";
@@ -470,7 +473,10 @@ bool Session::resize(int columns, int rows) {
     return tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)}).has_value();
 }
 
-void Session::kill_pane() { tmux({"kill-pane", "-t", "t"}); }
+void Session::kill_pane() {
+    // The server ends with its last pane.
+    if (tmux({"kill-pane", "-t", "t"})) started_ = false;
+}
 
 // ---------------------------------------------------------------------------------------
 // Radio simulator
