@@ -208,8 +208,17 @@ TEST_F(E2eChannelEdit, TransmitSideInhibitLockOutPowerTimerScanSaveAndPriority) 
     ASSERT_PRESS(s, "Space", 55, 10, " 67.0");
     EXPECT_AT(s.screen(), 25, 10, " off ") << "the decoder stays off";
 
+    // Column 9: a DCS code for the encoder switches it to DCS and leaves the decoder off.
+    ASSERT_NO_FATAL_FAILURE(go_right(8, 9, 10));
+    ASSERT_PRESS(s, "0", 61, 10, "0  ");
+    s.type("25");
+    s.key("Enter");
+    ASSERT_TRUE(s.wait_for_at(55, 10, " off ")) << s.text();
+    EXPECT_AT(s.screen(), 61, 10, "025");
+    EXPECT_AT(s.screen(), 31, 10, "off");
+
     // Column 10: the lock-out cycle blinks in place; Enter stores, Esc keeps.
-    ASSERT_NO_FATAL_FAILURE(go_right(8, 10, 10));
+    ASSERT_NO_FATAL_FAILURE(go_right(9, 10, 10));
     EXPECT_AT(s.screen(), 42, 2, key_help("~[SPACE]~ Select Tx Lock-Out type"));
     ASSERT_PRESS(s, "Space", 65, 10, "cw  ");
     e = s.screen();
@@ -254,7 +263,49 @@ TEST_F(E2eChannelEdit, TransmitSideInhibitLockOutPowerTimerScanSaveAndPriority) 
 
     // The whole row as edited.
     e = s.screen();
-    EXPECT_AT(e, 3, 10, " 1-02  CH02 150.00000  off  off skip on   150.00000  67.0 off cw   Low on ");
+    EXPECT_AT(e, 3, 10, " 1-02  CH02 150.00000  off  off skip on   150.00000  off  025 cw   Low on ");
+    ASSERT_NO_FATAL_FAILURE(quit_cleanly());
+}
+
+TEST_F(E2eChannelEdit, DtmfCodesReplaceNamesAfterTheCommonSwitch) {
+    ASSERT_NO_FATAL_FAILURE(open_main());
+    s.key("F2");
+    ASSERT_SHOWS(s, " EDIT COMMON DATA ");
+    // Up runs the ring backwards: 2-Tone Decoder, Power-on Display, DTMF SelCall.
+    ASSERT_TRUE(s.press_to_attribute("Up", 46, 20, colour::normal)) << s.text();
+    ASSERT_TRUE(s.press_to_attribute("Up", 46, 18, colour::normal)) << s.text();
+    ASSERT_TRUE(s.press_to_attribute("Up", 46, 17, colour::normal)) << s.text();
+    ASSERT_PRESS(s, "Space", 67, 17, "DTMF        ");
+    s.key("Escape");
+    ASSERT_TRUE(s.wait_gone(" EDIT COMMON DATA ")) << s.text();
+    ASSERT_TRUE(s.wait_for_at(3, 7, "Ch/Pri DTMF  ")) << s.text();
+    Screen g = s.screen();
+    EXPECT_AT(g, 3, 8, "[off ] Code Rx Freq.");
+    EXPECT_AT(g, 10, 9, "off ");
+    EXPECT_AT(g, 10, 10, "----");
+
+    ASSERT_NO_FATAL_FAILURE(go_right(0, 1, 9));
+    EXPECT_AT(s.screen(), 42, 2, key_help("~[SPACE]~ DTMF on/off, Transpond"));
+    EXPECT_AT(s.screen(), 42, 3, key_help(" Enable/Disable, ~0 - 9~ code#"));
+    // Digits: the code right-aligned with zeros, DTMF on.
+    ASSERT_PRESS(s, "7", 10, 9, "7   ");
+    EXPECT_AT(s.screen(), 42, 3, key_help("~0 - 9~ Code#"));
+    s.key("Enter");
+    ASSERT_TRUE(s.wait_for_at(10, 9, "007 ")) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    // Space cycles in place: on with transpond, then Enter.
+    ASSERT_PRESS(s, "Space", 10, 9, "007T");
+    EXPECT_EQ(s.screen().attribute(10, 9), colour::blink);
+    EXPECT_AT(s.screen(), 42, 3, key_help("~[SPACE]~ DTMF Transpond "));
+    s.key("Enter");
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    EXPECT_AT(s.screen(), 10, 9, "007T");
+    // F1 here opens the DTMF topic.
+    s.key("F1");
+    ASSERT_SHOWS(s, " HELP.1 ");
+    EXPECT_TRUE(s.screen().contains("DTMF")) << s.text();
+    s.key("Escape");
+    ASSERT_TRUE(s.wait_gone(" HELP.")) << s.text();
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 

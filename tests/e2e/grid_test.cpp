@@ -1,7 +1,6 @@
 // The channel grid in a real terminal: the cursor over rows and columns, scrolling through
 // all 32 channels to the closed frame on row 24 and back.
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "journey.h"
@@ -13,9 +12,8 @@ using namespace std::chrono_literals;
 
 // Column 0's text for a channel (0-based), not the priority channel.
 std::string label(int channel) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, " %d-%02d ", channel / 16 + 1, channel % 16 + 1);
-    return buf;
+    const int number = channel % 16 + 1;
+    return " " + std::to_string(channel / 16 + 1) + "-" + (number < 10 ? "0" : "") + std::to_string(number) + " ";
 }
 
 std::string repeat(const std::string& glyph, int n) {

@@ -110,6 +110,7 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::strin
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("TMUX");  // our own servers, also when the tests run inside tmux
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -198,7 +199,9 @@ Screen Screen::parse(const std::string& capture) {
             if (capture[end] == 'm') apply_sgr(capture.substr(i + 2, end - i - 2), style);
             i = end + 1;
         } else if (c == 0x1b) {
-            i += 2;  // another escape (a character set switch): no cell
+            // Another escape: a character set designation takes three bytes, the rest two.
+            const bool designation = i + 1 < capture.size() && (capture[i + 1] == '(' || capture[i + 1] == ')');
+            i += designation ? 3 : 2;
         } else {
             const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             Cell cell = style;
@@ -449,11 +452,16 @@ std::optional<pid_t> Session::program_pid() const {
 bool Session::program_gone() const {
     const auto pid = program_pid();
     if (!pid) return true;
-    const std::string stat = read_file("/proc/" + std::to_string(*pid) + "/stat");
-    if (stat.empty()) return true;
-    // "pid (comm) S ...": the state follows the last parenthesis.
+    const std::string proc = "/proc/" + std::to_string(*pid);
+    // A process that is not kt4 (any more) under that number is someone else's.
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink(proc + "/exe", ec);
+    if (ec || exe != fs::weakly_canonical(kt4_path(), ec)) return true;
+    const std::string stat = read_file(proc + "/stat");
+    // "pid (comm) S ...": the state follows the last parenthesis; a zombie has ended.
     const std::size_t close_paren = stat.rfind(')');
-    return close_paren != std::string::npos && close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z';
+    return stat.empty() ||
+           (close_paren != std::string::npos && close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z');
 }
 
 bool Session::wait_program_gone(std::chrono::milliseconds timeout) const {
