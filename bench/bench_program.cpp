@@ -708,6 +708,7 @@ void print_table(const CollectingReporter& r) {
         "< 8 MiB", rss ? std::optional<bool>(*rss / 1024.0 < 8) : std::nullopt);
     add("CPU idle at main screen, 10 s", v("idle_cpu_percent"), "%.3f %% of a core", "< 1 %",
         under(v("idle_cpu_percent"), 1));
+    add("  processor time used in those 10 s", v("idle_cpu_ms"), "%.3f ms", "< 100 ms", std::nullopt);
     add("  wake-ups while idle", v("idle_wakeups"), "%.0f", "", std::nullopt);
     add("  bytes written while idle", v("idle_bytes"), "%.0f", "", std::nullopt);
     add("bytes for one cursor move (Up/Down), median", v("move_bytes_median"), "%.0f", "< 100",
@@ -791,6 +792,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         setup().send_stamps = fs::read_symlink("/proc/self/exe", ec).parent_path() / "kt4_send_stamps.so";
     }
+    // kt4 runs in a directory of its own: the path must hold from there.
+    setup().kt4 = fs::absolute(setup().kt4);
     if (access(setup().kt4.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "bench_program: no kt4 at %s (give --kt4=PATH)\n", setup().kt4.c_str());
         return 1;
