@@ -91,6 +91,49 @@ TEST_F(E2e, ReadTakesTheSimulatedRadiosImage) {
     expect_clean_end(0);
 }
 
+TEST_F(E2e, ReadOverUnsavedChangesAsksFirst) {
+    const fs::path image = s.home() / "band-u.ch";
+    ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
+    RadioSim radio({"--image", image.string()});
+    ASSERT_TRUE(radio.ok());
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    // An unsaved change: channel 1 low power.
+    ASSERT_TRUE(s.press_to_attribute("Left", 75, 9, colour::highlight)) << s.text();
+    ASSERT_TRUE(s.press_to_attribute("Left", 71, 9, colour::highlight)) << s.text();
+    ASSERT_PRESS(s, "Space", 70, 9, "Low");
+
+    // Declined: the data stays.
+    s.key("F5");
+    ASSERT_SHOWS(s, " Read Data from Transceiver ");
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 16, "  Press the PTT switch on the radio.")) << s.text();
+    radio.press_ptt();
+    ASSERT_SHOWS(s, "Current data not yet saved. Load new data anyway?");
+    EXPECT_TRUE(s.screen().contains(" Push [Y], or other key to Cancel "));
+    s.key("n");
+    ASSERT_TRUE(s.wait_gone(" Read Data from Transceiver ")) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    EXPECT_AT(s.screen(), 3, 9, " 1-01  CH01 150.00000");
+    EXPECT_AT(s.screen(), 70, 9, "Low");
+    EXPECT_AT(s.screen(), 1, 6, "┌─KM214-V──");
+
+    // Accepted: the radio's data replaces it.
+    s.key("F5");
+    ASSERT_SHOWS(s, " Read Data from Transceiver ");
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 16, "  Press the PTT switch on the radio.")) << s.text();
+    radio.press_ptt();
+    ASSERT_SHOWS(s, "Current data not yet saved. Load new data anyway?");
+    s.key("y");
+    ASSERT_TRUE(s.wait_for_at(9, 18, "  DONE!")) << s.text();
+    ASSERT_TRUE(s.wait_gone(" Read Data from Transceiver ", 10s)) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    EXPECT_AT(s.screen(), 3, 9, " 1-01  CH01 450.00000");
+    EXPECT_AT(s.screen(), 70, 9, "Hi ");
+    EXPECT_AT(s.screen(), 1, 6, "┌─KM214-U──");
+    ASSERT_NO_FATAL_FAILURE(quit_cleanly());
+}
+
 TEST_F(E2e, TransferCancelledAtItsFirstPromptChangesNothing) {
     RadioSim radio({});
     ASSERT_TRUE(radio.ok());

@@ -1,5 +1,6 @@
 // Start-up in a real terminal: the option boxes, the title screen, the main screen as it
 // first stands, monochrome, and a quit that leaves the terminal as it was.
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <tuple>
@@ -111,6 +112,10 @@ TEST_F(E2e, TitleScreenStaysWithoutAKeyThenTheMainScreenStands) {
 
 TEST_F(E2e, QuitDeclinedCarriesOnThenQuitAgain) {
     ASSERT_NO_FATAL_FAILURE(open_main());
+    // The Space that ended the title was not passed on to the grid (column 0 would have
+    // made channel 1 the priority channel).
+    EXPECT_AT(s.screen(), 3, 8, "[off ]");
+    EXPECT_AT(s.screen(), 3, 9, " 1-01 ");
     s.key("F8");
     ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
     s.key("n");
@@ -119,6 +124,13 @@ TEST_F(E2e, QuitDeclinedCarriesOnThenQuitAgain) {
     ASSERT_TRUE(s.press_to_attribute("Down", 4, 10, colour::highlight)) << s.text();
     EXPECT_FALSE(s.exit_status().has_value());
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
+    // Nothing is written anywhere but data files and the printer: the working directory
+    // stays empty and HOME holds only what the session's script wrote.
+    EXPECT_TRUE(fs::is_empty(s.work()));
+    std::vector<std::string> home;
+    for (const auto& e : fs::directory_iterator(s.home())) home.push_back(e.path().filename().string());
+    std::sort(home.begin(), home.end());
+    EXPECT_EQ(home, (std::vector<std::string>{"pid", "rc", "run.sh", "stderr", "stty-after", "stty-before", "work"}));
 }
 
 // The boxes the command line shows before the title, in the monochrome attributes.
