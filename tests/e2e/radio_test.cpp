@@ -134,6 +134,52 @@ TEST_F(E2e, ReadOverUnsavedChangesAsksFirst) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
+void expect_connection_problem(Session& s) {
+    ASSERT_SHOWS(s, "Problem detected with connection to ");
+    const Screen p = s.screen();
+    EXPECT_AT(p, 23, 12, "Problem detected with connection to ");
+    EXPECT_AT(p, 23, 13, "Interface Box. Transfer aborted.    ");
+    EXPECT_AT(p, 46, 14, " Push a key ");
+    EXPECT_AT(p, 22, 11, "┌");
+    EXPECT_EQ(p.attribute(23, 12), colour::highlight);
+    s.key("x");
+    ASSERT_TRUE(s.wait_gone("Problem detected")) << s.text();
+    ASSERT_TRUE(s.wait_gone(" Data from Transceiver ")) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+}
+
+TEST_F(E2e, SendWithoutAnInterfaceBoxStopsAfterTheFirstPrompt) {
+    // A device that is no serial line at all.
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", "/dev/null"}})));
+    s.key("F6");
+    ASSERT_SHOWS(s, "A or B button is set to CHG Group, but");
+    s.key("y");
+    ASSERT_SHOWS(s, " Send Data to Transceiver ");
+    s.key("Space");
+    ASSERT_NO_FATAL_FAILURE(expect_connection_problem(s));
+    EXPECT_AT(s.screen(), 3, 9, " 1-01  CH01 150.00000");
+    ASSERT_NO_FATAL_FAILURE(quit_cleanly());
+}
+
+TEST_F(E2e, ReadWhoseLineDropsLeavesTheDataAlone) {
+    // The simulated box hangs the line up when PTT is pressed: DSR off.
+    RadioSim radio({"--band", "U", "--drop-dsr-after", "0"});
+    ASSERT_TRUE(radio.ok());
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    s.key("F5");
+    ASSERT_SHOWS(s, " Read Data from Transceiver ");
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 16, "  Press the PTT switch on the radio.")) << s.text();
+    radio.press_ptt();
+    ASSERT_NO_FATAL_FAILURE(expect_connection_problem(s));
+    EXPECT_AT(s.screen(), 1, 6, "┌─KM214-V──");
+    EXPECT_AT(s.screen(), 3, 9, " 1-01  CH01 150.00000");
+    s.key("F8");
+    ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
+    s.key("y");
+    expect_clean_end(0);
+}
+
 TEST_F(E2e, TransferCancelledAtItsFirstPromptChangesNothing) {
     RadioSim radio({});
     ASSERT_TRUE(radio.ok());
