@@ -18,7 +18,8 @@ namespace kt4::e2e {
     ASSERT_EQ((screen).text((column), (row), ::kt4::e2e::cell_count(expected)), (expected)) << (screen).dump()
 
 // Waits that end the journey when the program does not get there.
-#define ASSERT_SHOWS(session, needle) ASSERT_TRUE((session).wait_for(needle)) << "waiting for " << (needle) << (session).text()
+#define ASSERT_SHOWS(session, needle) \
+    ASSERT_TRUE((session).wait_for(needle)) << "waiting for " << (needle) << (session).text()
 #define ASSERT_PRESS(session, key, column, row, expected) \
     ASSERT_TRUE((session).press((key), (column), (row), (expected))) << "after " << (key) << (session).text()
 

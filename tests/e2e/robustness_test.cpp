@@ -86,11 +86,11 @@ TEST_F(E2e, ClosedPaneEndsTheProgramWithoutACrashReport) {
 
 TEST_F(E2e, KeyboardSignalsAreIgnored) {
     ASSERT_NO_FATAL_FAILURE(open_main());
-    // Ctrl-C, Ctrl-Z and Ctrl-\ typed: keys that no column acts on.
-    for (const char* key : {"C-c", "C-z", "C-\\"}) {
-        s.key(key);
+    // Ctrl-C, Ctrl-Z and Ctrl-\ as the terminal sends them: keys that no column acts on.
+    for (const char* raw : {"\x03", "\x1a", "\x1c"}) {
+        s.bytes(raw);
         std::this_thread::sleep_for(300ms);
-        ASSERT_FALSE(s.exit_status().has_value()) << key;
+        ASSERT_FALSE(s.exit_status().has_value()) << "byte " << static_cast<int>(raw[0]);
     }
     ASSERT_TRUE(s.press_to_attribute("Down", 4, 10, colour::highlight)) << s.text();
     // The same as signals from elsewhere.

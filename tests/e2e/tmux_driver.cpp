@@ -229,7 +229,8 @@ std::string Screen::text(int column, int row, int length) const {
 }
 
 std::string Screen::row(int row) const {
-    const int width = row >= 1 && row <= rows() ? static_cast<int>(cells_[static_cast<std::size_t>(row - 1)].size()) : 0;
+    const int width =
+        row >= 1 && row <= rows() ? static_cast<int>(cells_[static_cast<std::size_t>(row - 1)].size()) : 0;
     return text(1, row, std::max(width, 80));
 }
 
