@@ -360,6 +360,9 @@ public:
         tcsetattr(slave_, TCSANOW, &t);
         path_ = ttyname(slave_);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // kt4 opens the line by its name; it is not to inherit this end's descriptors.
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
     }
     ~RadioLine() {
         close(master_);
@@ -638,7 +641,6 @@ BENCHMARK(BM_RadioSend)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 // Prints the library's usual lines and keeps every run's counters for the table.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    bool ReportContext(const Context& context) override { return ConsoleReporter::ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
