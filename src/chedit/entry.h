@@ -14,9 +14,10 @@ namespace kt4 {
 
 using LabelList = std::span<const std::string_view>;
 
-// F1 "Help", F8 "Undo", the other labels blank (the bar stays 80 cells).
-inline constexpr FunctionKeyLabels EntryKeyLabels{"Help", "     ", "     ", "     ", "     ",
-                                                  "    ", "    ", "Undo", "     "};
+// F1 "Help", F8 "Undo", the other labels blank.
+// F2 and F3 five blanks, F4 and F5 four, F6 and F7 five: the bar stays 80 cells.
+inline constexpr FunctionKeyLabels EntryKeyLabels{"Help", "     ", "     ", "    ", "    ",
+                                                  "     ", "     ", "Undo", "     "};
 
 // Waits for the next key of an in-place editor or list. A held Alt (which every poll
 // answers with 8) is not a key here: the wait goes on until something changes.

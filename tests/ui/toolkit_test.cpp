@@ -330,11 +330,11 @@ TEST_F(Toolkit, WaitingWithAnEmptyScriptFailsInsteadOfHanging) {
 namespace kt4 {
 namespace {
 
-TEST(EntryKeys, BarIsHelpFourFivesTwoFoursUndoAndAFive) {
+TEST(EntryKeys, BarIsHelpTwoFivesTwoFoursTwoFivesUndoAndAFive) {
     test::HeadlessPlatform p;
     AppContext ctx(p);
     show_function_keys(ctx, EntryKeyLabels);
-    EXPECT_EQ(p.text(25), "  F1 Help F2       F3       F4       F5       F6      F7      F8 Undo F9        ");
+    EXPECT_EQ(p.text(25), "  F1 Help F2       F3       F4      F5      F6       F7       F8 Undo F9        ");
 }
 
 }  // namespace
