@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -189,6 +190,8 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
       decoder_(options_.escape_delay_ms) {
     fs_config_.open_printer = printer_.opener();
     fs_ = make_host_dos_fs(fs_config_);
+    // The default 50 us of timer slack makes every paced byte of a radio send late.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -469,8 +472,12 @@ void TerminalPlatform::delay_ms(unsigned ms) {
     for (;;) {
         const std::int64_t now = monotonic_us();
         if (now >= end) return;
+        // ppoll sleeps to the microsecond: a millisecond poll() would wake up to 1 ms
+        // late, and the radio send pays every delay 469 times.
         pollfd p{wake_pipe_[0], POLLIN, 0};
-        if (poll(&p, 1, poll_timeout(end - now)) > 0) flush();  // a resize: repaint now
+        const std::int64_t left = end - now;
+        const timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>(left % 1'000'000) * 1000};
+        if (ppoll(&p, 1, &ts, nullptr) > 0) flush();  // a resize: repaint now
     }
 }
 
