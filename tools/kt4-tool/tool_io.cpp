@@ -1,6 +1,7 @@
 #include "tool_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,11 @@ bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, 
 }
 
 bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
+    // A data file is replaced whole, so a failure part way keeps the one that was there;
+    // a device or a pipe is written as it is.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return replace_file(path, std::string(reinterpret_cast<const char*>(data), size), error);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = os_error(path);
