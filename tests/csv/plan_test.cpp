@@ -337,5 +337,22 @@ TEST(PlanImport, OutOfTableValuesFromAFileAreNamed) {
               "MHz - 174.0 MHz)\n");
 }
 
+// A quoted cell may hold line breaks and control characters; the problem names them as
+// escapes, so that it stays one line and sends the terminal nothing it would act on.
+TEST(PlanImport, ControlCharactersInACellAreEscapedInTheProblem) {
+    RadioDocument doc = band_doc(1);
+    const CsvSource c = source("plan.csv", "channel,name,tone\n\"1-0\n2\",ABCD,off\n"
+                                           "1-03,\"A\tB\",off\n1-04,AB,\"\x1B[2J\r\x7F\"\n");
+    const std::string lines = problem_lines(apply_plan(doc, c, nullptr));
+    EXPECT_EQ(lines,
+              "plan.csv: row 2 (column \"channel\"): \"1-0\\n2\": not a channel, 1-01 to 2-16\n"
+              "plan.csv: row 3 (1-03, column \"name\"): \"A\\tB\": \"\\t\" is not a name character (0-9, A-Z, "
+              "<=>*+-\\/_ and the blank)\n"
+              "plan.csv: row 4 (1-04, column \"tone\"): \"\\x1B[2J\\r\\x7F\": expected off, a 2-tone pair such as "
+              "288.5/304.7 or a burst tone such as 1750.0\n");
+    for (const PlanProblem& p : apply_plan(doc, c, nullptr))
+        for (const char ch : p.text()) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << p.text();
+}
+
 }  // namespace
 }  // namespace kt4::test

@@ -38,7 +38,29 @@ bool same(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A cell's text in a message. A quoted cell can hold line breaks and other control
+// characters; written as escapes they keep the message on one line and out of the
+// terminal's hands.
+std::string in_quotes(std::string_view s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
