@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tmux_driver.h"
+#include "session.h"
 
 namespace kt4::e2e {
 
@@ -31,8 +31,8 @@ inline std::string function_bar(const std::vector<std::string>& labels) {
 }
 inline const std::vector<std::string> main_keys = {"Help", "Common", "Load", "Save", "Read",
                                                     "Write", "Print", "Quit", "L/V/U"};
-inline const std::vector<std::string> entry_keys = {"Help", "     ", "     ", "     ", "     ",
-                                                     "    ", "    ", "Undo", "     "};
+inline const std::vector<std::string> entry_keys = {"Help", "     ", "     ", "    ", "    ",
+                                                     "     ", "     ", "Undo", "     "};
 
 // A key-help line as the 38 cells show it: the text without its "~" marks, padded.
 inline std::string key_help(std::string line) {
