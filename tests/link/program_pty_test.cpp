@@ -9,100 +9,27 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tmux_driver.h"
 
 namespace kt4 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
+using test::run_command;
+using test::shell_quote;
+using test::TmuxPane;
 
-// Runs a program without a shell; its standard output, or none when it failed.
-std::optional<std::string> run(const std::vector<std::string>& argv) {
-    int out[2];
-    if (pipe(out) != 0) return std::nullopt;
-    const pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
+// How long a wait lasts; the limit only keeps a broken program from hanging the run.
+constexpr std::chrono::seconds patience{30};
+
+bool wait_until(const std::function<bool()>& done, int seconds = patience.count()) {
+    return test::poll_until(done, std::chrono::seconds(seconds));
 }
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Polls until `done` holds; the limit only keeps a broken program from hanging the run.
-bool wait_until(const std::function<bool()>& done, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
-// A tmux server of its own with one pane.
-class TmuxPane {
-public:
-    TmuxPane() {
-        static int counter = 0;
-        socket_ = "kt4-link-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    }
-    ~TmuxPane() { tmux({"kill-server"}); }
-    TmuxPane(const TmuxPane&) = delete;
-    TmuxPane& operator=(const TmuxPane&) = delete;
-
-    static bool available() { return run({"tmux", "-V"}).has_value(); }
-    bool start(const std::string& command) {
-        return tmux({"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command}).has_value();
-    }
-    void keys(const std::vector<std::string>& names) {
-        std::vector<std::string> args = {"send-keys", "-t", "t"};
-        args.insert(args.end(), names.begin(), names.end());
-        tmux(args);
-    }
-    std::string text() { return tmux({"capture-pane", "-p", "-t", "t"}).value_or(""); }
-    bool shows(const std::string& needle) { return text().find(needle) != std::string::npos; }
-    bool wait_for(const std::string& needle, int seconds = 30) {
-        return wait_until([&] { return shows(needle); }, seconds);
-    }
-    bool wait_gone(const std::string& needle, int seconds = 30) {
-        return wait_until([&] { return !shows(needle); }, seconds);
-    }
-
-private:
-    std::optional<std::string> tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
-        return run(args);
-    }
-    std::string socket_;
-};
 
 // kt4-tool radio-sim in the background, on a pseudo-terminal linked at `link`.
 class RadioSim {
@@ -134,7 +61,7 @@ public:
     // The simulator writes the path file once its line and its signals are set up.
     bool ready() {
         return pid_ > 0 && wait_until([&] {
-                   const std::string s = slurp(path_file_);
+                   const std::string s = read_file(path_file_);
                    return !s.empty() && s.back() == '\n';
                });
     }
@@ -155,7 +82,7 @@ private:
 class ProgramPty : public testing::Test {
 protected:
     void SetUp() override {
-        if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+        if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
         std::string tmpl = (fs::temp_directory_path() / "kt4-link-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
@@ -170,10 +97,11 @@ protected:
     // kt4 with COM1 at the simulator's link and PRN at a file, past its title screen.
     void start_program(TmuxPane& pane) {
         const std::string bin = fs::path(KT4_PROGRAM).parent_path().string();
-        const std::string command = "cd '" + dir_.string() + "' && KT4_COM1='" + at("com1").string() +
-                                    "' KT4_PRN='" + at("printed").string() +
-                                    "' TERM=xterm-256color PATH='" + bin + "':\"$PATH\" '" KT4_PROGRAM
-                                    "'; echo $? > rc; exec sleep 600";
+        const std::string command = "cd " + shell_quote(dir_.string()) + " && KT4_COM1=" +
+                                    shell_quote(at("com1").string()) + " KT4_PRN=" +
+                                    shell_quote(at("printed").string()) + " TERM=xterm-256color PATH=" +
+                                    shell_quote(bin) + ":\"$PATH\" " + shell_quote(KT4_PROGRAM) +
+                                    "; echo $? > rc; exec sleep 600";
         ASSERT_TRUE(pane.start(command));
         ASSERT_TRUE(pane.wait_for("EEPROM DATA EDITOR <KT-4>")) << pane.text();
         pane.keys({"Space"});
@@ -207,7 +135,7 @@ protected:
         pane.keys({"F8"});
         ASSERT_TRUE(pane.wait_for("Are you sure you want to quit the Editor?")) << pane.text();
         pane.keys({"y"});
-        ASSERT_TRUE(wait_until([&] { return slurp(at("rc")) == "0\n"; })) << pane.text();
+        ASSERT_TRUE(wait_until([&] { return read_file(at("rc")) == "0\n"; })) << pane.text();
     }
 
     fs::path dir_;
@@ -215,25 +143,25 @@ protected:
 
 TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
     // What the program sends at start-up, without the hardware option.
-    ASSERT_TRUE(run({KT4_TOOL, "defaults", "V", at("expected").string(), "--radio"}));
-    const std::string expected = slurp(at("expected"));
+    ASSERT_EQ(run_command({KT4_TOOL, "defaults", "V", at("expected").string(), "--radio"}).status, 0);
+    const std::string expected = read_file(at("expected"));
     ASSERT_EQ(expected.size(), 469u);
 
     {
         RadioSim radio(dir_, "first", {"--band", "U", "--save", at("written").string(), "--link", at("com1").string()});
-        ASSERT_TRUE(radio.ready()) << slurp(at("first.err"));
-        TmuxPane pane;
+        ASSERT_TRUE(radio.ready()) << read_file(at("first.err"));
+        TmuxPane pane(patience);
         start_program(pane);
         write_to_radio(pane, at("written"));
-        EXPECT_EQ(slurp(at("written")), expected);
+        EXPECT_EQ(read_file(at("written")), expected);
         quit(pane);
     }
 
     // A fresh program on another band reads it back, and sends what it read to the radio.
     RadioSim radio(dir_, "second",
                    {"--image", at("written").string(), "--save", at("again").string(), "--link", at("com1").string()});
-    ASSERT_TRUE(radio.ready()) << slurp(at("second.err"));
-    TmuxPane pane;
+    ASSERT_TRUE(radio.ready()) << read_file(at("second.err"));
+    TmuxPane pane(patience);
     start_program(pane);
     pane.keys({"F9"});
     ASSERT_TRUE(pane.wait_for("Frequency band has been changed")) << pane.text();
@@ -255,22 +183,23 @@ TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
     EXPECT_TRUE(pane.shows("150.00000")) << pane.text();
 
     write_to_radio(pane, at("again"));
-    EXPECT_EQ(slurp(at("again")), expected);
+    EXPECT_EQ(read_file(at("again")), expected);
     // The data read counts as saved.
     quit(pane);
 }
 
 TEST_F(ProgramPty, PrintedReportIsWhatTheToolWritesForTheSameData) {
-    ASSERT_TRUE(run({KT4_TOOL, "defaults", "V", at("noname.ch").string()}));
-    const std::optional<std::string> expected = run({KT4_TOOL, "report", at("noname.ch").string()});
-    ASSERT_TRUE(expected);
-    TmuxPane pane;
+    ASSERT_EQ(run_command({KT4_TOOL, "defaults", "V", at("noname.ch").string()}).status, 0);
+    const test::CommandResult report = run_command({KT4_TOOL, "report", at("noname.ch").string()});
+    ASSERT_EQ(report.status, 0);
+    const std::string& expected = report.out;
+    TmuxPane pane(patience);
     start_program(pane);
     pane.keys({"F7"});
     ASSERT_TRUE(pane.wait_for("Channel Data will be printed. Is printer ready?")) << pane.text();
     pane.keys({"y"});
-    ASSERT_TRUE(wait_until([&] { return slurp(at("printed")).size() >= expected->size(); })) << pane.text();
-    EXPECT_EQ(slurp(at("printed")), *expected);
+    ASSERT_TRUE(wait_until([&] { return read_file(at("printed")).size() >= expected.size(); })) << pane.text();
+    EXPECT_EQ(read_file(at("printed")), expected);
     quit(pane);
 }
 

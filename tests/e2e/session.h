@@ -20,9 +20,25 @@
 #include <utility>
 #include <vector>
 
+#include "tmux_driver.h"
+
 namespace kt4::e2e {
 
 namespace fs = std::filesystem;
+
+// The pane, its screen and the programs of this build, as the journeys use them.
+using test::Cell;
+using test::cell_count;
+using test::CommandResult;
+using test::help_file_path;
+using test::kt4_path;
+using test::kt4_tool;
+using test::kt4_tool_path;
+using test::pc_colour;
+using test::read_bytes;
+using test::read_file;
+using test::Screen;
+using test::tmux_available;
 
 // How long a wait for the screen lasts before the journey counts as failed.
 inline constexpr std::chrono::milliseconds screen_timeout{10000};
@@ -37,69 +53,6 @@ inline constexpr int dialog = 0x70;
 inline constexpr int entry = 0x3E;
 inline constexpr int panel = 0x3F;
 }  // namespace colour
-
-bool tmux_available();
-
-// Runs a program (no shell) with optional standard input; its exit status (-1 when it could
-// not run or was killed) and standard output.
-struct CommandResult {
-    int status = -1;
-    std::string out;
-};
-CommandResult run_command(const std::vector<std::string>& argv, const std::string& input = "");
-
-// kt4-tool of this build.
-CommandResult kt4_tool(const std::vector<std::string>& args);
-std::string kt4_tool_path();
-std::string kt4_path();
-std::string help_file_path();
-
-// The number of cells a UTF-8 text takes (one per character).
-int cell_count(const std::string& utf8);
-
-std::string read_file(const fs::path& p);
-std::vector<std::uint8_t> read_bytes(const fs::path& p);
-
-// One cell of the pane. `glyph` is its character in UTF-8; colours are the terminal's
-// numbers (-1 its default).
-struct Cell {
-    std::string glyph = " ";
-    int fg = -1, bg = -1;
-    bool bold = false, blink = false, reverse = false;
-};
-
-// The pane as capture-pane -e shows it; positions are 1-based (column, row), as on the
-// program's screen.
-class Screen {
-public:
-    Screen() = default;
-    static Screen parse(const std::string& capture);
-
-    int rows() const { return static_cast<int>(cells_.size()); }
-    const Cell& cell(int column, int row) const;
-    // `length` cells from (column, row), glyphs joined.
-    std::string text(int column, int row, int length) const;
-    std::string row(int row) const;
-    bool contains(const std::string& needle) const;
-    // The first place of `needle` (column, row), if it is on screen.
-    std::optional<std::pair<int, int>> find(const std::string& needle) const;
-    // The PC attribute behind a cell in colour mode (the backend's colour mapping undone);
-    // -1 when the cell has the terminal's default colours. Blank cells carry no reliable
-    // foreground: use background() for them.
-    int attribute(int column, int row) const;
-    // The PC background (0..7, plus 8 for blink) of a cell; -1 for the default background.
-    int background(int column, int row) const;
-    // Whether any cell has a colour other than the terminal's default.
-    bool any_colour() const;
-    // Every row with its number, for failure messages.
-    std::string dump() const;
-
-private:
-    std::vector<std::vector<Cell>> cells_;
-};
-
-// The PC colour number (0..15) for a terminal colour number, and back.
-int pc_colour(int terminal_colour);
 
 struct SessionOptions {
     std::vector<std::string> args;              // kt4's arguments
@@ -178,11 +131,8 @@ public:
     void kill_pane();
 
 private:
-    std::optional<std::string> tmux(std::vector<std::string> args);
-
-    std::string socket_;
+    test::TmuxPane pane_;
     fs::path home_, work_;
-    bool started_ = false;
 };
 
 // kt4-tool radio-sim on a pseudo-terminal of its own, for KT4_COM1.
