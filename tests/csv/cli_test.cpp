@@ -2,91 +2,59 @@
 // status and one line on standard error.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "plan_support.h"
+#include "tool_cli.h"
 
 namespace kt4::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+std::string expected_file(const std::string& name) {
+    return read_file(fs::path(KT4_SOURCE_DIR) / "tests/csv/data" / name);
 }
 
-std::string expected_file(const std::string& name) { return slurp(fs::path(KT4_SOURCE_DIR) / "tests/csv/data" / name); }
-
-class CsvCli : public ::testing::Test {
+class CsvCli : public ToolCliTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kt4-csv-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path at(const std::string& name) const { return dir_ / name; }
-    std::string q(const std::string& name) const { return "'" + at(name).string() + "'"; }
-
-    // Arguments are our own words and paths under the temporary directory, quoted.
-    ToolRun run(const std::string& args) const {
-        const std::string command = std::string("'") + KT4_BINARY_DIR "/bin/kt4-tool' " + args + " >'" +
-                                    (dir_ / ".out").string() + "' 2>'" + (dir_ / ".err").string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(dir_ / ".out"), slurp(dir_ / ".err")};
-    }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(at(name), std::ios::binary) << bytes;
-    }
     void write_file(const std::string& name, const RadioDocument& doc) const {
         const ImageBuffer image = encoded(doc);
         write(name, std::string(image.begin(), image.end()));
     }
-    // The names in the directory other than the run's own output.
+    // The names in the directory.
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(CsvCli, ExportOfTheBandDefaultsAsExpected) {
     for (const std::string band : {"L", "V", "U"}) {
         SCOPED_TRACE(band);
         ASSERT_EQ(run("defaults " + band + " " + q(band + ".ch")).status, 0);
-        const ToolRun r = run("csv-export " + q(band + ".ch") + " -o " + q(band + ".csv") + " -s " + q(band + ".s.csv"));
+        const CommandResult r =
+            run("csv-export " + q(band + ".ch") + " -o " + q(band + ".csv") + " -s " + q(band + ".s.csv"));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(slurp(at(band + ".csv")), expected_file("defaults_" + band + ".channels.csv"));
-        EXPECT_EQ(slurp(at(band + ".s.csv")), expected_file("defaults_" + band + ".settings.csv"));
+        EXPECT_EQ(read_file(at(band + ".csv")), expected_file("defaults_" + band + ".channels.csv"));
+        EXPECT_EQ(read_file(at(band + ".s.csv")), expected_file("defaults_" + band + ".settings.csv"));
     }
     // Without -o the channels go to standard output; the settings may follow them there.
     const std::string channels = expected_file("defaults_V.channels.csv");
     const std::string settings = expected_file("defaults_V.settings.csv");
     EXPECT_EQ(run("csv-export " + q("V.ch")).out, channels);
     EXPECT_EQ(run("csv-export " + q("V.ch") + " -o - -s " + q("V2.s.csv")).out, channels);
-    EXPECT_EQ(slurp(at("V2.s.csv")), settings);
+    EXPECT_EQ(read_file(at("V2.s.csv")), settings);
     EXPECT_EQ(run("csv-export " + q("V.ch") + " -o " + q("V2.csv") + " -s -").out, settings);
-    EXPECT_EQ(slurp(at("V2.csv")), channels);
+    EXPECT_EQ(read_file(at("V2.csv")), channels);
     EXPECT_EQ(run("csv-export " + q("V.ch") + " --settings-section").out, channels + "\n" + settings);
     auto crlf = [](std::string text) {
         for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
@@ -106,26 +74,26 @@ TEST_P(CsvCliRoundTrip, ImportOfTheExportGivesTheSameFile) {
     const RadioDocument doc = GetParam().make();
     write_file("f.ch", doc);
     write_file("other.ch", scrambled(loaded(encoded(doc))));
-    const std::string file = slurp(at("f.ch"));
+    const std::string file = read_file(at("f.ch"));
 
     ASSERT_EQ(run("csv-export " + q("f.ch") + " -o " + q("c.csv") + " -s " + q("s.csv")).status, 0);
     // No starting file: the settings name the band, whose defaults are the start.
-    ToolRun r = run("csv-import " + q("c.csv") + " -s " + q("s.csv") + " -o " + q("g.ch"));
+    CommandResult r = run("csv-import " + q("c.csv") + " -s " + q("s.csv") + " -o " + q("g.ch"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(at("g.ch")), file);
+    EXPECT_EQ(read_file(at("g.ch")), file);
     r = run("csv-import " + q("c.csv") + " --settings " + q("s.csv") + " --base " + q("other.ch") + " -o " + q("g2.ch"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(at("g2.ch")), file);
+    EXPECT_EQ(read_file(at("g2.ch")), file);
     // Channels alone, over the file they came from.
     r = run("csv-import " + q("c.csv") + " -b " + q("f.ch") + " -o " + q("g3.ch"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(at("g3.ch")), file);
+    EXPECT_EQ(read_file(at("g3.ch")), file);
 
     // Both in one file with CR LF line ends, from standard input.
     ASSERT_EQ(run("csv-export " + q("f.ch") + " --settings-section --crlf -o " + q("one.csv")).status, 0);
     r = run("csv-import - -o " + q("g4.ch") + " < " + q("one.csv"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(at("g4.ch")), file);
+    EXPECT_EQ(read_file(at("g4.ch")), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CsvCliRoundTrip,
@@ -284,7 +252,7 @@ TEST_P(CsvCliBadCell, RefusedInOneLineAndNothingWritten) {
     bad.change(t);
     write("plan.csv", t.channels_text() + bad.append);
     write("settings.csv", t.settings_text());
-    const ToolRun r = run("csv-import " + q("plan.csv") + " -s " + q("settings.csv") + " --band " +
+    const CommandResult r = run("csv-import " + q("plan.csv") + " -s " + q("settings.csv") + " --band " +
                           std::string(1, bad.band) + " -o " + q("out.ch"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kt4-tool csv-import: " + (dir_ / bad.message).string() + "\n");
@@ -296,16 +264,16 @@ INSTANTIATE_TEST_SUITE_P(Cells, CsvCliBadCell, ::testing::ValuesIn(bad_cells),
 
 TEST_F(CsvCli, RefusedPlanLeavesTheOldFileAndCountsTheOtherProblems) {
     ASSERT_EQ(run("defaults V " + q("out.ch")).status, 0);
-    const std::string before = slurp(at("out.ch"));
+    const std::string before = read_file(at("out.ch"));
     PlanTables t = PlanTables::of(band_doc(1));
     t.cell(3, "rx freq", "180").cell(4, "power", "max").cell(5, "name", "TOOLONG");
     write("plan.csv", t.channels_text());
-    const ToolRun r = run("csv-import " + q("plan.csv") + " -b " + q("out.ch") + " -o " + q("out.ch"));
+    const CommandResult r = run("csv-import " + q("plan.csv") + " -b " + q("out.ch") + " -o " + q("out.ch"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kt4-tool csv-import: " + at("plan.csv").string() +
                          ": row 5 (1-04, column \"rx freq\"): \"180\" is outside band V (Frequency range: 134.0 MHz - "
                          "174.0 MHz) (and 2 more problems)\n");
-    EXPECT_EQ(slurp(at("out.ch")), before);
+    EXPECT_EQ(read_file(at("out.ch")), before);
     EXPECT_EQ(listing(), (std::vector<std::string>{"out.ch", "plan.csv"}));
 
     // Put right, the same command replaces the file in place.
@@ -314,7 +282,7 @@ TEST_F(CsvCli, RefusedPlanLeavesTheOldFileAndCountsTheOtherProblems) {
     EXPECT_EQ(run("csv-import " + q("plan.csv") + " -b " + q("out.ch") + " -o " + q("out.ch")).status, 0);
     EXPECT_EQ(loaded([&] {
                   ImageBuffer image{};
-                  const std::string bytes = slurp(at("out.ch"));
+                  const std::string bytes = read_file(at("out.ch"));
                   std::copy(bytes.begin(), bytes.end(), image.begin());
                   return image;
               }())
@@ -329,7 +297,7 @@ TEST_F(CsvCli, ExportWarnsOfValuesTheImportWouldRefuse) {
     doc.data.channels[3].rx_ctcss_index = 50;
     doc.data.common.channel_after_ptt = 3;
     write_file("odd.ch", doc);
-    ToolRun r = run("csv-export " + q("odd.ch") + " -o " + q("c.csv") + " -s " + q("s.csv"));
+    CommandResult r = run("csv-export " + q("odd.ch") + " -o " + q("c.csv") + " -s " + q("s.csv"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "kt4-tool csv-export: warning: " + at("s.csv").string() +
                          ": row 11 (setting \"Channel after PTT\"): \"?????????\": expected one of Priority, Home, "
@@ -382,13 +350,13 @@ TEST_F(CsvCli, UsageAndInputErrors) {
          "kt4-tool csv-export: " + at("short.ch").string() + ": 5 bytes, a data file has exactly 664\n"},
     };
     for (const Case& c : cases) {
-        const ToolRun r = run(c.args);
+        const CommandResult r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.err, c.message) << c.args;
         EXPECT_FALSE(fs::exists(at("x.ch")));
     }
-    EXPECT_EQ(slurp(at("v.ch")).size(), 664u);
-    EXPECT_EQ(slurp(at("c.csv")), expected_file("defaults_V.channels.csv"));
+    EXPECT_EQ(read_file(at("v.ch")).size(), 664u);
+    EXPECT_EQ(read_file(at("c.csv")), expected_file("defaults_V.channels.csv"));
     // The options are exclusive.
     EXPECT_EQ(run("csv-import " + q("c.csv") + " --band V -b " + q("v.ch") + " -o " + q("x.ch")).status, 2);
     EXPECT_EQ(run("csv-export " + q("v.ch") + " -s " + q("s2.csv") + " --settings-section").status, 2);

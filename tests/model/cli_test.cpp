@@ -1,59 +1,24 @@
 // kt4-tool as a script sees it: exit status, standard output and one line on standard error.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "model/channel_ops.h"
+#include "tool_cli.h"
 
 namespace kt4 {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using test::CommandResult;
+using test::read_file;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+class KtToolCli : public test::ToolCliTest {};
 
-class KtToolCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kt4-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path at(const std::string& name) const { return dir_ / name; }
-
-    // Arguments are our own words and paths under the temporary directory, quoted.
-    ToolRun run(const std::string& args) const {
-        const std::string command = std::string("'") + KT4_BINARY_DIR "/bin/kt4-tool' " + args + " >'" +
-                                    at("out").string() + "' 2>'" + at("err").string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(at("out")), slurp(at("err"))};
-    }
-    std::string q(const std::string& name) const { return "'" + at(name).string() + "'"; }
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(at(name), std::ios::binary) << bytes;
-    }
-
-    fs::path dir_;
-};
-
-void expect_one_error_line(const ToolRun& r, int status, const std::string& mentions) {
+void expect_one_error_line(const CommandResult& r, int status, const std::string& mentions) {
     EXPECT_EQ(r.status, status) << r.err;
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -63,38 +28,38 @@ void expect_one_error_line(const ToolRun& r, int status, const std::string& ment
 TEST_F(KtToolCli, DefaultsCheckDecodeEncodeRoundTrip) {
     ASSERT_EQ(run("defaults U " + q("u.ch")).status, 0);
     EXPECT_EQ(fs::file_size(at("u.ch")), 664u);
-    const ToolRun check = run("check " + q("u.ch"));
+    const CommandResult check = run("check " + q("u.ch"));
     EXPECT_EQ(check.status, 0);
     EXPECT_NE(check.out.find("ok"), std::string::npos);
     EXPECT_NE(check.out.find("band U"), std::string::npos);
 
-    const ToolRun decoded = run("decode " + q("u.ch"));
+    const CommandResult decoded = run("decode " + q("u.ch"));
     ASSERT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_NE(decoded.out.find("\"status\": 0"), std::string::npos);
     EXPECT_NE(decoded.out.find("\"rx_freq_hz\": 450000000"), std::string::npos);
     write("u.json", decoded.out);
     ASSERT_EQ(run("encode " + q("u.json") + " " + q("u2.ch")).status, 0);
-    EXPECT_EQ(slurp(at("u2.ch")), slurp(at("u.ch")));
-    EXPECT_EQ(static_cast<unsigned char>(slurp(at("u.ch"))[8]), 0xFF);
+    EXPECT_EQ(read_file(at("u2.ch")), read_file(at("u.ch")));
+    EXPECT_EQ(static_cast<unsigned char>(read_file(at("u.ch"))[8]), 0xFF);
 }
 
 TEST_F(KtToolCli, RadioDefaultsWithTheHardwareOptionAreTheStoredImage) {
     ASSERT_EQ(run("defaults v -p --radio " + q("v.bin")).status, 0);
     const auto& stored = band_default_image(1);
-    EXPECT_EQ(slurp(at("v.bin")), std::string(stored.begin(), stored.end()));
+    EXPECT_EQ(read_file(at("v.bin")), std::string(stored.begin(), stored.end()));
 }
 
 TEST_F(KtToolCli, DamagedFilesAreRejected) {
     ASSERT_EQ(run("defaults L " + q("l.ch")).status, 0);
-    std::string bytes = slurp(at("l.ch"));
+    std::string bytes = read_file(at("l.ch"));
     bytes[600] = static_cast<char>(bytes[600] + 1);
     write("bad.ch", bytes);
     expect_one_error_line(run("check " + q("bad.ch")), 1, "469..660");
-    const ToolRun decoded = run("decode " + q("bad.ch"));
+    const CommandResult decoded = run("decode " + q("bad.ch"));
     EXPECT_EQ(decoded.status, 1);
     EXPECT_EQ(decoded.out, "{\"status\": 1}\n");
     expect_one_error_line(run("hexdump " + q("bad.ch")), 1, "rejected");
-    const ToolRun raw = run("hexdump --raw " + q("bad.ch"));
+    const CommandResult raw = run("hexdump --raw " + q("bad.ch"));
     EXPECT_EQ(raw.status, 0);
 
     write("short.ch", bytes.substr(0, 469));
@@ -123,7 +88,7 @@ TEST_F(KtToolCli, BadJsonAndBadArguments) {
 
 TEST_F(KtToolCli, HexdumpLines) {
     ASSERT_EQ(run("defaults V -p " + q("v.ch")).status, 0);
-    const ToolRun dump = run("hexdump " + q("v.ch"));
+    const CommandResult dump = run("hexdump " + q("v.ch"));
     ASSERT_EQ(dump.status, 0) << dump.err;
     int lines = 0;
     for (char c : dump.out) lines += c == '\n';

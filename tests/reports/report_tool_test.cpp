@@ -1,52 +1,23 @@
 // kt4-tool report: the pages the editor prints, for a data file, as a script sees them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app_fixture.h"
 #include "model/image.h"
 #include "report_pages.h"
+#include "tool_cli.h"
 
 namespace kt4 {
 namespace {
 
-namespace fs = std::filesystem;
+using test::CommandResult;
+using test::read_file;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class ReportTool : public ::testing::Test, protected test::AppFixture {
+class ReportTool : public test::ToolCliTest, protected test::AppFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kt4-report-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path at(const std::string& name) const { return dir_ / name; }
-    std::string q(const std::string& name) const { return "'" + at(name).string() + "'"; }
-
-    // Arguments are our own words and quoted paths under the temporary directory.
-    ToolRun run(const std::string& args) const {
-        const std::string command = std::string("'") + KT4_BINARY_DIR "/bin/kt4-tool' report " + args + " >" +
-                                    q("stdout") + " 2>" + q("stderr");
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), slurp(at("stdout")), slurp(at("stderr"))};
-    }
+    CommandResult run(const std::string& args) const { return ToolCliTest::run("report " + args); }
 
     // The working data as a data file, the way the editor saves it.
     void save(const std::string& name, std::size_t size = image_size) {
@@ -61,13 +32,11 @@ protected:
                test::rx_page(name, test::PageShape{.lines = {{1, test::defaults_rx_ch1}}}) +
                test::tx_page(name, test::PageShape{.lines = {{1, test::defaults_tx_ch1}}});
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ReportTool, WritesTheThreePagesUnderTheFilesOwnNameInLowerCase) {
     save("PLAN.CH");
-    const ToolRun r = run(q("PLAN.CH"));
+    const CommandResult r = run(q("PLAN.CH"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, defaults_report("plan.ch"));
@@ -79,7 +48,7 @@ TEST_F(ReportTool, OutputOptionWritesTheSameBytesToAFile) {
     ctx.data.channels[0].dtmf_transpond = 1;
     ctx.data.channels[0].dtmf_code = {'9', '0', '1'};
     save("dtmf.ch");
-    const ToolRun r = run(q("dtmf.ch") + " -o " + q("report.txt"));
+    const CommandResult r = run(q("dtmf.ch") + " -o " + q("report.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     std::string page1 = test::defaults_page1("dtmf.ch");
@@ -89,14 +58,14 @@ TEST_F(ReportTool, OutputOptionWritesTheSameBytesToAFile) {
         .dtmf = true, .lines = {{1, "    1-01  901T  150.00000  off    off  off     off     stop  off"}}};
     const test::PageShape tx{
         .dtmf = true, .lines = {{1, "    1-01  901   150.00000  off    off  off     off   Hi   off"}}};
-    EXPECT_EQ(slurp(at("report.txt")),
+    EXPECT_EQ(read_file(at("report.txt")),
               page1 + test::rx_page("dtmf.ch", rx) + test::tx_page("dtmf.ch", tx));
 }
 
 TEST_F(ReportTool, StandardInputTakesTheNameStoredInTheFile) {
     ctx.settings.working_file_name = "field.ch";
     save("x");
-    const ToolRun r = run("- <" + q("x"));
+    const CommandResult r = run("- <" + q("x"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, defaults_report("field.ch"));
 }
@@ -111,7 +80,7 @@ TEST_F(ReportTool, BadDataOrUsageGivesOneErrorLineAndNoReport) {
     save("good.ch");
     save("short.ch", 600);
     {
-        std::string bytes = slurp(at("good.ch"));
+        std::string bytes = read_file(at("good.ch"));
         bytes[100] = static_cast<char>(bytes[100] ^ 0x10);
         std::ofstream(at("corrupt.ch"), std::ios::binary) << bytes;
     }
@@ -125,7 +94,7 @@ TEST_F(ReportTool, BadDataOrUsageGivesOneErrorLineAndNoReport) {
         {"unknown option", q("good.ch") + " --colour", 2},
     };
     for (const BadInput& c : cases) {
-        const ToolRun r = run(c.args);
+        const CommandResult r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
         ASSERT_FALSE(r.err.empty()) << c.what;

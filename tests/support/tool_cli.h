@@ -1,0 +1,31 @@
+// kt4-tool as a script sees it, for the command-line tests: a scratch directory of its own
+// and runs of the tool through the shell, with their exit status and both outputs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "programs.h"
+
+namespace kt4::test {
+
+class ToolCliTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path at(const std::string& name) const { return dir_ / name; }
+    // at(name) as one shell word.
+    std::string q(const std::string& name) const { return shell_quote(at(name).string()); }
+
+    // kt4-tool with `args`: the test's own words and q() paths, so shell syntax such as
+    // "< file" works.
+    CommandResult run(const std::string& args) const;
+    void write(const std::string& name, const std::string& bytes) const;
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace kt4::test
