@@ -30,6 +30,103 @@ void apply_lockout_rule(AppContext& ctx, ChannelRecord& ch) {
 
 std::uint8_t index_byte(std::int16_t index) { return static_cast<std::uint8_t>(index); }
 
+// What the tone columns (CTCSS) and the code columns (DCS) differ in; the rules that tie a
+// channel's decoder and encoder to one kind are the same for both.
+struct SignalKind {
+    bool dcs;
+    bool (*starts_entry)(KeyCode);
+    int (*select)(AppContext&, std::string_view, std::int16_t&, int, int, KeyCode, std::int16_t);
+    std::uint8_t ChannelRecord::*rx_index;
+    std::uint8_t ChannelRecord::*tx_index;
+    int rx_x, tx_x;
+    const char* rx_help;
+    const char* tx_help;
+};
+
+constexpr SignalKind ctcss{.dcs = false,
+                           .starts_entry = starts_tone_entry,
+                           .select = select_ctcss_tone,
+                           .rx_index = &ChannelRecord::rx_ctcss_index,
+                           .tx_index = &ChannelRecord::tx_ctcss_index,
+                           .rx_x = rx_ctcss_x,
+                           .tx_x = tx_ctcss_x,
+                           .rx_help = "chedit_cdec",
+                           .tx_help = "chedit_cenc"};
+constexpr SignalKind dcs{.dcs = true,
+                         .starts_entry = starts_code_entry,
+                         .select = select_dcs_code,
+                         .rx_index = &ChannelRecord::rx_dcs_index,
+                         .tx_index = &ChannelRecord::tx_dcs_index,
+                         .rx_x = rx_dcs_x,
+                         .tx_x = tx_dcs_x,
+                         .rx_help = "chedit_ddec",
+                         .tx_help = "chedit_denc"};
+
+// Whether a decoder or encoder with this DCS flag is of the other kind.
+bool other_kind(std::uint8_t dcs_flag, const SignalKind& kind) { return (dcs_flag != 0) != kind.dcs; }
+
+std::uint8_t flag(bool on) { return on ? 1 : 0; }
+
+// The receive tone or code column: the decoder, with the encoder following it.
+void edit_decoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch) return;
+    if (is_space(key)) {
+        if (ch->hidden) {
+            unhide_current_channel(ctx);
+            return;
+        }
+        // Space on a channel of the other kind switches it to this one, on; otherwise it
+        // toggles.
+        ch->rx_decode_on = other_kind(ch->rx_dcs, kind) ? 1 : toggled(ch->rx_decode_on);
+        ch->tx_encode_on = ch->rx_decode_on;
+    } else if (kind.starts_entry(key)) {
+        std::int16_t r = 0;
+        if (kind.select(ctx, kind.rx_help, r, kind.rx_x, screen_line(ctx), key, ch->*kind.rx_index) != 0) return;
+        ch->rx_decode_on = 1;
+        ch->*kind.rx_index = index_byte(r);
+        ch->tx_encode_on = 1;
+        ch->*kind.tx_index = index_byte(r);
+        unhide_current_channel(ctx);
+    } else {
+        return;
+    }
+    if ((other_kind(ch->rx_dcs, kind) && ch->rx_decode_on) || (other_kind(ch->tx_dcs, kind) && ch->tx_encode_on)) {
+        ch->rx_dcs = flag(kind.dcs);
+        ch->tx_dcs = flag(kind.dcs);
+        draw_grid_row(ctx, ctx.cursor.grid_row);
+    }
+    apply_lockout_rule(ctx, *ch);
+}
+
+// The transmit tone or code column: the encoder alone.
+void edit_encoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
+    ChannelRecord* ch = cursor_channel(ctx);
+    if (!ch) return;
+    if (is_space(key)) {
+        if (hidden_or_inhibited(*ch)) {
+            enable_current_channel_tx(ctx);
+            return;
+        }
+        ch->tx_encode_on = other_kind(ch->tx_dcs, kind) ? 1 : toggled(ch->tx_encode_on);
+    } else if (kind.starts_entry(key)) {
+        std::int16_t r = 0;
+        if (kind.select(ctx, kind.tx_help, r, kind.tx_x, screen_line(ctx), key, ch->*kind.tx_index) != 0) return;
+        ch->tx_encode_on = 1;
+        ch->*kind.tx_index = index_byte(r);
+        enable_current_channel_tx(ctx);
+    } else {
+        return;
+    }
+    // The encoder takes this kind; a decoder of the other kind cannot stay on beside it.
+    if ((other_kind(ch->tx_dcs, kind) && ch->tx_encode_on) || (other_kind(ch->rx_dcs, kind) && ch->rx_decode_on)) {
+        ch->tx_dcs = flag(kind.dcs);
+        ch->rx_dcs = 0;
+        ch->rx_decode_on = 0;
+        draw_grid_row(ctx, ctx.cursor.grid_row);
+    }
+}
+
 }  // namespace
 
 void edit_rx_freq_cell(AppContext& ctx, KeyCode key) {
@@ -82,119 +179,9 @@ void edit_tx_freq_cell(AppContext& ctx, KeyCode key) {
     enable_current_channel_tx(ctx);
 }
 
-void edit_rx_ctcss_cell(AppContext& ctx, KeyCode key) {
-    ChannelRecord* ch = cursor_channel(ctx);
-    if (!ch) return;
-    if (is_space(key)) {
-        if (ch->hidden) {
-            unhide_current_channel(ctx);
-            return;
-        }
-        // Space on a DCS channel switches it to CTCSS, on; otherwise it toggles.
-        ch->rx_decode_on = ch->rx_dcs ? 1 : toggled(ch->rx_decode_on);
-        ch->tx_encode_on = ch->rx_decode_on;
-    } else if (starts_tone_entry(key)) {
-        std::int16_t r = 0;
-        if (select_ctcss_tone(ctx, "chedit_cdec", r, rx_ctcss_x, screen_line(ctx), key, ch->rx_ctcss_index) != 0)
-            return;
-        ch->rx_decode_on = 1;
-        ch->rx_ctcss_index = index_byte(r);
-        ch->tx_encode_on = 1;
-        ch->tx_ctcss_index = index_byte(r);
-        unhide_current_channel(ctx);
-    } else {
-        return;
-    }
-    if ((ch->rx_dcs && ch->rx_decode_on) || (ch->tx_dcs && ch->tx_encode_on)) {
-        ch->rx_dcs = 0;
-        ch->tx_dcs = 0;
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
-    apply_lockout_rule(ctx, *ch);
-}
-
-void edit_rx_dcs_cell(AppContext& ctx, KeyCode key) {
-    ChannelRecord* ch = cursor_channel(ctx);
-    if (!ch) return;
-    if (is_space(key)) {
-        if (ch->hidden) {
-            unhide_current_channel(ctx);
-            return;
-        }
-        ch->rx_decode_on = ch->rx_dcs ? toggled(ch->rx_decode_on) : 1;
-        ch->tx_encode_on = ch->rx_decode_on;
-    } else if (starts_code_entry(key)) {
-        std::int16_t r = 0;
-        if (select_dcs_code(ctx, "chedit_ddec", r, rx_dcs_x, screen_line(ctx), key, ch->rx_dcs_index) != 0) return;
-        ch->rx_decode_on = 1;
-        ch->rx_dcs_index = index_byte(r);
-        ch->tx_encode_on = 1;
-        ch->tx_dcs_index = index_byte(r);
-        unhide_current_channel(ctx);
-    } else {
-        return;
-    }
-    if ((!ch->rx_dcs && ch->rx_decode_on) || (!ch->tx_dcs && ch->tx_encode_on)) {
-        ch->rx_dcs = 1;
-        ch->tx_dcs = 1;
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
-    apply_lockout_rule(ctx, *ch);
-}
-
-void edit_tx_ctcss_cell(AppContext& ctx, KeyCode key) {
-    ChannelRecord* ch = cursor_channel(ctx);
-    if (!ch) return;
-    if (is_space(key)) {
-        if (hidden_or_inhibited(*ch)) {
-            enable_current_channel_tx(ctx);
-            return;
-        }
-        ch->tx_encode_on = ch->tx_dcs ? 1 : toggled(ch->tx_encode_on);
-    } else if (starts_tone_entry(key)) {
-        std::int16_t r = 0;
-        if (select_ctcss_tone(ctx, "chedit_cenc", r, tx_ctcss_x, screen_line(ctx), key, ch->tx_ctcss_index) != 0)
-            return;
-        ch->tx_encode_on = 1;
-        ch->tx_ctcss_index = index_byte(r);
-        enable_current_channel_tx(ctx);
-    } else {
-        return;
-    }
-    // The encoder takes CTCSS; a DCS decoder cannot stay on beside it.
-    if ((ch->tx_dcs && ch->tx_encode_on) || (ch->rx_dcs && ch->rx_decode_on)) {
-        ch->tx_dcs = 0;
-        ch->rx_dcs = 0;
-        ch->rx_decode_on = 0;
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
-}
-
-void edit_tx_dcs_cell(AppContext& ctx, KeyCode key) {
-    ChannelRecord* ch = cursor_channel(ctx);
-    if (!ch) return;
-    if (is_space(key)) {
-        if (hidden_or_inhibited(*ch)) {
-            enable_current_channel_tx(ctx);
-            return;
-        }
-        ch->tx_encode_on = ch->tx_dcs ? toggled(ch->tx_encode_on) : 1;
-    } else if (starts_code_entry(key)) {
-        std::int16_t r = 0;
-        if (select_dcs_code(ctx, "chedit_denc", r, tx_dcs_x, screen_line(ctx), key, ch->tx_dcs_index) != 0) return;
-        ch->tx_encode_on = 1;
-        ch->tx_dcs_index = index_byte(r);
-        enable_current_channel_tx(ctx);
-    } else {
-        return;
-    }
-    // The encoder takes DCS; a CTCSS decoder cannot stay on beside it.
-    if ((!ch->tx_dcs && ch->tx_encode_on) || (!ch->rx_dcs && ch->rx_decode_on)) {
-        ch->tx_dcs = 1;
-        ch->rx_dcs = 0;
-        ch->rx_decode_on = 0;
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
-}
+void edit_rx_ctcss_cell(AppContext& ctx, KeyCode key) { edit_decoder_cell(ctx, key, ctcss); }
+void edit_rx_dcs_cell(AppContext& ctx, KeyCode key) { edit_decoder_cell(ctx, key, dcs); }
+void edit_tx_ctcss_cell(AppContext& ctx, KeyCode key) { edit_encoder_cell(ctx, key, ctcss); }
+void edit_tx_dcs_cell(AppContext& ctx, KeyCode key) { edit_encoder_cell(ctx, key, dcs); }
 
 }  // namespace kt4
