@@ -71,6 +71,47 @@ bool run_space_cycle(AppContext& ctx, KeyCode k, int& state, int states, std::st
     }
 }
 
+// The digit a key types in a DTMF code, or 0.
+char dtmf_digit(KeyCode k) { return is_digit(k) ? static_cast<char>(key::character(k)) : 0; }
+
+// Typing into the name cell: up to `length` characters that `typed` lets through, the
+// first already in buffer[0], the rest of the four cells blank. Past `length` characters
+// the last `length` typed count. Enter keeps what was typed; Esc, F8 or Backspace with
+// nothing left cancel.
+bool type_into_name_cell(AppContext& ctx, std::array<char, 4>& buffer, int length, char (*typed)(KeyCode),
+                         std::string_view help_topic) {
+    int pos = 1;
+    const int y = screen_line(ctx);
+    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
+    bool accepted = false;
+    for (;;) {
+        set_cursor_shape(ctx, 0);
+        put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
+        place_cursor(ctx, name_x + std::min(pos, length - 1), y);
+        const KeyCode k = entry_key(ctx);
+        if (const char c = typed(k); c != 0) {
+            if (pos == length) {
+                std::rotate(buffer.begin(), buffer.begin() + 1, buffer.begin() + length);
+                pos = length - 1;
+            }
+            buffer[static_cast<std::size_t>(pos++)] = c;
+        } else if (k == key::backspace) {
+            if (pos == 0) break;
+            buffer[static_cast<std::size_t>(--pos)] = ' ';
+        } else if (k == key::esc || k == key::f8) {
+            break;
+        } else if (k == key::f1) {
+            show_help(ctx, help_topic);
+        } else if (k == key::enter) {
+            std::fill(buffer.begin() + pos, buffer.end(), ' ');
+            accepted = true;
+            break;
+        }
+    }
+    set_cursor_shape(ctx, 0);
+    return accepted;
+}
+
 void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_cycle_help);
@@ -90,36 +131,7 @@ void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_digits_help);
     std::array<char, 4> buffer{static_cast<char>(key::character(k)), ' ', ' ', ' '};
-    int pos = 1;
-    const int y = screen_line(ctx);
-    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
-    bool accepted = false;
-    for (;;) {
-        set_cursor_shape(ctx, 0);
-        put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
-        place_cursor(ctx, name_x + std::min(pos, 2), y);
-        k = entry_key(ctx);
-        if (is_digit(k)) {
-            // Past three digits the last three typed count.
-            if (pos == 3) {
-                std::rotate(buffer.begin(), buffer.begin() + 1, buffer.begin() + 3);
-                pos = 2;
-            }
-            buffer[static_cast<std::size_t>(pos++)] = static_cast<char>(key::character(k));
-        } else if (k == key::backspace) {
-            if (pos == 0) break;
-            buffer[static_cast<std::size_t>(--pos)] = ' ';
-        } else if (k == key::esc || k == key::f8) {
-            break;
-        } else if (k == key::f1) {
-            show_help(ctx, "chedit_dtmf");
-        } else if (k == key::enter) {
-            accepted = true;
-            break;
-        }
-    }
-    set_cursor_shape(ctx, 0);
-    if (!accepted) return;
+    if (!type_into_name_cell(ctx, buffer, 3, dtmf_digit, "chedit_dtmf")) return;
     int typed = 0;
     for (int i = 0; i < 3; ++i)
         if (buffer[static_cast<std::size_t>(i)] != ' ') typed = i + 1;
@@ -166,37 +178,7 @@ void edit_channel_name(AppContext& ctx, KeyCode key) {
     show_key_help(ctx, name_help);
     // The old name is not edited: the first key starts a new one.
     std::array<char, 4> buffer{first, ' ', ' ', ' '};
-    int pos = 1;
-    const int y = screen_line(ctx);
-    const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
-    bool accepted = false;
-    for (;;) {
-        set_cursor_shape(ctx, 0);
-        put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
-        place_cursor(ctx, name_x + std::min(pos, 3), y);
-        const KeyCode k = entry_key(ctx);
-        if (const char c = name_character(k); c != 0) {
-            // Past four characters the last four typed count.
-            if (pos == 4) {
-                std::rotate(buffer.begin(), buffer.begin() + 1, buffer.end());
-                pos = 3;
-            }
-            buffer[static_cast<std::size_t>(pos++)] = c;
-        } else if (k == key::backspace) {
-            if (pos == 0) break;
-            buffer[static_cast<std::size_t>(--pos)] = ' ';
-        } else if (k == key::esc || k == key::f8) {
-            break;
-        } else if (k == key::f1) {
-            show_help(ctx, "chedit_name");
-        } else if (k == key::enter) {
-            std::fill(buffer.begin() + pos, buffer.end(), ' ');
-            accepted = true;
-            break;
-        }
-    }
-    set_cursor_shape(ctx, 0);
-    if (!accepted) return;
+    if (!type_into_name_cell(ctx, buffer, 4, name_character, "chedit_name")) return;
     ch->name = buffer;
     unhide_current_channel(ctx);
 }
