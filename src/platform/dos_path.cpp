@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 namespace kt4::dos {
@@ -64,6 +65,10 @@ std::string alias_letters(std::string_view text, std::size_t limit) {
 std::vector<std::string> assign_names(const std::vector<std::string>& host_names) {
     std::vector<std::string> names(host_names.size());
     std::set<std::string> taken;
+    // Per alias base and extension, the lowest number not yet found taken: names are only
+    // ever added to `taken`, so the search for the next name of that kind starts there
+    // instead of at 1, which kept a directory of thousands of long names busy for seconds.
+    std::map<std::string, unsigned> next_number;
     for (std::size_t i = 0; i < host_names.size(); ++i) {
         auto s = short_name(host_names[i]);
         if (s && taken.insert(*s).second) names[i] = *s;
@@ -76,12 +81,14 @@ std::vector<std::string> assign_names(const std::vector<std::string>& host_names
         std::string base = alias_letters(dot == std::string_view::npos ? h : h.substr(0, dot), 8);
         std::string ext = dot == std::string_view::npos ? std::string() : alias_letters(h.substr(dot + 1), 3);
         if (base.empty()) base = "_";
-        for (unsigned n = 1;; ++n) {
+        unsigned& n = next_number.try_emplace(base + "." + ext, 1).first->second;
+        for (;; ++n) {
             const std::string tail = "~" + std::to_string(n);
             std::string candidate = base.substr(0, 8 - std::min<std::size_t>(tail.size(), 7)) + tail;
             if (!ext.empty()) candidate += "." + ext;
             if (taken.insert(candidate).second) {
                 names[i] = candidate;
+                ++n;
                 break;
             }
         }

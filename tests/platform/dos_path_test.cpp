@@ -2,6 +2,8 @@
 // path splitting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dos_path.h"
 
 namespace kt4::dos {
@@ -69,6 +71,23 @@ TEST(AssignNames, ManyCollisionsShortenTheBase) {
     EXPECT_EQ(dos[9], "LONGC~10.CH");
     EXPECT_EQ(dos[11], "LONGC~12.CH");
     for (const auto& d : dos) EXPECT_LE(d.size(), 12u) << d;
+}
+
+// Thousands of long names of one kind, one number already taken by a real 8.3 name: every
+// alias takes the lowest number still free, in the order of the host names.
+TEST(AssignNames, ThousandsOfCollisionsTakeTheLowestFreeNumbers) {
+    std::vector<std::string> names{"LON~1234.CH"};
+    for (int i = 0; i < 5000; ++i) names.push_back("longname_number_" + std::to_string(i) + ".ch");
+    std::sort(names.begin(), names.end());
+    const auto dos = assign_names(names);
+    ASSERT_EQ(dos.size(), names.size());
+    EXPECT_EQ(dos[0], "LON~1234.CH");
+    unsigned expected = 0;
+    for (std::size_t i = 1; i < dos.size(); ++i) {
+        if (++expected == 1234) ++expected;
+        const std::string tail = "~" + std::to_string(expected) + ".CH";
+        ASSERT_EQ(dos[i], std::string("LONGNAME").substr(0, 11 - tail.size()) + tail) << names[i];
+    }
 }
 
 TEST(AssignNames, SameContentsSameNames) {
