@@ -46,10 +46,12 @@ std::string first_word(const std::string& command) {
     return command.substr(i, j == std::string::npos ? std::string::npos : j - i);
 }
 
-// A print job written to a file or device.
+// A print job written to a file or device, or to the socket a command reads (`command`,
+// waited for when the job ends). A stream socket rather than a pipe: a command that stops
+// reading gives a failed write (MSG_NOSIGNAL), not a SIGPIPE that ends kt4.
 class FdJob final : public DosFile {
 public:
-    explicit FdJob(int fd) : fd_(fd) {}
+    explicit FdJob(int fd, pid_t command = -1) : fd_(fd), command_(command) {}
     ~FdJob() override { close(); }
     long read(void*, std::size_t) override { return -1; }
     long write(const void* data, std::size_t count) override {
@@ -57,7 +59,8 @@ public:
         const auto* p = static_cast<const unsigned char*>(data);
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t n = ::write(fd_, p + done, count - done);
+            const ssize_t n = command_ >= 0 ? ::send(fd_, p + done, count - done, MSG_NOSIGNAL)
+                                            : ::write(fd_, p + done, count - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return done ? static_cast<long>(done) : -1;
@@ -68,57 +71,24 @@ public:
     }
     long length() override { return -1; }
     bool flush() override { return fd_ >= 0; }
+    // Ends the job (and waits for the command); false when it failed.
     bool close() override {
         if (fd_ < 0) return ok_;
         ok_ = ::close(fd_) == 0;
         fd_ = -1;
-        return ok_;
-    }
-
-private:
-    int fd_;
-    bool ok_ = true;
-};
-
-// A print job piped to a command. A stream socket rather than a pipe: a command that
-// stops reading gives a failed write (MSG_NOSIGNAL), not a SIGPIPE that ends kt4.
-class PipeJob final : public DosFile {
-public:
-    PipeJob(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
-    ~PipeJob() override { close(); }
-    long read(void*, std::size_t) override { return -1; }
-    long write(const void* data, std::size_t count) override {
-        if (fd_ < 0) return -1;
-        const auto* p = static_cast<const unsigned char*>(data);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::send(fd_, p + done, count - done, MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return done ? static_cast<long>(done) : -1;
-            }
-            done += static_cast<std::size_t>(n);
+        if (command_ >= 0) {
+            int status = 0;
+            pid_t r;
+            do r = ::waitpid(command_, &status, 0);
+            while (r < 0 && errno == EINTR);
+            ok_ = ok_ && r == command_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
-        return static_cast<long>(done);
-    }
-    long length() override { return -1; }
-    bool flush() override { return fd_ >= 0; }
-    // Ends the job and waits for the command; false when it failed.
-    bool close() override {
-        if (fd_ < 0) return ok_;
-        ok_ = ::close(fd_) == 0;
-        fd_ = -1;
-        int status = 0;
-        pid_t r;
-        do r = ::waitpid(pid_, &status, 0);
-        while (r < 0 && errno == EINTR);
-        ok_ = ok_ && r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         return ok_;
     }
 
 private:
     int fd_;
-    pid_t pid_;
+    pid_t command_;
     bool ok_ = true;
 };
 
@@ -143,7 +113,7 @@ std::unique_ptr<DosFile> spawn_job(const std::vector<std::string>& args) {
         ::close(sv[0]);
         return nullptr;
     }
-    return std::make_unique<PipeJob>(sv[0], pid);
+    return std::make_unique<FdJob>(sv[0], pid);
 }
 
 }  // namespace
