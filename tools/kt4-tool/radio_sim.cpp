@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "commands.h"
 #include "model/channel_ops.h"
 #include "model/records.h"
+#include "tool_io.h"
 
 namespace kt4::tool {
 
@@ -299,15 +299,7 @@ int cmd_radio_sim(int argc, char** argv) {
     app.add_option("--ptt-after", o.ptt_after_ms, "press PTT by itself after this many milliseconds");
     app.add_flag("--once", o.once, "end after one transfer (469 bytes sent or received)");
     app.add_flag("-q,--quiet", o.quiet, "no progress messages on standard error");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "kt4-tool radio-sim: %s (try --help)\n", e.what());
-        return 2;
-    }
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
 
     std::vector<std::uint8_t> image;
     std::string error;
