@@ -1,12 +1,8 @@
 #include "session.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -186,61 +182,6 @@ void Session::kill_pane() { pane_.kill_pane(); }
 
 // ---------------------------------------------------------------------------------------
 // Radio simulator
-
-RadioSim::RadioSim(const std::vector<std::string>& options) {
-    int out[2], in[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    if (pipe2(in, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        std::vector<std::string> argv = {kt4_tool_path(), "radio-sim", "-q"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(in[0]);
-    stdin_ = in[1];
-    if (pid_ < 0) {
-        close(out[0]);
-        return;
-    }
-    // The first line is the terminal's path.
-    std::string line;
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        char c;
-        if (poll(&p, 1, 5000) <= 0 || read(out[0], &c, 1) != 1 || c == '\n') break;
-        line += c;
-    }
-    close(out[0]);
-    path_ = line;
-}
-
-RadioSim::~RadioSim() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-        // At the end of a journey nobody reads the line any more, and the simulator would wait
-        // for its last echoes to be taken.
-        kill(pid_, SIGKILL);
-        int status;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-}
-
-void RadioSim::press_ptt() {
-    if (pid_ > 0) kill(pid_, SIGUSR1);
-}
 
 bool RadioSim::wait_file_size(const fs::path& file, std::size_t size, std::chrono::milliseconds timeout) {
     return test::poll_until(

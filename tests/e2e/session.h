@@ -8,6 +8,7 @@
 // ended, so that the restored terminal can still be read.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "radio_sim_process.h"
 #include "tmux_driver.h"
 
 namespace kt4::e2e {
@@ -135,27 +137,18 @@ private:
     fs::path home_, work_;
 };
 
-// kt4-tool radio-sim on a pseudo-terminal of its own, for KT4_COM1.
-class RadioSim {
+// kt4-tool radio-sim on a pseudo-terminal of its own, for KT4_COM1. At the end of a
+// journey nobody reads the line any more, so the simulator is killed rather than asked
+// to end.
+class RadioSim : public test::RadioSimProcess {
 public:
-    explicit RadioSim(const std::vector<std::string>& options);
-    ~RadioSim();
-    RadioSim(const RadioSim&) = delete;
-    RadioSim& operator=(const RadioSim&) = delete;
+    explicit RadioSim(const std::vector<std::string>& options) : RadioSimProcess(options, SIGKILL) {}
 
-    bool ok() const { return !path_.empty(); }
-    // The slave end of its terminal.
-    const std::string& path() const { return path_; }
     // The radio's PTT: the simulator sends its image.
-    void press_ptt();
+    void press_ptt() { press_ptt_by_signal(); }
     // Waits until the file holds exactly `size` bytes.
     static bool wait_file_size(const fs::path& file, std::size_t size,
                                std::chrono::milliseconds timeout = screen_timeout);
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::string path_;
 };
 
 }  // namespace kt4::e2e
