@@ -26,7 +26,8 @@ struct Colours {
 };
 
 Colours colours_at(TmuxPane& pane, int column, int row) {
-    const test::Cell& c = pane.screen().cell(column, row);
+    const auto screen = pane.screen();  // cell() refers into it
+    const test::Cell& c = screen.cell(column, row);
     return {c.fg, c.bg};
 }
 
