@@ -2,13 +2,13 @@
 // with its frame characters, dots and colours, help found along PATH as `make run` and an
 // installed copy find it, and a quit that leaves the terminal as it was.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "tmux_driver.h"
 
 namespace kt4 {
@@ -45,9 +45,8 @@ std::vector<std::string> rows_of(TmuxPane& pane) {
 
 TEST(TerminalRun, TitleMainScreenHelpAlongPathAndQuit) {
     if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    std::string tmpl = (fs::temp_directory_path() / "kt4-app-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const fs::path dir = tmpl;
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     // Started elsewhere, so that the help file beside the binary is found through PATH.
     const std::string bin = fs::path(KT4_PROGRAM).parent_path().string();
     ASSERT_TRUE(fs::exists(fs::path(bin) / "KT4.HLP"));
@@ -108,8 +107,6 @@ TEST(TerminalRun, TitleMainScreenHelpAlongPathAndQuit) {
     EXPECT_EQ(read_file(dir / "after"), read_file(dir / "before")) << "tty modes not restored";
     EXPECT_EQ(pane.format("#{alternate_on}"), "0");
     EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

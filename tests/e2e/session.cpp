@@ -27,30 +27,15 @@ std::string trimmed(std::string s) {
 // ---------------------------------------------------------------------------------------
 // Session
 
-Session::Session() : pane_(screen_timeout) {
-    std::string tmpl = (fs::temp_directory_path() / ("kt4e2e-" + std::to_string(getpid()) + "-XXXXXX")).string();
-    if (mkdtemp(tmpl.data()) != nullptr) {
-        home_ = tmpl;
-        work_ = home_ / "work";
-        fs::create_directory(work_);
-    }
-}
+Session::Session() : pane_(screen_timeout), home_(dir_.path()), work_(dir_.mkdir("work")) {}
 
 Session::~Session() {
+    // The server and the program go before their directory does.
     pane_.kill_server();
     if (const auto pid = program_pid(); pid && !program_gone()) kill(*pid, SIGKILL);
-    std::error_code ec;
-    if (!home_.empty()) {
-        // Directories a journey made read-only still go.
-        for (auto it = fs::recursive_directory_iterator(home_, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(home_, ec);
-    }
 }
 
 bool Session::start(const SessionOptions& options) {
-    if (home_.empty()) return false;
     const std::string bin = fs::path(kt4_path()).parent_path().string();
     std::string script;
     script += "cd " + shell_quote(work_.string()) + " || exit 1\n";
@@ -149,7 +134,6 @@ std::string Session::stty_after() const { return trimmed(read_file(home_ / "stty
 std::string Session::program_stderr() const { return read_file(home_ / "stderr"); }
 
 std::optional<pid_t> Session::program_pid() const {
-    if (home_.empty()) return std::nullopt;
     const std::string s = trimmed(read_file(home_ / "pid"));
     if (s.empty()) return std::nullopt;
     return static_cast<pid_t>(std::atol(s.c_str()));

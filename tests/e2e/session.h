@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "radio_sim_process.h"
+#include "temp_dir.h"
 #include "tmux_driver.h"
 
 namespace kt4::e2e {
@@ -133,6 +134,7 @@ public:
     void kill_pane();
 
 private:
+    test::TempDir dir_;
     test::TmuxPane pane_;
     fs::path home_, work_;
 };

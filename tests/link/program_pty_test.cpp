@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "tmux_driver.h"
 
 namespace kt4 {
@@ -83,13 +84,6 @@ class ProgramPty : public testing::Test {
 protected:
     void SetUp() override {
         if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        std::string tmpl = (fs::temp_directory_path() / "kt4-link-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
 
     fs::path at(const std::string& name) const { return dir_ / name; }
@@ -138,7 +132,8 @@ protected:
         ASSERT_TRUE(wait_until([&] { return read_file(at("rc")) == "0\n"; })) << pane.text();
     }
 
-    fs::path dir_;
+    test::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {

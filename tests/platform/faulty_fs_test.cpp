@@ -3,6 +3,7 @@
 
 #include "faulty_fs.h"
 #include "headless_platform.h"
+#include "programs.h"
 #include "temp_dir.h"
 
 namespace kt4::test {
@@ -30,7 +31,7 @@ TEST_F(FaultyFsTest, AWriteFailsPartWay) {
     FaultyFs& faults = install_faulty_fs(p);
     faults.write_fails_after = 100;
     EXPECT_EQ(write_bytewise("C:\\SAVE.CH", image), 100u);
-    EXPECT_EQ(read_host_file(p.root() / "SAVE.CH"), image.substr(0, 100));
+    EXPECT_EQ(read_file(p.root() / "SAVE.CH"), image.substr(0, 100));
     EXPECT_EQ(faults.opens_for_writing, 1);
     EXPECT_EQ(faults.closes, 1);
 }

@@ -9,6 +9,7 @@
 
 #include "headless_platform.h"
 #include "platform/host_fs.h"
+#include "programs.h"
 #include "temp_dir.h"
 
 namespace kt4::test {
@@ -100,7 +101,7 @@ TEST_F(HostFsTest, NewEntriesKeepTheCaseGivenAndExistingOnesAreReused) {
 
     dir.write("noname.ch", "old");
     EXPECT_EQ(write("C:\\NONAME.CH", "new"), DosError::none);
-    EXPECT_EQ(read_host_file(dir / "noname.ch"), "new");
+    EXPECT_EQ(read_file(dir / "noname.ch"), "new");
     EXPECT_FALSE(std::filesystem::exists(dir / "NONAME.CH"));
 }
 
@@ -156,7 +157,7 @@ TEST_F(HostFsTest, AnAliasOpensDeletesAndEntersTheRealEntry) {
     EXPECT_EQ(read("INNER.CH"), "inner");
 
     EXPECT_EQ(write("C:\\LONGFI~2.CH", "rewritten"), DosError::none);
-    EXPECT_EQ(read_host_file(dir / "LongFileOther.ch"), "rewritten");
+    EXPECT_EQ(read_file(dir / "LongFileOther.ch"), "rewritten");
 
     EXPECT_EQ(fs->remove_file("C:\\LONGFI~1.CH"), DosError::none);
     EXPECT_FALSE(std::filesystem::exists(dir / "LongFileName.ch"));
@@ -184,7 +185,7 @@ TEST_F(HostFsTest, CurrentDirectoriesArePerDriveAcrossTwoMappedDrives) {
     EXPECT_EQ(fs->change_directory(".."), DosError::none);
     EXPECT_EQ(cwd(), "D:\\WORK");
     EXPECT_EQ(write("D:JOBS\\x.ch", "on d"), DosError::none);
-    EXPECT_EQ(read_host_file(other / "Work/Jobs/x.ch"), "on d");
+    EXPECT_EQ(read_file(other / "Work/Jobs/x.ch"), "on d");
 
     fs->set_current_drive(2);
     EXPECT_EQ(cwd(), "C:\\HOME\\ALICE\\RADIO");
@@ -257,8 +258,8 @@ TEST_F(HostFsTest, AccessDeniedIsToldApartFromOtherFailures) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
 
-    EXPECT_EQ(read_host_file(dir / "ro.ch"), "keep");
-    EXPECT_EQ(read_host_file(dir / "locked/inside.ch"), "keep");
+    EXPECT_EQ(read_file(dir / "ro.ch"), "keep");
+    EXPECT_EQ(read_file(dir / "locked/inside.ch"), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir / "locked/NEW.CH"));
     EXPECT_EQ(read("C:\\NONE.CH"), "error 2");
     EXPECT_EQ(read("C:\\NONE\\X.CH"), "error 3");
@@ -341,23 +342,23 @@ TEST_F(HostFsTest, RenameReplacesTheTargetButNotAReadOnlyOne) {
     dir.write("a.ch", "A");
     dir.write("b.ch", "B");
     EXPECT_EQ(fs->rename("C:\\A.CH", "C:\\B.CH"), DosError::none);
-    EXPECT_EQ(read_host_file(dir / "b.ch"), "A");
+    EXPECT_EQ(read_file(dir / "b.ch"), "A");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.ch"));
 
     dir.write("c.ch", "C");
     std::filesystem::permissions(dir / "b.ch", std::filesystem::perms(0444));
     EXPECT_EQ(fs->rename("C:\\C.CH", "C:\\B.CH"), DosError::access_denied);
-    EXPECT_EQ(read_host_file(dir / "b.ch"), "A");
+    EXPECT_EQ(read_file(dir / "b.ch"), "A");
     EXPECT_EQ(fs->rename("C:\\NONE.CH", "C:\\D.CH"), DosError::file_not_found);
     EXPECT_EQ(fs->rename("C:\\C.CH", "C:\\New.ch"), DosError::none);
-    EXPECT_EQ(read_host_file(dir / "New.ch"), "C");
+    EXPECT_EQ(read_file(dir / "New.ch"), "C");
 }
 
 TEST_F(HostFsTest, BinaryAndTextFilesKeepTheirBytes) {
     std::string image;
     for (int i = 0; i < 664; ++i) image += static_cast<char>(i * 7);
     EXPECT_EQ(write("C:\\IMAGE.CH", image), DosError::none);
-    EXPECT_EQ(read_host_file(dir / "IMAGE.CH"), image);
+    EXPECT_EQ(read_file(dir / "IMAGE.CH"), image);
 
     auto f = fs->open("C:\\IMAGE.CH", OpenMode::read_binary);
     ASSERT_TRUE(f);
@@ -372,7 +373,7 @@ TEST_F(HostFsTest, BinaryAndTextFilesKeepTheirBytes) {
 
     // Text mode on this host: "\n" is LF, nothing added or taken away.
     EXPECT_EQ(write("C:\\T.TXT", "line\nnext\r\n\x1a", OpenMode::write_text), DosError::none);
-    EXPECT_EQ(read_host_file(dir / "T.TXT"), "line\nnext\r\n\x1a");
+    EXPECT_EQ(read_file(dir / "T.TXT"), "line\nnext\r\n\x1a");
     EXPECT_EQ(read("C:\\T.TXT", OpenMode::read_text), "line\nnext\r\n\x1a");
 
     // Opening for writing truncates.
@@ -483,7 +484,7 @@ TEST(HeadlessFs, TheHeadlessPlatformUsesTheSameView) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->write("abc", 3), 3);
     EXPECT_TRUE(f->close());
-    EXPECT_EQ(read_host_file(p.root() / "Saved.CH"), "abc");
+    EXPECT_EQ(read_file(p.root() / "Saved.CH"), "abc");
 
     TempDir other;
     other.write("LongNameHere.ch", "z");

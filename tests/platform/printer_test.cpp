@@ -6,6 +6,7 @@
 
 #include "platform/host_fs.h"
 #include "platform/printer_host.h"
+#include "programs.h"
 #include "temp_dir.h"
 
 namespace kt4::test {
@@ -111,12 +112,12 @@ TEST(PrinterJobs, EveryJobIsAppendedToAFileByteForByte) {
     const std::string page2 = "   RX DATA\n\n\x01\x7F\xFF\f";
     ASSERT_TRUE(print(printer, page1));
     ASSERT_TRUE(print(printer, page2));
-    EXPECT_EQ(read_host_file(out), "earlier\f" + page1 + page2);
+    EXPECT_EQ(read_file(out), "earlier\f" + page1 + page2);
 
     // A read-only file is not a destination, even for root.
     std::filesystem::permissions(out, std::filesystem::perms(0444));
     EXPECT_FALSE(printer.open_job());
-    EXPECT_EQ(read_host_file(out), "earlier\f" + page1 + page2);
+    EXPECT_EQ(read_file(out), "earlier\f" + page1 + page2);
 }
 
 TEST(PrinterJobs, PipedToACommandOrToLp) {
@@ -126,14 +127,14 @@ TEST(PrinterJobs, PipedToACommandOrToLp) {
     const HostPrinter command(printer_destination_from("|cat >> '" + out.string() + "'", "/usr/bin:/bin"));
     ASSERT_TRUE(print(command, text));
     ASSERT_TRUE(print(command, text));
-    EXPECT_EQ(read_host_file(out), text + text);
+    EXPECT_EQ(read_file(out), text + text);
 
     const auto lp_out = dir / "lp.txt";
     fake_lp(dir, "bin", lp_out);
     const HostPrinter lp(printer_destination_from("", (dir / "bin").string()));
     ASSERT_EQ(lp.destination().kind, Kind::program);
     ASSERT_TRUE(print(lp, text));
-    EXPECT_EQ(read_host_file(lp_out), text);
+    EXPECT_EQ(read_file(lp_out), text);
 }
 
 TEST(PrinterJobs, AFailingCommandFailsTheCloseAndOneThatStopsReadingDoesNotKillUs) {
@@ -162,7 +163,7 @@ TEST(PrinterJobs, PrnThroughTheFileSystemView) {
         EXPECT_EQ(f->write("line\n\f", 6), 6);
         EXPECT_TRUE(f->close());
     }
-    EXPECT_EQ(read_host_file(out), "line\n\fline\n\f");
+    EXPECT_EQ(read_file(out), "line\n\fline\n\f");
 }
 
 }  // namespace

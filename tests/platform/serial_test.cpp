@@ -9,6 +9,7 @@
 
 #include "model/channel_ops.h"
 #include "platform/serial_posix.h"
+#include "programs.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 
@@ -197,7 +198,7 @@ TEST(SerialPort, SendsAFullImageThatTheRadioEchoesAndSaves) {
     }
     EXPECT_EQ(echoes, image);
     EXPECT_EQ(sim.wait(), 0);
-    const std::string file = read_host_file(saved);
+    const std::string file = read_file(saved);
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.end()), image);
 }
 

@@ -1,9 +1,5 @@
 #include "headless_platform.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "platform/host_fs.h"
 #include "platform/keymap.h"
 
@@ -30,28 +26,15 @@ private:
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kt4-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
-    root_ = tmpl;
-    rebuild_fs();
-}
+HeadlessPlatform::HeadlessPlatform() { rebuild_fs(); }
 
-HeadlessPlatform::~HeadlessPlatform() {
-    std::error_code ec;
-    // Read-only fixtures must not keep the directory from going.
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root_, ec);
-}
+HeadlessPlatform::~HeadlessPlatform() = default;
 
 void HeadlessPlatform::rebuild_fs() {
     HostFsConfig config;
-    config.drive_roots[2] = root_.string();
+    config.drive_roots[2] = root_.str();
     for (const auto& [drive, dir] : extra_drives_) config.drive_roots[drive] = dir;
-    config.initial_host_directory = root_.string();
+    config.initial_host_directory = root_.str();
     auto printed = printed_;
     auto jobs = print_jobs_;
     config.open_printer = [this, printed, jobs]() -> std::unique_ptr<DosFile> {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "temp_dir.h"
 
 namespace kt4::test {
 
@@ -81,7 +82,7 @@ public:
     int print_jobs() const { return *print_jobs_; }
     bool break_state() const { return break_on_; }
     int video_mode_set_count() const { return video_mode_sets_; }
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return root_.path(); }
 
     // ---- Knobs.
     std::size_t free_heap_bytes = 512 * 1024;
@@ -164,7 +165,7 @@ private:
     std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();
     std::shared_ptr<int> print_jobs_ = std::make_shared<int>(0);
     std::map<int, std::shared_ptr<SerialDevice>> serial_;
-    std::filesystem::path root_;
+    TempDir root_;
     std::map<int, std::string> extra_drives_;
     std::unique_ptr<DosFileSystem> fs_;
     void rebuild_fs();

@@ -8,14 +8,12 @@
 #include <string>
 
 #include "programs.h"
+#include "temp_dir.h"
 
 namespace kt4::test {
 
 class ToolCliTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     std::filesystem::path at(const std::string& name) const { return dir_ / name; }
     // at(name) as one shell word.
     std::string q(const std::string& name) const { return shell_quote(at(name).string()); }
@@ -25,7 +23,8 @@ protected:
     CommandResult run(const std::string& args) const;
     void write(const std::string& name, const std::string& bytes) const;
 
-    std::filesystem::path dir_;
+    TempDir temp_;
+    const std::filesystem::path dir_ = temp_.path();
 };
 
 }  // namespace kt4::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "temp_dir.h"
 #include "tmux_driver.h"
 
 namespace kt4 {
@@ -28,13 +29,6 @@ class PtyTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-        std::string tmpl = (fs::temp_directory_path() / "kt4-pty-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
 
     // The shell around the program notes the tty modes before and after it and its exit
@@ -75,7 +69,8 @@ protected:
         EXPECT_EQ(pane.format("#{cursor_flag}"), "1") << "cursor left hidden";
     }
 
-    fs::path dir_;
+    test::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(PtyTest, DrawsCp437GlyphsAndColoursOn256ColourTerminal) {

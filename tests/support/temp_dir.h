@@ -1,4 +1,5 @@
-// A temporary directory for one test, removed (read-only parts included) at the end.
+// A temporary directory for one test (its real path), removed with everything in it at the
+// end, parts a test made read-only included.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +16,7 @@ namespace kt4::test {
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kt4-plat-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kt4-test-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
         path_ = std::filesystem::canonical(tmpl);
     }
@@ -52,10 +52,5 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-inline std::string read_host_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace kt4::test
