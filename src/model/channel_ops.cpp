@@ -14,19 +14,19 @@ namespace {
 
 // The band defaults, written out from the table of the radio's factory images rather than
 // produced by the encoder, so that the encoder can be checked against them.
-struct BandDefaultSpec {
+struct BandDefaultRow {
     std::array<std::uint8_t, 8> header;
     std::uint8_t frequency_bcd[3];  // the same on receive and transmit, every channel
 };
-constexpr std::array<BandDefaultSpec, band_count> band_default_specs{{
+constexpr std::array<BandDefaultRow, band_count> band_default_rows{{
     {{0x53, 0x01, 0x69, 0xB0, 0x01, 0x72, 0x01, 0x00}, {0x03, 0x80, 0x00}},  // L 38.000 MHz
     {{0x50, 0x32, 0x16, 0xB0, 0x01, 0x72, 0x01, 0x00}, {0x15, 0x00, 0x00}},  // V 150.000 MHz
     {{0x55, 0x04, 0x79, 0xB0, 0x01, 0x72, 0x01, 0x00}, {0x45, 0x00, 0x00}},  // U 450.000 MHz
 }};
 
-constexpr BandImage make_default_image(const BandDefaultSpec& spec) {
+constexpr BandImage make_default_image(const BandDefaultRow& row) {
     BandImage image{};
-    for (std::size_t i = 0; i < spec.header.size(); ++i) image[i] = spec.header[i];
+    for (std::size_t i = 0; i < row.header.size(); ++i) image[i] = row.header[i];
     image[image_offset::marker] = hardware_write_marker;
     for (unsigned n = 1; n <= channel_count; ++n) {
         const std::size_t at = image_offset::channels + image_offset::channel_entry_size * (n - 1);
@@ -38,8 +38,8 @@ constexpr BandImage make_default_image(const BandDefaultSpec& spec) {
         image[at + 4] = static_cast<std::uint8_t>(packed);
         image[at + 7] = 0x44;  // 2-tone A and B index 4
         for (std::size_t k = 0; k < 3; ++k) {
-            image[at + 8 + k] = spec.frequency_bcd[k];
-            image[at + 11 + k] = spec.frequency_bcd[k];
+            image[at + 8 + k] = row.frequency_bcd[k];
+            image[at + 11 + k] = row.frequency_bcd[k];
         }
     }
     constexpr char base[] = "noname";
@@ -64,9 +64,9 @@ std::int64_t nearest_on_grid(std::int64_t f, std::int64_t step) {
 }  // namespace
 
 constexpr std::array<BandImage, band_count> BandDefaults{
-    make_default_image(band_default_specs[0]),
-    make_default_image(band_default_specs[1]),
-    make_default_image(band_default_specs[2]),
+    make_default_image(band_default_rows[0]),
+    make_default_image(band_default_rows[1]),
+    make_default_image(band_default_rows[2]),
 };
 
 void reset_channels(RadioData& data) {
