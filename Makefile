@@ -19,7 +19,8 @@ build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 # kt4 looks for KT4.HLP beside itself (through PATH), as it does once installed.
-run: build
+run: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target kt4 kt4-tool
 	@PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/kt4" $(ARGS)
 
 test-unit: build
