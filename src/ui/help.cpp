@@ -196,9 +196,13 @@ bool read_help_line(HelpFile& file, std::string& line) {
     const std::string& d = file.data;
     if (file.position >= d.size()) return false;
     bool full = false;
+    bool newline = false;
     while (file.position < d.size()) {
         const auto c = static_cast<unsigned char>(d[file.position++]);
-        if (c == '\n') break;
+        if (c == '\n') {
+            newline = true;
+            break;
+        }
         if (full) continue;  // the rest of a long line
         if (c == '\t') {
             do line += ' ';
@@ -211,7 +215,9 @@ bool read_help_line(HelpFile& file, std::string& line) {
                 full = true;  // the 62nd character ends the line
         }
     }
-    return true;
+    // A last piece without a newline that leaves nothing (only control characters, say a
+    // DOS end-of-file mark) is the end of the file, not an empty line.
+    return newline || !line.empty();
 }
 
 void load_help_index(AppContext& ctx) {

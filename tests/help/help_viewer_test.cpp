@@ -351,5 +351,36 @@ TEST(ReadHelpLine, LastLineWithoutNewlineAndTheEnd) {
     EXPECT_FALSE(read_help_line(f, line));
 }
 
+// The end is reported only when the end was reached and nothing was stored.
+TEST(ReadHelpLine, LastPieceOfOnlyControlCharactersIsTheEnd) {
+    const struct {
+        std::string data;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one\n\x1A", {"one"}},             // a DOS end-of-file mark after the last line
+        {"one\n\x01\r\x1A", {"one"}},
+        {"one\n\x1A\n", {"one", ""}},       // with a newline it is an (empty) line
+        {"one\n\t", {"one", "        "}},    // a tab stores blanks
+        {"one\n\x01x", {"one", "x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.data));
+        HelpFile f{c.data, 0};
+        std::vector<std::string> got;
+        std::string line;
+        while (got.size() < 10 && read_help_line(f, line)) got.push_back(line);
+        EXPECT_EQ(got, c.lines);
+    }
+}
+
+TEST_F(HelpViewer, EndOfFileMarkAfterSixteenLinesOpensNoSecondPage) {
+    write_help(":one\n" + lines_of(numbered("line ", 1, 16)) + "\x1A");
+    const auto pages = show("one", {key::pgdn, key::esc});
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].lines, numbered("line ", 1, 16));
+    EXPECT_EQ(pages[0].prompt, only_esc);
+    EXPECT_EQ(pages[1].title, " HELP.1 ");
+}
+
 }  // namespace
 }  // namespace kt4
