@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,84 @@ TEST(ImageHeader, CustomGroupComesBackAsTheSameRadioTones) {
     EXPECT_EQ(back.data.channels[0].tone_b_index, 29);
     d.common.two_tone_group = 1;
     EXPECT_EQ(encoded(d, ImageForm::file), encoded(back.data, ImageForm::file));
+}
+
+// Every setting and channel flag in its own bits: a codec that swapped two fields would
+// still survive its own round trip, so each field is set alone on an all-zero background
+// and the bits it changes are compared with the layout.
+TEST(ImageLayout, EachFieldLandsInItsOwnBits) {
+    using Field = std::function<std::uint8_t&(RadioData&)>;
+    struct Case {
+        const char* what;
+        Field field;
+        std::uint8_t value;
+        std::size_t at;
+        std::uint8_t bits;
+    };
+    constexpr int n = 2;  // channel 3
+    const std::size_t e = entry(n);
+    const Case cases[] = {
+        {"prescaling", [](RadioData& d) -> std::uint8_t& { return d.hardware.prescaling; }, 1, 0, 0x08},
+        {"channel_step", [](RadioData& d) -> std::uint8_t& { return d.hardware.channel_step; }, 1, 0, 0x04},
+        {"local_offset", [](RadioData& d) -> std::uint8_t& { return d.hardware.local_offset; }, 1, 0, 0x02},
+        {"power_save_timer", [](RadioData& d) -> std::uint8_t& { return d.hardware.power_save_timer; }, 1, 0, 0x01},
+        {"scan_speed", [](RadioData& d) -> std::uint8_t& { return d.hardware.scan_speed; }, 2, 1, 0x20},
+        {"scan_stop_resume", [](RadioData& d) -> std::uint8_t& { return d.common.scan_stop_resume; }, 1, 3, 0x80},
+        {"dual_watch", [](RadioData& d) -> std::uint8_t& { return d.common.dual_watch; }, 1, 3, 0x40},
+        {"power_on_dual_watch", [](RadioData& d) -> std::uint8_t& { return d.common.power_on_dual_watch; }, 1, 3, 0x20},
+        {"dual_watch_speed", [](RadioData& d) -> std::uint8_t& { return d.common.dual_watch_speed; }, 1, 3, 0x10},
+        {"monitor", [](RadioData& d) -> std::uint8_t& { return d.common.monitor; }, 1, 3, 0x08},
+        {"channel_scan", [](RadioData& d) -> std::uint8_t& { return d.common.channel_scan; }, 1, 3, 0x04},
+        {"beep", [](RadioData& d) -> std::uint8_t& { return d.common.beep; }, 1, 3, 0x02},
+        {"squelch_tail_elim", [](RadioData& d) -> std::uint8_t& { return d.common.squelch_tail_elim; }, 1, 3, 0x01},
+        {"lighting_lock", [](RadioData& d) -> std::uint8_t& { return d.common.lighting_lock; }, 1, 4, 0x80},
+        {"two_tone_group", [](RadioData& d) -> std::uint8_t& { return d.common.two_tone_group; }, 1, 4, 0x40},
+        {"tx_time_out", [](RadioData& d) -> std::uint8_t& { return d.common.tx_time_out; }, 1, 4, 0x10},
+        {"power_on_display", [](RadioData& d) -> std::uint8_t& { return d.common.power_on_display; }, 1, 4, 0x08},
+        {"user_scan_program", [](RadioData& d) -> std::uint8_t& { return d.common.user_scan_program; }, 1, 4, 0x04},
+        {"channel_after_ptt", [](RadioData& d) -> std::uint8_t& { return d.common.channel_after_ptt; }, 2, 4, 0x02},
+        {"tx_time_out_time", [](RadioData& d) -> std::uint8_t& { return d.common.tx_time_out_time; }, 2, 5, 0x80},
+        {"time_out_resume", [](RadioData& d) -> std::uint8_t& { return d.common.time_out_resume; }, 1, 5, 0x10},
+        {"power_save", [](RadioData& d) -> std::uint8_t& { return d.common.power_save; }, 9, 5, 0x09},
+        {"a_button", [](RadioData& d) -> std::uint8_t& { return d.common.a_button; }, 3, 6, 0x30},
+        {"b_button", [](RadioData& d) -> std::uint8_t& { return d.common.b_button; }, 4, 6, 0x04},
+        {"priority_channel", [](RadioData& d) -> std::uint8_t& { return d.common.priority_channel; }, n + 1, 7, n + 1},
+        {"hidden", [](RadioData& d) -> std::uint8_t& { return d.channels[n].hidden; }, 1, e, 0x80},
+        {"tx_inhibit", [](RadioData& d) -> std::uint8_t& { return d.channels[n].tx_inhibit; }, 1, e, 0x40},
+        {"tot_on", [](RadioData& d) -> std::uint8_t& { return d.channels[n].tot_on; }, 1, e, 0x20},
+        {"low_power", [](RadioData& d) -> std::uint8_t& { return d.channels[n].low_power; }, 1, e, 0x10},
+        {"lockout_carrier", [](RadioData& d) -> std::uint8_t& { return d.channels[n].lockout_carrier; }, 1, e, 0x08},
+        {"lockout_tone", [](RadioData& d) -> std::uint8_t& { return d.channels[n].lockout_tone; }, 1, e, 0x04},
+        {"scan_skip", [](RadioData& d) -> std::uint8_t& { return d.channels[n].scan_skip; }, 1, e, 0x02},
+        {"power_saver_on", [](RadioData& d) -> std::uint8_t& { return d.channels[n].power_saver_on; }, 1, e, 0x01},
+        {"rx_dcs", [](RadioData& d) -> std::uint8_t& { return d.channels[n].rx_dcs; }, 1, e + 1, 0x80},
+        {"rx_decode_on", [](RadioData& d) -> std::uint8_t& { return d.channels[n].rx_decode_on; }, 1, e + 1, 0x40},
+        {"tone_is_burst", [](RadioData& d) -> std::uint8_t& { return d.channels[n].tone_is_burst; }, 1, e + 1, 0x20},
+        {"tone_on", [](RadioData& d) -> std::uint8_t& { return d.channels[n].tone_on; }, 1, e + 1, 0x10},
+        {"tx_dcs", [](RadioData& d) -> std::uint8_t& { return d.channels[n].tx_dcs; }, 1, e + 1, 0x08},
+        {"tx_encode_on", [](RadioData& d) -> std::uint8_t& { return d.channels[n].tx_encode_on; }, 1, e + 1, 0x04},
+        {"dtmf_on", [](RadioData& d) -> std::uint8_t& { return d.channels[n].dtmf_on; }, 1, e + 1, 0x02},
+        {"dtmf_transpond", [](RadioData& d) -> std::uint8_t& { return d.channels[n].dtmf_transpond; }, 1, e + 1, 0x01},
+    };
+    // Everything zero, channel 3 in use, every frequency on both channel grids.
+    RadioData base;
+    reset_channels(base);
+    for (ChannelRecord& ch : base.channels) ch.rx_freq_hz = ch.tx_freq_hz = 150'000'000;
+    base.channels[n].hidden = 0;
+    base.channels[n].tone_a_index = base.channels[n].tone_b_index = 0;
+    const ImageBuffer zero = encoded(base, ImageForm::radio);
+    for (const Case& c : cases) {
+        RadioData d = base;
+        c.field(d) = c.value;
+        const ImageBuffer image = encoded(d, ImageForm::radio);
+        for (std::size_t i = 0; i < radio_image_size - 1; ++i) {
+            const std::uint8_t changed = static_cast<std::uint8_t>(image[i] ^ zero[i]);
+            EXPECT_EQ(changed, i == c.at ? c.bits : 0) << c.what << " byte " << i;
+        }
+        Decoded back = decoded(image, ImageForm::radio, base);
+        ASSERT_EQ(back.status, 0) << c.what;
+        EXPECT_EQ(c.field(back.data), c.value) << c.what;
+    }
 }
 
 TEST(ImageSplit, EncodingTable) {
