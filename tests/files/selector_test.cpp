@@ -515,6 +515,27 @@ TEST_F(Selector, MakeDirectoryCreatesItInTheCurrentDirectoryAndListsIt) {
     EXPECT_EQ(after, "<NEWDIR    >");
 }
 
+TEST_F(Selector, MakeDirectoryShowsALongCurrentPathShortenedAndItsOwnKeyHelp) {
+    make_dir("direct01/direct02/direct03/direct04");
+    ASSERT_EQ(p.fs().change_directory("C:\\DIRECT01\\DIRECT02\\DIRECT03\\DIRECT04"), DosError::none);
+    std::string path_text;
+    std::vector<std::string> help;
+    press(key::f3);
+    at_next_key([&] {
+        path_text = p.text(12, 22, 60);
+        help = {p.text(2, 42, 79), p.text(3, 42, 79), p.text(4, 42, 79)};
+    });
+    press({key::esc, key::esc});
+    std::string path = "*.ch";
+    EXPECT_EQ(select(path, 0), 1);
+    // 39 characters: the drive, "\..." and the last components within 27 columns,
+    // up to the frame.
+    EXPECT_EQ(path_text, "Path C:\\...DIRECT02\\DIRECT03\\DIRECT04\\\xB3");
+    EXPECT_EQ(help, (std::vector<std::string>{"[Esc] Cancel Make Directory" + std::string(11, ' '),
+                                              "[BS]/[Del] Delete char  [Ins] ins/over",
+                                              "[Enter] Accept Entry" + std::string(18, ' ')}));
+}
+
 TEST_F(Selector, ADirectoryNameStopsAtEightCharacters) {
     press(key::f3);
     type("abcdefghij");
