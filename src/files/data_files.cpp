@@ -67,17 +67,19 @@ bool write_whole_file(DosFile& file, const ImageBuffer& image) {
 }
 
 // A name for the new data next to `path` that no entry uses yet.
+// A free name in the directory of `path`, or empty when every one is taken: an existing
+// file of that name is never written over.
 std::string temporary_path_beside(DosFileSystem& fs, std::string_view path) {
     const PathParts parts = split_path(path);
-    std::string candidate;
     for (int n = 0; n < 1000; ++n) {
         char name[9];
         std::snprintf(name, sizeof name, "KT4S%04d", n);
-        candidate = merge_path(parts.drive, parts.directory, name, ".TMP");
+        std::string candidate = merge_path(parts.drive, parts.directory, name, ".TMP");
         std::uint8_t attributes = 0;
-        if (fs.get_attributes(candidate, attributes) != DosError::none) break;
+        const DosError found = fs.get_attributes(candidate, attributes);
+        if (found == DosError::file_not_found || found == DosError::path_not_found) return candidate;
     }
-    return candidate;
+    return {};
 }
 
 enum class SaveResult { saved, failed };
@@ -111,6 +113,10 @@ SaveResult replace_file(AppContext& ctx, const std::string& path) {
         return SaveResult::failed;
     }
     const std::string temporary = temporary_path_beside(fs, path);
+    if (temporary.empty()) {
+        tell(ctx, bad_name_text);
+        return SaveResult::failed;
+    }
     DosError error = DosError::none;
     std::unique_ptr<DosFile> file = fs.open(temporary, OpenMode::write_binary, &error);
     if (!file) {

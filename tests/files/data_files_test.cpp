@@ -220,6 +220,26 @@ TEST_F(DataFiles, AcceptingTheOverwriteReplacesTheFileAndLeavesNothingElse) {
     EXPECT_FALSE(has_unsaved_changes(ctx));
 }
 
+TEST_F(DataFiles, AnOverwriteNeverWritesOverAnotherFileWhenNoTemporaryNameIsFree) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    char name[16];
+    for (int n = 0; n < 1000; ++n) {
+        std::snprintf(name, sizeof name, "KT4S%04d.TMP", n);
+        write_file(name, 3, 0x21);
+    }
+    press(key::enter);
+    press(bios_key_for_char('Y'));
+    press(key::enter);  // the message
+    press(key::esc);    // the editor again
+    save_file(ctx);
+    EXPECT_TRUE(seen("Can't write to that filename. Please enter another."));
+    EXPECT_EQ(read_file("noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
+    EXPECT_EQ(read_file("KT4S0999.TMP"), std::vector<std::uint8_t>(3, 0x21));
+    EXPECT_EQ(names_in().size(), 1001u);
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+}
+
 TEST_F(DataFiles, AReadOnlyTargetIsWriteProtectedAndStaysWhole) {
     change_data();
     write_file("noname.ch", 664, 0x4F);
