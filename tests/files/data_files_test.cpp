@@ -15,27 +15,6 @@ constexpr std::string_view write_protected = "File or disk is write-protected!";
 
 class DataFiles : public FilesTest {
 protected:
-    // A good data file of the working records with channel 1 named `name`, the name
-    // field holding `stored_name`; the working records are left as they were.
-    std::vector<std::uint8_t> data_file(std::string_view name, std::string_view stored_name = "stored.ch") {
-        const RadioData before = ctx.data;
-        std::copy(name.begin(), name.end(), ctx.data.channels[0].name.begin());
-        ImageBuffer image{};
-        encode_image(ctx.data, stored_name, false, image, ImageForm::file);
-        ctx.data = before;
-        return {image.begin(), image.end()};
-    }
-    // A change the unsaved-data test notices.
-    void change_data() { ctx.data.channels[5].name = {'E', 'D', 'I', 'T'}; }
-    std::string channel_name(int n) const {
-        return std::string(ctx.data.channels[static_cast<std::size_t>(n)].name.begin(),
-                           ctx.data.channels[static_cast<std::size_t>(n)].name.end());
-    }
-    ImageBuffer encoding() {
-        ImageBuffer image{};
-        encode_image(ctx.data, ctx.settings.working_file_name, false, image, ImageForm::file);
-        return image;
-    }
     std::string rows(int first, int last) const {
         std::string s;
         for (int r = first; r <= last; ++r) s += p.text(r) + "\n";

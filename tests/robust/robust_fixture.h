@@ -13,17 +13,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <initializer_list>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app_fixture.h"
+#include "files_helpers.h"
 #include "model/image.h"
-#include "platform/keymap.h"
 #include "ui/screen.h"
 
 namespace kt4::test {
@@ -62,7 +57,7 @@ private:
 };
 
 // The helpers are public so that tables of cases can set up their host entries.
-class RobustTest : public ::testing::Test, public AppFixture {
+class RobustTest : public ::testing::Test, public FileScenario {
 public:
     RobustTest() { use_colour(); }
     // Permission bits taken away are given back, so the temporary drive can be removed.
@@ -71,36 +66,7 @@ public:
             std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
     }
 
-    // ---- the key script
-    void press(KeyCode k) {
-        p.then([this] { screens.push_back(p.screen_dump()); }).key(k);
-    }
-    void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) press(k);
-    }
-    void type(std::string_view text) {
-        for (char c : text) press(bios_key_for_char(static_cast<std::uint8_t>(c)));
-    }
-    void at_next_key(std::function<void()> check) { p.then(std::move(check)); }
-    bool seen(std::string_view text) const {
-        return std::any_of(screens.begin(), screens.end(),
-                           [&](const std::string& s) { return s.find(text) != std::string::npos; });
-    }
-
-    // ---- host entries (paths relative to drive C:)
-    std::filesystem::path host(std::string_view relative) const { return p.root() / std::string(relative); }
-    void make_dir(std::string_view relative) const { std::filesystem::create_directories(host(relative)); }
-    void write_file(std::string_view relative, const std::vector<std::uint8_t>& bytes) const {
-        std::ofstream out(host(relative), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    void write_file(std::string_view relative, std::size_t size, std::uint8_t fill = 0x33) const {
-        write_file(relative, std::vector<std::uint8_t>(size, fill));
-    }
-    std::vector<std::uint8_t> read_file(std::string_view relative) const {
-        std::ifstream in(host(relative), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    // ---- host entries (paths relative to drive C:) beyond the shared ones
     void link(std::string_view relative, const std::filesystem::path& target) const {
         std::filesystem::create_symlink(target, host(relative));
     }
@@ -127,29 +93,6 @@ public:
         return out;
     }
 
-    // ---- data
-    // A good data file of the working records with channel 1 named `name`; the working
-    // records are left as they were.
-    std::vector<std::uint8_t> data_file(std::string_view name, std::string_view stored_name = "stored.ch") {
-        const RadioData before = ctx.data;
-        std::copy(name.begin(), name.end(), ctx.data.channels[0].name.begin());
-        ImageBuffer image{};
-        encode_image(ctx.data, stored_name, false, image, ImageForm::file);
-        ctx.data = before;
-        return {image.begin(), image.end()};
-    }
-    // A change the unsaved-data test notices.
-    void change_data() { ctx.data.channels[5].name = {'E', 'D', 'I', 'T'}; }
-    std::string channel_name(int n) const {
-        const auto& name = ctx.data.channels[static_cast<std::size_t>(n)].name;
-        return std::string(name.begin(), name.end());
-    }
-    ImageBuffer encoding() const {
-        ImageBuffer image{};
-        encode_image(ctx.data, ctx.settings.working_file_name, false, image, ImageForm::file);
-        return image;
-    }
-
     // What a failed load or save must leave alone.
     struct Working {
         RadioData data;
@@ -168,8 +111,6 @@ public:
         return out;
     }
     std::string path_line() const { return p.text(20, 26, 70); }
-
-    std::vector<std::string> screens;
 
 private:
     std::vector<std::filesystem::path> locked_;
