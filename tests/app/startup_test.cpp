@@ -186,9 +186,22 @@ TEST(CommandLine, HardwareOptionAndLettersAfterIt) {
 
 // ---- colour test
 
-TEST(ColourTest, MonochromeAdapterKeepsAllSevenMonochromeValues) {
+// The frame (normal), a heading (title) and the program title (highlight) on the main
+// screen, with and without a colour display.
+struct ColourCase {
+    const char* name;
+    bool colour_display;
+    std::uint8_t frame, title, label;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class ColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourTest, TheDisplayDecidesTheSchemeOnce) {
+    const ColourCase& c = GetParam();
     HeadlessPlatform p;
-    p.colour_display = false;
+    p.colour_display = c.colour_display;
     skip_title(p);
     std::uint8_t frame = 0, title = 0, label = 0;
     p.then([&] {
@@ -198,27 +211,16 @@ TEST(ColourTest, MonochromeAdapterKeepsAllSevenMonochromeValues) {
     });
     quit_program(p);
     ASSERT_TRUE(run_program_with(p).exited_with(0));
-    EXPECT_EQ(frame, 0x07);
-    EXPECT_EQ(title, 0x0F);
-    EXPECT_EQ(label, 0x70);
+    EXPECT_EQ(frame, c.frame);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(label, c.label);
     EXPECT_GE(p.video_mode_set_count(), 2);  // mode 10h tried, then mode 3
 }
 
-TEST(ColourTest, ColourAdapterGetsTheColourValues) {
-    HeadlessPlatform p;
-    skip_title(p);
-    std::uint8_t frame = 0, title = 0, label = 0;
-    p.then([&] {
-        frame = p.attr(1, 7);
-        title = p.attr(3, 7);
-        label = p.attr(5, 1);
-    });
-    quit_program(p);
-    ASSERT_TRUE(run_program_with(p).exited_with(0));
-    EXPECT_EQ(frame, 0x1E);
-    EXPECT_EQ(title, 0x71);
-    EXPECT_EQ(label, 0x4F);
-}
+INSTANTIATE_TEST_SUITE_P(Displays, ColourTest,
+                         ::testing::Values(ColourCase{"monochrome", false, 0x07, 0x0F, 0x70},
+                                           ColourCase{"colour", true, 0x1E, 0x71, 0x4F}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- title screen
 

@@ -54,6 +54,12 @@ protected:
         ASSERT_TRUE(s.skip_title()) << s.text();
     }
 
+    // Starts the program with the simulated radio as COM1 and waits for the main screen.
+    void open_main_with_radio(const RadioSim& radio) {
+        ASSERT_TRUE(radio.ok());
+        open_main(options({}, {{"KT4_COM1", radio.path()}}));
+    }
+
     // After the program has ended: its exit status, the shell back with the terminal modes
     // it had, the normal screen and a visible cursor, and nothing on standard error.
     void expect_clean_end(int status = 0) {

@@ -29,10 +29,9 @@ void expect_transfer_frame(const Screen& t, const std::string& title) {
 TEST_F(E2e, SendWritesTheRadioImageToTheSimulatedRadio) {
     const fs::path received = s.home() / "received.bin";
     RadioSim radio({"--save", received.string()});
-    ASSERT_TRUE(radio.ok());
     const fs::path expected = s.home() / "expected.bin";
     ASSERT_EQ(kt4_tool({"defaults", "V", expected.string(), "--radio"}).status, 0);
-    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
 
     // The band defaults have no channel in Group 2 while A is "Chg Group": the check asks.
     s.key("F6");
@@ -63,8 +62,7 @@ TEST_F(E2e, ReadTakesTheSimulatedRadiosImage) {
     const fs::path image = s.home() / "band-u.ch";
     ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
     RadioSim radio({"--image", image.string()});
-    ASSERT_TRUE(radio.ok());
-    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
 
     s.key("F5");
     ASSERT_SHOWS(s, " Read Data from Transceiver ");
@@ -95,8 +93,7 @@ TEST_F(E2e, ReadOverUnsavedChangesAsksFirst) {
     const fs::path image = s.home() / "band-u.ch";
     ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
     RadioSim radio({"--image", image.string()});
-    ASSERT_TRUE(radio.ok());
-    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
     // An unsaved change: channel 1 low power.
     ASSERT_TRUE(s.press_to_attribute("Left", 75, 9, colour::highlight)) << s.text();
     ASSERT_TRUE(s.press_to_attribute("Left", 71, 9, colour::highlight)) << s.text();
@@ -164,8 +161,7 @@ TEST_F(E2e, SendWithoutAnInterfaceBoxStopsAfterTheFirstPrompt) {
 TEST_F(E2e, ReadWhoseLineDropsLeavesTheDataAlone) {
     // The simulated box hangs the line up when PTT is pressed: DSR off.
     RadioSim radio({"--band", "U", "--drop-dsr-after", "0"});
-    ASSERT_TRUE(radio.ok());
-    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
     s.key("F5");
     ASSERT_SHOWS(s, " Read Data from Transceiver ");
     s.key("Space");
@@ -182,8 +178,7 @@ TEST_F(E2e, ReadWhoseLineDropsLeavesTheDataAlone) {
 
 TEST_F(E2e, TransferCancelledAtItsFirstPromptChangesNothing) {
     RadioSim radio({});
-    ASSERT_TRUE(radio.ok());
-    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", radio.path()}})));
+    ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
     const Screen before = s.screen();
     s.key("F5");
     ASSERT_SHOWS(s, " Read Data from Transceiver ");
