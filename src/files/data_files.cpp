@@ -191,8 +191,15 @@ void save_file(AppContext& ctx) {
         if (std::unique_ptr<DosFile> old = fs.open(path, OpenMode::read_binary)) {
             old->close();
             exists = true;
-            if (!message_box(ctx, exists_text, yes_to_continue, message_style)) continue;
+        } else {
+            // A file we may write but not read is there all the same: it must be asked
+            // about and replaced whole, not truncated in place and lost on a failed write.
+            // Find-first without attribute bits lists plain files only, as open does.
+            DosFindData found;
+            exists = path.find_first_of("*?") == std::string::npos &&
+                     fs.find_first(path, 0, found) == DosError::none;
         }
+        if (exists && !message_box(ctx, exists_text, yes_to_continue, message_style)) continue;
         // Encoded before the name changes: the file carries the previous working name.
         encode_image(ctx, ImageForm::file);
         const SaveResult result = exists ? replace_file(ctx, path) : write_new_file(ctx, path);

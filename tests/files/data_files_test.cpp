@@ -327,6 +327,25 @@ TEST_P(FailedOverwrite, KeepsTheOldFileWholeAndLeavesNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Faults, FailedOverwrite, ::testing::ValuesIn(save_faults()),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// A file that may be written but not read is still an existing file: the question comes,
+// and a failed write leaves it as it was.
+TEST_F(DataFiles, AnUnreadableFileIsAskedAboutAndKeptWhenTheWriteFails) {
+    change_data();
+    write_file("noname.ch", 664, 0x4F);
+    FaultyFs& faults = install_faulty_fs(p);
+    faults.open_read_error = DosError::access_denied;
+    faults.write_fails_after = 100;
+    press(key::enter);
+    press(bios_key_for_char('y'));
+    press(key::enter);  // the message
+    press(key::esc);    // the selector again
+    save_file(ctx);
+    EXPECT_TRUE(seen(overwrite));
+    EXPECT_TRUE(seen("Sorry. Error writing file."));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"noname.ch"}));
+    EXPECT_EQ(read_file("noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
+}
+
 class FailedNewFile : public DataFiles, public ::testing::WithParamInterface<SaveFault> {};
 
 TEST_P(FailedNewFile, LeavesNothingBehind) {
