@@ -3,9 +3,6 @@
 // from it unchanged, and what is printed is what kt4-tool report writes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "radio_sim_process.h"
 #include "temp_dir.h"
 #include "tmux_driver.h"
 
@@ -31,54 +29,6 @@ constexpr std::chrono::seconds patience{30};
 bool wait_until(const std::function<bool()>& done, int seconds = patience.count()) {
     return test::poll_until(done, std::chrono::seconds(seconds));
 }
-
-// kt4-tool radio-sim in the background, on a pseudo-terminal linked at `link`.
-class RadioSim {
-public:
-    RadioSim(const fs::path& dir, const std::string& name, std::vector<std::string> options) {
-        path_file_ = dir / (name + ".path");
-        std::vector<std::string> argv = {KT4_TOOL, "radio-sim", "-q", "--path-file", path_file_.string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        const std::string err = (dir / (name + ".err")).string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int null_in = open("/dev/null", O_RDONLY);
-            const int null_out = open("/dev/null", O_WRONLY);
-            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(null_in, STDIN_FILENO);
-            dup2(null_out, STDOUT_FILENO);
-            dup2(err_fd, STDERR_FILENO);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~RadioSim() { stop(); }
-    RadioSim(const RadioSim&) = delete;
-    RadioSim& operator=(const RadioSim&) = delete;
-
-    // The simulator writes the path file once its line and its signals are set up.
-    bool ready() {
-        return pid_ > 0 && wait_until([&] {
-                   const std::string s = read_file(path_file_);
-                   return !s.empty() && s.back() == '\n';
-               });
-    }
-    void press_ptt() { kill(pid_, SIGUSR1); }
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    fs::path path_file_;
-};
 
 class ProgramPty : public testing::Test {
 protected:
@@ -143,8 +93,9 @@ TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
     ASSERT_EQ(expected.size(), 469u);
 
     {
-        RadioSim radio(dir_, "first", {"--band", "U", "--save", at("written").string(), "--link", at("com1").string()});
-        ASSERT_TRUE(radio.ready()) << read_file(at("first.err"));
+        test::RadioSimProcess radio(
+            {"--band", "U", "--save", at("written").string(), "--link", at("com1").string()}, SIGTERM);
+        ASSERT_TRUE(radio.ok());
         TmuxPane pane(patience);
         start_program(pane);
         write_to_radio(pane, at("written"));
@@ -153,9 +104,9 @@ TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
     }
 
     // A fresh program on another band reads it back, and sends what it read to the radio.
-    RadioSim radio(dir_, "second",
-                   {"--image", at("written").string(), "--save", at("again").string(), "--link", at("com1").string()});
-    ASSERT_TRUE(radio.ready()) << read_file(at("second.err"));
+    test::RadioSimProcess radio(
+        {"--image", at("written").string(), "--save", at("again").string(), "--link", at("com1").string()}, SIGTERM);
+    ASSERT_TRUE(radio.ok());
     TmuxPane pane(patience);
     start_program(pane);
     pane.keys({"F9"});
@@ -168,7 +119,7 @@ TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
     ASSERT_TRUE(pane.shows(" Read Data from Transceiver ")) << pane.text();
     pane.keys({"Space"});
     ASSERT_TRUE(pane.wait_for("Press the PTT switch on the radio.")) << pane.text();
-    radio.press_ptt();
+    radio.press_ptt_by_signal();
     // The band switch left the data unsaved.
     ASSERT_TRUE(pane.wait_for("Current data not yet saved. Load new data anyway?")) << pane.text();
     pane.keys({"y"});
