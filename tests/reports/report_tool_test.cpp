@@ -1,8 +1,11 @@
 // kt4-tool report: the pages the editor prints, for a data file, as a script sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "model/image.h"
@@ -60,6 +63,43 @@ TEST_F(ReportTool, OutputOptionWritesTheSameBytesToAFile) {
         .dtmf = true, .lines = {{1, "    1-01  901   150.00000  off    off  off     off   Hi   off"}}};
     EXPECT_EQ(read_file(at("report.txt")),
               page1 + test::rx_page("dtmf.ch", rx) + test::tx_page("dtmf.ch", tx));
+}
+
+// A file is replaced whole through a temporary file beside it; a device is written as it is.
+TEST_F(ReportTool, OutputReplacesAFileWholeAndWritesADeviceAsItIs) {
+    save("plan.ch");
+    std::ofstream(at("report.txt"), std::ios::binary) << std::string(20000, 'x');
+    const CommandResult r = run(q("plan.ch") + " -o " + q("report.txt"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(at("report.txt")), defaults_report("plan.ch"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plan.ch", "report.txt"}));
+
+    const CommandResult device = run(q("plan.ch") + " -o /dev/null");
+    EXPECT_EQ(device.status, 0) << device.err;
+    // Renamed over, the device would have become a plain file.
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST_F(ReportTool, AWriteThatFailsPartWayKeepsTheOldFile) {
+    save("plan.ch");
+    const std::string old(1000, 'x');
+    std::ofstream(at("report.txt"), std::ios::binary) << old;
+    // Files may grow to 2,048 bytes only, and the signal for passing that is ignored, so
+    // the write fails with an error part way through the report.
+    const CommandResult r = test::run_command(
+        {"/bin/sh", "-c",
+         "ulimit -f 4; trap '' XFSZ; exec " + test::shell_quote(test::kt4_tool_path()) + " report " + q("plan.ch") +
+             " -o " + q("report.txt")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("kt4-tool report: ", 0), 0u) << r.err;
+    EXPECT_EQ(read_file(at("report.txt")), old);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plan.ch", "report.txt"}));
 }
 
 TEST_F(ReportTool, StandardInputTakesTheNameStoredInTheFile) {

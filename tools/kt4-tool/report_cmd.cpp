@@ -68,14 +68,8 @@ int cmd_report(int argc, char** argv) {
         }
         return 0;
     }
-    std::FILE* out = std::fopen(out_path.c_str(), "wb");
-    if (!out) {
-        error_line("report", os_error(out_path));
-        return exit_bad;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (std::fclose(out) != 0 || !written) {
-        error_line("report", out_path + ": write failed");
+    if (!write_bytes(out_path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error)) {
+        error_line("report", error);
         return exit_bad;
     }
     return 0;
