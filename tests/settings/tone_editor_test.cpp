@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/tables.h"
 #include "settings/tone_editor.h"
 #include "settings_fixture.h"
 
@@ -277,6 +278,25 @@ TEST_F(ToneEditor, EnterOpensTheListOnTheCurrentToneAndEscChangesNothing) {
     EXPECT_EQ(b_marked, " 433.7");
     EXPECT_EQ(burst_title, " Burst Select ");
     EXPECT_EQ(burst_marked, "1336.0");
+    EXPECT_EQ(ctx.data, before);
+}
+
+// Group 1,2,3 lists 30 tones; an index of 31 (a file can hold it) opens the list on the
+// first tone, and looking changes nothing.
+TEST_F(ToneEditor, AStoredIndexPastTheListOpensItOnTheFirstTone) {
+    two_tone_on(0);
+    channel(0).tone_a_index = 31;
+    const RadioData before = ctx.data;
+    std::string marked;
+    std::uint8_t marked_attr = 0;
+    p.key(key::enter).then([&] {
+        marked = p.text(10, 34, 39);
+        marked_attr = p.attr(34, 10);
+    });
+    p.key(key::esc).key(key::esc);
+    run();
+    EXPECT_EQ(marked, std::string(two_tone_label(0, 0)));
+    EXPECT_EQ(marked_attr, normal());
     EXPECT_EQ(ctx.data, before);
 }
 
