@@ -327,11 +327,32 @@ TEST_F(Grid, HeaderPanelValues) {
     EXPECT_EQ(p.text(6, 9, 9), "L");
 }
 
-TEST_F(Grid, HeaderPanelButtonPastTheListShowsAPlaceholder) {
-    common().a_button = 9;
-    draw_header_panel(ctx, false);
-    EXPECT_EQ(p.text(2, 28, 38), std::string(header_button_label(9)));
-    EXPECT_EQ(p.text(2, 28, 38).size(), 11u);
+// Values past their label lists (a data file can hold them) show question marks as wide as
+// the field, and nothing is read past a list.
+TEST_F(Grid, HeaderPanelValuesPastTheirListsShowPlaceholders) {
+    struct Case {
+        const char* what;
+        std::function<void(AppContext&)> set;
+        int row, first, last;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"A button", [](AppContext& c) { c.data.common.a_button = 9; }, 2, 28, 38, "???????????"},
+        {"B button", [](AppContext& c) { c.data.common.b_button = 5; }, 3, 28, 38, "???????????"},
+        {"step", [](AppContext& c) { c.data.hardware.channel_step = 2; }, 3, 8, 19, "????????????"},
+        {"power-on display", [](AppContext& c) { c.data.common.power_on_display = 2; }, 4, 20, 30, "???????????"},
+        {"band", [](AppContext& c) { c.data.band_index = 3; }, 6, 9, 9, "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RadioData saved = ctx.data;
+        c.set(ctx);
+        draw_header_panel(ctx, false);
+        EXPECT_EQ(p.text(c.row, c.first, c.last), c.shown);
+        EXPECT_EQ(p.text(c.row, c.last + 1, c.last + 1), " ") << "nothing past the field";
+        ctx.data = saved;
+        draw_header_panel(ctx, false);
+    }
 }
 
 TEST_F(Grid, BlankHeaderPanelLeavesNothingOfTheValuesAndKeepsTheBandLetter) {
