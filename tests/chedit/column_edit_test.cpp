@@ -379,6 +379,37 @@ TEST_F(CheditTest, KeysNoColumnActsOnAreIgnored) {
             }
 }
 
+// A held Alt (every poll answers 8 while it is down) is no key inside an open editor or
+// list: the editor waits for the release and goes on with the keys after it.
+TEST_F(CheditTest, AltHeldInsideAnOpenEditorIsNoKey) {
+    struct Case {
+        const char* what;
+        int column;
+        KeyCode first;
+        const char* after_alt;
+        std::function<void(const ChannelRecord&)> check;
+    };
+    const Case cases[] = {
+        {"name", 1, key_of('a'), "b\r",
+         [](const ChannelRecord& c) { EXPECT_EQ(std::string(c.name.begin(), c.name.end()), "AB  "); }},
+        {"receive frequency", 2, key_of('1'), "46.52\r",
+         [](const ChannelRecord& c) { EXPECT_EQ(c.rx_freq_hz, 146'520'000u); }},
+        {"tone list", 3, key::enter, "\r",
+         [](const ChannelRecord& c) {
+             EXPECT_EQ(c.rx_decode_on, 1);
+             EXPECT_EQ(c.rx_ctcss_index, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(c.column, 0);
+        p.alt(true).alt(false).type(c.after_alt);
+        press(c.first);
+        c.check(ch());
+        EXPECT_TRUE(p.script_done());
+    }
+}
+
 TEST_F(CheditTest, DigitsAndLettersWhereAColumnTakesNone) {
     struct Case {
         int column;
