@@ -30,6 +30,14 @@ protected:
                                                         static_cast<std::streamsize>(size));
     }
 
+    // What the test directory holds, sorted: a temporary file left behind would show.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     static std::string defaults_report(const std::string& name) {
         return test::defaults_page1(name) +
                test::rx_page(name, test::PageShape{.lines = {{1, test::defaults_rx_ch1}}}) +
@@ -72,10 +80,7 @@ TEST_F(ReportTool, OutputReplacesAFileWholeAndWritesADeviceAsItIs) {
     const CommandResult r = run(q("plan.ch") + " -o " + q("report.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(at("report.txt")), defaults_report("plan.ch"));
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"plan.ch", "report.txt"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"plan.ch", "report.txt"}));
 
     const CommandResult device = run(q("plan.ch") + " -o /dev/null");
     EXPECT_EQ(device.status, 0) << device.err;
@@ -96,10 +101,7 @@ TEST_F(ReportTool, AWriteThatFailsPartWayKeepsTheOldFile) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.rfind("kt4-tool report: ", 0), 0u) << r.err;
     EXPECT_EQ(read_file(at("report.txt")), old);
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"plan.ch", "report.txt"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"plan.ch", "report.txt"}));
 }
 
 TEST_F(ReportTool, StandardInputTakesTheNameStoredInTheFile) {
