@@ -1,7 +1,7 @@
 // What `cmake --install` puts in place: the two programs, the help file beside them (where
 // kt4 finds it through PATH) and the manual pages, and that the installed programs run.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
