@@ -65,6 +65,13 @@ Value frequency(std::int32_t hz) { return number(trim(format_frequency(hz)), hz)
 Value ctcss(std::uint8_t i) { return number(trim(ctcss_label(i)), i); }
 Value dcs(std::uint8_t i) { return number(trim(dcs_label(i)), i); }
 Value side_type(std::uint8_t is_dcs) { return number(is_dcs ? "DCS" : "CTCSS", is_dcs); }
+Value scan(std::uint8_t skip) { return number(skip ? "skip" : "stop", skip); }
+Value power(std::uint8_t low) { return number(low ? "Low" : "Hi", low); }
+Value tone_type(std::uint8_t burst) { return number(burst ? "burst" : "2-tone", burst); }
+Value two_tone(const RadioData& d, std::uint8_t i) {
+    return number(trim(two_tone_label(d.common.two_tone_group, i)), i);
+}
+Value burst(std::uint8_t i) { return number(trim(burst_label(i)), i); }
 template <std::size_t N>
 Value characters(const std::array<char, N>& field) {
     return verbatim(std::string(field.begin(), field.end()));
@@ -96,7 +103,7 @@ const std::array<ChannelField, 26> channel_fields{{
     {"decoder type", [](const RadioData&, const ChannelRecord& c) { return side_type(c.rx_dcs); }},
     {"decoder ctcss", [](const RadioData&, const ChannelRecord& c) { return ctcss(c.rx_ctcss_index); }},
     {"decoder dcs", [](const RadioData&, const ChannelRecord& c) { return dcs(c.rx_dcs_index); }},
-    {"scan", [](const RadioData&, const ChannelRecord& c) { return number(c.scan_skip ? "skip" : "stop", c.scan_skip); }},
+    {"scan", [](const RadioData&, const ChannelRecord& c) { return scan(c.scan_skip); }},
     {"power saver", [](const RadioData&, const ChannelRecord& c) { return flag_on(c.power_saver_on); }},
     {"tx freq", [](const RadioData&, const ChannelRecord& c) { return frequency(c.tx_freq_hz); }},
     {"tx inhibit", [](const RadioData&, const ChannelRecord& c) { return flag_yes(c.tx_inhibit); }},
@@ -105,20 +112,13 @@ const std::array<ChannelField, 26> channel_fields{{
     {"encoder ctcss", [](const RadioData&, const ChannelRecord& c) { return ctcss(c.tx_ctcss_index); }},
     {"encoder dcs", [](const RadioData&, const ChannelRecord& c) { return dcs(c.tx_dcs_index); }},
     {"lock-out", [](const RadioData&, const ChannelRecord& c) { return lockout(c); }},
-    {"tx power", [](const RadioData&, const ChannelRecord& c) { return number(c.low_power ? "Low" : "Hi", c.low_power); }},
+    {"tx power", [](const RadioData&, const ChannelRecord& c) { return power(c.low_power); }},
     {"tot", [](const RadioData&, const ChannelRecord& c) { return flag_on(c.tot_on); }},
     {"tone", [](const RadioData&, const ChannelRecord& c) { return flag_on(c.tone_on); }},
-    {"tone type",
-     [](const RadioData&, const ChannelRecord& c) { return number(c.tone_is_burst ? "burst" : "2-tone", c.tone_is_burst); }},
-    {"a-tone",
-     [](const RadioData& d, const ChannelRecord& c) {
-         return number(trim(two_tone_label(d.common.two_tone_group, c.tone_a_index)), c.tone_a_index);
-     }},
-    {"b-tone",
-     [](const RadioData& d, const ChannelRecord& c) {
-         return number(trim(two_tone_label(d.common.two_tone_group, c.tone_b_index)), c.tone_b_index);
-     }},
-    {"burst", [](const RadioData&, const ChannelRecord& c) { return number(trim(burst_label(c.burst_index)), c.burst_index); }},
+    {"tone type", [](const RadioData&, const ChannelRecord& c) { return tone_type(c.tone_is_burst); }},
+    {"a-tone", [](const RadioData& d, const ChannelRecord& c) { return two_tone(d, c.tone_a_index); }},
+    {"b-tone", [](const RadioData& d, const ChannelRecord& c) { return two_tone(d, c.tone_b_index); }},
+    {"burst", [](const RadioData&, const ChannelRecord& c) { return burst(c.burst_index); }},
 }};
 
 Value common_value(const RadioData& d, const CommonSetting& s) {
