@@ -13,5 +13,6 @@ int cmd_report(int argc, char** argv);     // the three-page printed report
 int cmd_radio_sim(int argc, char** argv);  // a radio on a pseudo-terminal
 int cmd_csv_export(int argc, char** argv); // channel plan -> CSV
 int cmd_csv_import(int argc, char** argv); // CSV -> data file
+int cmd_diff(int argc, char** argv);       // two data files or images, field by field
 
 }  // namespace kt4::tool

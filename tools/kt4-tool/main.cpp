@@ -23,6 +23,7 @@ constexpr Command commands[] = {
     {"radio-sim", kt4::tool::cmd_radio_sim, "radio-sim ...: a simulated radio on a pseudo-terminal"},
     {"csv-export", kt4::tool::cmd_csv_export, "csv-export FILE ...: channels and settings to CSV"},
     {"csv-import", kt4::tool::cmd_csv_import, "csv-import CSV ... -o OUT: CSV to a data file"},
+    {"diff", kt4::tool::cmd_diff, "diff A B [--json]: every difference between two data files or radio images"},
 };
 
 void usage(std::FILE* out) {
