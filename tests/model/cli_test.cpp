@@ -73,7 +73,7 @@ TEST_F(KtToolCli, DamagedFilesAreRejected) {
 
 TEST_F(KtToolCli, BadJsonAndBadArguments) {
     write("bad.json", "{\"band_index\": 1");
-    expect_one_error_line(run("encode " + q("bad.json") + " " + q("o.ch")), 1, "parse error");
+    expect_one_error_line(run("encode " + q("bad.json") + " " + q("o.ch")), 1, "line 1, column 17: ");
     ASSERT_EQ(run("defaults V " + q("v.ch")).status, 0);
     std::string json = run("decode " + q("v.ch")).out;
     json.replace(json.find("\"if_frequency\": 216"), 19, "\"if_frequency\": 4000");

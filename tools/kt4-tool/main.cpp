@@ -16,7 +16,7 @@ struct Command {
 constexpr Command commands[] = {
     {"check", kt4::tool::cmd_check, "check FILE: length, checksums and fixed nibble of a data file"},
     {"decode", kt4::tool::cmd_decode, "decode FILE: print a data file as JSON"},
-    {"encode", kt4::tool::cmd_encode, "encode JSON OUT: write a data file from JSON"},
+    {"encode", kt4::tool::cmd_encode, "encode JSON OUT: write a data file from JSON (OUT - for standard output)"},
     {"defaults", kt4::tool::cmd_defaults, "defaults L|V|U OUT: write a band's default data file"},
     {"hexdump", kt4::tool::cmd_hexdump, "hexdump FILE: radio-form hex dump with sums"},
     {"report", kt4::tool::cmd_report, "report FILE [-o OUT]: the three-page printed report"},
@@ -28,7 +28,7 @@ constexpr Command commands[] = {
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: kt4-tool COMMAND [ARGS]\n\ncommands:\n");
     for (const auto& c : commands) std::fprintf(out, "  %s\n", c.summary);
-    std::fprintf(out, "\nkt4-tool COMMAND --help shows a command's options.\n");
+    std::fprintf(out, "\nkt4-tool COMMAND --help shows a command's options; kt4-tool --version the version.\n");
 }
 
 }  // namespace
@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     if (name == "-h" || name == "--help" || name == "help") {
         usage(stdout);
         return 0;
+    }
+    if (name == "--version") {
+        std::printf("kt4-tool %s\n", KT4_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     for (const auto& c : commands)
         if (name == c.name) return c.run(argc - 1, argv + 1);
