@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "message_text.h"
 
 namespace {
 
@@ -49,6 +50,6 @@ int main(int argc, char** argv) {
     }
     for (const auto& c : commands)
         if (name == c.name) return c.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "kt4-tool: unknown command '%s' (try kt4-tool --help)\n", argv[1]);
+    std::fprintf(stderr, "kt4-tool: unknown command '%s' (try kt4-tool --help)\n", kt4::tool::escaped(name).c_str());
     return 2;
 }
