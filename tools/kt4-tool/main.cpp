@@ -17,7 +17,7 @@ struct Command {
 constexpr Command commands[] = {
     {"check", kt4::tool::cmd_check, "check FILE: length, checksums and fixed nibble of a data file"},
     {"decode", kt4::tool::cmd_decode, "decode FILE: print a data file as JSON"},
-    {"encode", kt4::tool::cmd_encode, "encode JSON OUT: write a data file from JSON (OUT - for standard output)"},
+    {"encode", kt4::tool::cmd_encode, "encode JSON OUT: write a data file from JSON"},
     {"defaults", kt4::tool::cmd_defaults, "defaults L|V|U OUT: write a band's default data file"},
     {"hexdump", kt4::tool::cmd_hexdump, "hexdump FILE: radio-form hex dump with sums"},
     {"report", kt4::tool::cmd_report, "report FILE [-o OUT]: the three-page printed report"},
