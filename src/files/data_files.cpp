@@ -1,7 +1,5 @@
 #include "files/data_files.h"
 
-#include <cstdio>
-
 #include "files/file_selector.h"
 #include "model/image.h"
 #include "ui/screen.h"
@@ -51,90 +49,30 @@ std::string bare_name(std::string_view path) {
 
 bool write_protected(DosError e) { return e == DosError::access_denied || e == DosError::write_protect; }
 
-// Writes the buffer byte by byte, pushes it to the medium and closes the file; false when
-// any of it failed. The file is closed in every case.
-bool write_whole_file(DosFile& file, const ImageBuffer& image) {
-    bool ok = true;
-    for (const std::uint8_t byte : image) {
-        if (file.write(&byte, 1) != 1) {
-            ok = false;
-            break;
+// The image in place of whatever the path holds, whole or not at all: the file system
+// writes it beside the old file and swaps it in only once all of it is on the disk, so a
+// failure at any step leaves the old file as it was and nothing else behind.
+bool write_image(AppContext& ctx, const std::string& path) {
+    DosError error = DosError::none;
+    std::unique_ptr<DosReplacement> file = ctx.platform.fs().replace(path, &error);
+    if (!file) {
+        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
+        return false;
+    }
+    for (const std::uint8_t byte : ctx.image_buffer) {
+        if (file->write(&byte, 1) != 1) {
+            file.reset();  // gone before the message shows
+            tell(ctx, write_error_text);
+            return false;
         }
     }
-    if (ok && !file.flush()) ok = false;
-    if (!file.close()) ok = false;
-    return ok;
-}
-
-// A name for the new data next to `path` that no entry uses yet.
-// A free name in the directory of `path`, or empty when every one is taken: an existing
-// file of that name is never written over.
-std::string temporary_path_beside(DosFileSystem& fs, std::string_view path) {
-    const PathParts parts = split_path(path);
-    for (int n = 0; n < 1000; ++n) {
-        char name[9];
-        std::snprintf(name, sizeof name, "KT4S%04d", n);
-        std::string candidate = merge_path(parts.drive, parts.directory, name, ".TMP");
-        std::uint8_t attributes = 0;
-        const DosError found = fs.get_attributes(candidate, attributes);
-        if (found == DosError::file_not_found || found == DosError::path_not_found) return candidate;
-    }
-    return {};
-}
-
-enum class SaveResult { saved, failed };
-
-// A new file: created under its own name.
-SaveResult write_new_file(AppContext& ctx, const std::string& path) {
-    DosFileSystem& fs = ctx.platform.fs();
-    DosError error = DosError::none;
-    std::unique_ptr<DosFile> file = fs.open(path, OpenMode::write_binary, &error);
-    if (!file) {
-        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
-        return SaveResult::failed;
-    }
-    if (!write_whole_file(*file, ctx.image_buffer)) {
-        // What did get written is no data file; leave nothing that looks like one.
-        fs.remove_file(path);
-        tell(ctx, write_error_text);
-        return SaveResult::failed;
-    }
-    return SaveResult::saved;
-}
-
-// An existing file: the new data goes to a temporary file beside it, reaches the medium,
-// and only then takes the old file's place, so a failure at any step leaves the old
-// file as it was.
-SaveResult replace_file(AppContext& ctx, const std::string& path) {
-    DosFileSystem& fs = ctx.platform.fs();
-    std::uint8_t attributes = 0;
-    if (fs.get_attributes(path, attributes) == DosError::none && (attributes & dos_attr::read_only)) {
-        tell(ctx, protected_text);
-        return SaveResult::failed;
-    }
-    const std::string temporary = temporary_path_beside(fs, path);
-    if (temporary.empty()) {
-        tell(ctx, bad_name_text);
-        return SaveResult::failed;
-    }
-    DosError error = DosError::none;
-    std::unique_ptr<DosFile> file = fs.open(temporary, OpenMode::write_binary, &error);
-    if (!file) {
-        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
-        return SaveResult::failed;
-    }
-    if (!write_whole_file(*file, ctx.image_buffer)) {
-        fs.remove_file(temporary);
-        tell(ctx, write_error_text);
-        return SaveResult::failed;
-    }
-    error = fs.rename(temporary, path);
-    if (error != DosError::none) {
-        fs.remove_file(temporary);
-        tell(ctx, write_protected(error) ? protected_text : bad_name_text);
-        return SaveResult::failed;
-    }
-    return SaveResult::saved;
+    error = file->commit();
+    file.reset();
+    if (error == DosError::none) return true;
+    tell(ctx, error == DosError::write_fault ? write_error_text
+              : write_protected(error)       ? protected_text
+                                             : bad_name_text);
+    return false;
 }
 
 }  // namespace
@@ -202,8 +140,7 @@ void save_file(AppContext& ctx) {
         if (exists && !message_box(ctx, exists_text, yes_to_continue, message_style)) continue;
         // Encoded before the name changes: the file carries the previous working name.
         encode_image(ctx, ImageForm::file);
-        const SaveResult result = exists ? replace_file(ctx, path) : write_new_file(ctx, path);
-        if (result != SaveResult::saved) continue;
+        if (!write_image(ctx, path)) continue;
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
         return;

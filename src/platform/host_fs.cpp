@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/dos_path.h"
+#include "platform/replace_file.h"
 
 namespace kt4 {
 
@@ -221,6 +222,37 @@ private:
     std::size_t len_ = 0;
 };
 
+// A data file written through the one safe routine. An interactive program must not hang
+// on a pipe nobody reads, so such a pipe fails at once.
+class HostReplacement final : public DosReplacement {
+public:
+    explicit HostReplacement(const std::string& host) : file_(host, ReplaceOptions{.wait_for_reader = false}) {}
+
+    const ReplaceStatus& status() const { return file_.status(); }
+
+    long write(const void* data, std::size_t count) override {
+        if (file_.write(data, count)) return static_cast<long>(count);
+        const int e = file_.status().error;
+        return e == ENOSPC || e == EDQUOT ? 0 : -1;
+    }
+
+    DosError commit() override {
+        const ReplaceStatus& s = file_.commit();
+        switch (s.step) {
+        case ReplaceStep::none:
+            return DosError::none;
+        case ReplaceStep::write:
+        case ReplaceStep::flush:
+            return DosError::write_fault;
+        default:
+            return error_from_errno(s.error, DosError::general_failure);
+        }
+    }
+
+private:
+    FileReplacement file_;
+};
+
 struct FindState {
     std::vector<DosFindData> entries;
     std::size_t next = 0;
@@ -280,6 +312,29 @@ public:
             return nullptr;
         }
         return std::make_unique<HostFile>(fd, true);
+    }
+
+    std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error) override {
+        DosError dummy;
+        DosError& err = error ? *error : dummy;
+        err = DosError::none;
+        if (is_printer_name(path)) return DosFileSystem::replace(path, error);
+        Resolved r;
+        if ((err = resolve(path, r, DosError::path_not_found)) != DosError::none) return nullptr;
+        const bool in_place = r.leaf_exists && !S_ISREG(r.leaf_stat.st_mode) && !S_ISDIR(r.leaf_stat.st_mode);
+        if (in_place) {
+            // A device or a pipe is written where it is: only its own protection counts.
+            if (write_bits_clear(r.leaf_stat)) err = DosError::access_denied;
+        } else {
+            err = check_writable_place(r, true);
+        }
+        if (err != DosError::none) return nullptr;
+        auto replacement = std::make_unique<HostReplacement>(r.host);
+        if (!replacement->status().ok()) {
+            err = error_from_errno(replacement->status().error, DosError::path_not_found);
+            return nullptr;
+        }
+        return replacement;
     }
 
     DosError remove_file(std::string_view path) override {

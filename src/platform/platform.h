@@ -70,6 +70,20 @@ public:
     virtual bool close() = 0;
 };
 
+// A file being written in place of whatever its path held (DosFileSystem::replace): the
+// data reaches the target whole at commit, or not at all.
+class DosReplacement {
+public:
+    // Without a commit nothing of the new data stays, and the old file is as it was.
+    virtual ~DosReplacement() = default;
+    // Bytes written (short on a full disk), -1 on error.
+    virtual long write(const void* data, std::size_t count) = 0;
+    // Puts the data in place. none when done; write_fault when it could not be pushed to
+    // the medium or closed; otherwise why the old file could not be replaced
+    // (access_denied, ...). After a failure the old file is whole.
+    virtual DosError commit() = 0;
+};
+
 // One find-first / find-next search. `name` is the 8.3 name as DOS stores it (upper
 // case, or a generated alias for a host name that is not 8.3).
 struct DosFindData {
@@ -108,6 +122,27 @@ public:
 
     // Attributes of one entry (read-only from the permission bits), or an error.
     virtual DosError get_attributes(std::string_view path, std::uint8_t& attributes) = 0;
+
+    // Opens `path` to be written whole: a file (new or old) is replaced only at commit, a
+    // device or a pipe is written in place. Fails as open() for writing does. This default
+    // writes through open(), for file systems without a safer way.
+    virtual std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error = nullptr) {
+        class Direct final : public DosReplacement {
+        public:
+            explicit Direct(std::unique_ptr<DosFile> f) : file_(std::move(f)) {}
+            long write(const void* data, std::size_t count) override { return file_->write(data, count); }
+            DosError commit() override {
+                const bool flushed = file_->flush();
+                return file_->close() && flushed ? DosError::none : DosError::write_fault;
+            }
+
+        private:
+            std::unique_ptr<DosFile> file_;
+        };
+        std::unique_ptr<DosFile> f = open(path, OpenMode::write_binary, error);
+        if (!f) return nullptr;
+        return std::make_unique<Direct>(std::move(f));
+    }
 };
 
 // Ready sources for Platform::wait_input.

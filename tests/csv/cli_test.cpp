@@ -333,7 +333,7 @@ TEST_F(CsvCli, UsageAndInputErrors) {
         {"csv-import " + q("c.csv") + " -b " + q("short.ch") + " -o " + q("x.ch"), 1,
          "kt4-tool csv-import: " + at("short.ch").string() + ": 5 bytes, a data file has exactly 664\n"},
         {"csv-import " + q("missing.csv") + " --band V -o " + q("x.ch"), 1,
-         "kt4-tool csv-import: " + at("missing.csv").string() + ": No such file or directory\n"},
+         "kt4-tool csv-import: " + at("missing.csv").string() + ": no such file\n"},
         {"csv-import " + q("one.csv") + " -s " + q("s.csv") + " -o " + q("x.ch"), 2,
          "kt4-tool csv-import: " + at("one.csv").string() + ": holds a settings part, and --settings names another\n"},
         {"csv-import " + q("c.csv") + " --band V -o " + q("c.csv"), 2,

@@ -354,5 +354,13 @@ TEST(PlanImport, ControlCharactersInACellAreEscapedInTheProblem) {
         for (const char ch : p.text()) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << p.text();
 }
 
+// So is the name of the file, which comes from the command line.
+TEST(PlanImport, ControlCharactersInTheFileNameAreEscapedInTheProblem) {
+    RadioDocument doc = band_doc(1);
+    const CsvSource c = source("dir\n/pl\x1B[2Jan.csv", "channel,name\n3-01,ABCD\n");
+    EXPECT_EQ(problem_lines(apply_plan(doc, c, nullptr)),
+              "dir\\n/pl\\x1B[2Jan.csv: row 2 (column \"channel\"): \"3-01\": not a channel, 1-01 to 2-16\n");
+}
+
 }  // namespace
 }  // namespace kt4::test

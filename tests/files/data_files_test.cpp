@@ -199,24 +199,32 @@ TEST_F(DataFiles, AcceptingTheOverwriteReplacesTheFileAndLeavesNothingElse) {
     EXPECT_FALSE(has_unsaved_changes(ctx));
 }
 
-TEST_F(DataFiles, AnOverwriteNeverWritesOverAnotherFileWhenNoTemporaryNameIsFree) {
+// The new data is written beside the old file under a name of its own: whatever else the
+// directory holds, names an older program used for its temporary files and hidden files
+// included, stays as it was.
+TEST_F(DataFiles, AnOverwriteLeavesEveryOtherFileOfItsDirectoryAlone) {
     change_data();
     write_file("noname.ch", 664, 0x4F);
+    std::vector<std::string> others;
     char name[16];
     for (int n = 0; n < 1000; ++n) {
         std::snprintf(name, sizeof name, "KT4S%04d.TMP", n);
-        write_file(name, 3, 0x21);
+        others.push_back(name);
     }
+    others.insert(others.end(), {".noname.ch", ".noname.ch.kt4-", ".noname.ch.kt4-aaaaaa", "noname.ch.tmp"});
+    for (const auto& other : others) write_file(other, 3, 0x21);
     press(key::enter);
     press(bios_key_for_char('Y'));
-    press(key::enter);  // the message
-    press(key::esc);    // the editor again
     save_file(ctx);
-    EXPECT_TRUE(seen("Can't write to that filename. Please enter another."));
-    EXPECT_EQ(read_file("noname.ch"), std::vector<std::uint8_t>(664, 0x4F));
-    EXPECT_EQ(read_file("KT4S0999.TMP"), std::vector<std::uint8_t>(3, 0x21));
-    EXPECT_EQ(names_in().size(), 1001u);
-    EXPECT_TRUE(has_unsaved_changes(ctx));
+    const std::vector<std::uint8_t> written = read_file("noname.ch");
+    const ImageBuffer expected = encoding();
+    ASSERT_EQ(written.size(), image_size);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    for (const auto& other : others) EXPECT_EQ(read_file(other), std::vector<std::uint8_t>(3, 0x21)) << other;
+    others.push_back("noname.ch");
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(names_in(), others);
+    EXPECT_FALSE(has_unsaved_changes(ctx));
 }
 
 TEST_F(DataFiles, AReadOnlyTargetIsWriteProtectedAndStaysWhole) {
@@ -362,12 +370,8 @@ TEST_P(FailedNewFile, LeavesNothingBehind) {
     EXPECT_TRUE(has_unsaved_changes(ctx));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FailedNewFile, ::testing::ValuesIn([] {
-                             std::vector<SaveFault> v = save_faults();
-                             // A new file is written under its own name: nothing to rename.
-                             std::erase_if(v, [](const SaveFault& f) { return std::string_view(f.what).starts_with("replace"); });
-                             return v;
-                         }()),
+// A new file too is written under a name of its own and only then given its name.
+INSTANTIATE_TEST_SUITE_P(Faults, FailedNewFile, ::testing::ValuesIn(save_faults()),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DataFiles, AfterAFailedSaveTheNextTryCanSucceed) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -107,6 +108,8 @@ TEST(JsonModel, HardwareModeAsNumberOrBoolean) {
     }
 }
 
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 TEST(JsonModel, BadInputIsOneLineNamingTheKey) {
     using Edit = std::function<void(nlohmann::json&)>;
     struct Case {
@@ -148,6 +151,10 @@ TEST(JsonModel, BadInputIsOneLineNamingTheKey) {
         {[](auto& j) { j["working_file_name"] = std::string(80, 'a'); }, "working_file_name"},
         {[](auto& j) { j["working_file_name"] = "\u20ac.ch"; }, "working_file_name"},
         {[](auto& j) { j = nlohmann::json::array(); }, "document"},
+        // Keys quoted from the input keep their control characters out of the message.
+        {[](auto& j) { j["common"]["be\nep"] = 1; }, "common.be\\nep: unknown key"},
+        {[](auto& j) { j["channels"][3]["\x1b[2J\r"] = 1; }, "channels[3].\\x1B[2J\\r: unknown key"},
+        {[](auto& j) { j["\t"] = 1; }, "\\t: unknown key"},
     };
     const auto good = nlohmann::json::parse(tool::to_json(start_document(), 0).dump());
     for (const auto& c : cases) {
@@ -157,14 +164,38 @@ TEST(JsonModel, BadInputIsOneLineNamingTheKey) {
         std::string error;
         EXPECT_FALSE(tool::parse_document(json.dump(), doc, error)) << c.mentions;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(), is_control)) << error;
     }
     RadioDocument doc;
     std::string error;
     EXPECT_TRUE(tool::parse_document(good.dump(), doc, error)) << error;
-    for (const char* text : {"", "{", "[1,2", "{\"band_index\": }", "nul", "\xff\xfe"}) {
+    for (const char* text : {"", "{", "[1,2", "{\"band_index\": }", "nul", "\xff\xfe", "{\"a\x01\": 1}", "\"\n\""}) {
         EXPECT_FALSE(tool::parse_document(text, doc, error)) << text;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(), is_control)) << error;
+    }
+}
+
+// Where the parser stopped, as line and column of the text (the character it stopped
+// at, or one past the end), and the library's account of it without its internal codes.
+TEST(JsonModel, SyntaxErrorsGiveLineAndColumnInPlainWords) {
+    struct Case {
+        std::string text;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"", "line 1, column 1: syntax error while parsing value - unexpected end of input"},
+        {"{\"band_index\": 1", "line 1, column 17: syntax error while parsing object - unexpected end of input"},
+        {"{\n  \"band_index\": }", "line 2, column 17: syntax error while parsing value - unexpected '}'"},
+        {"{\n\n\"a\" 1}", "line 3, column 5: syntax error while parsing object separator"},
+        {"[\"a\nb\"]", "line 1, column 4: syntax error while parsing value - invalid string: control character U+000A"},
+    };
+    for (const Case& c : cases) {
+        RadioDocument doc;
+        std::string error;
+        EXPECT_FALSE(tool::parse_document(c.text, doc, error));
+        EXPECT_EQ(error.substr(0, c.starts.size()), c.starts) << error;
+        EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(), is_control)) << error;
     }
 }
 

@@ -73,19 +73,15 @@ TEST_F(ReportTool, OutputOptionWritesTheSameBytesToAFile) {
               page1 + test::rx_page("dtmf.ch", rx) + test::tx_page("dtmf.ch", tx));
 }
 
-// A file is replaced whole through a temporary file beside it; a device is written as it is.
-TEST_F(ReportTool, OutputReplacesAFileWholeAndWritesADeviceAsItIs) {
+// A file is replaced whole through a temporary file beside it (devices, pipes and links:
+// the table of destinations in tests/writes).
+TEST_F(ReportTool, OutputReplacesAFileWhole) {
     save("plan.ch");
     std::ofstream(at("report.txt"), std::ios::binary) << std::string(20000, 'x');
     const CommandResult r = run(q("plan.ch") + " -o " + q("report.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(at("report.txt")), defaults_report("plan.ch"));
     EXPECT_EQ(names(), (std::vector<std::string>{"plan.ch", "report.txt"}));
-
-    const CommandResult device = run(q("plan.ch") + " -o /dev/null");
-    EXPECT_EQ(device.status, 0) << device.err;
-    // Renamed over, the device would have become a plain file.
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(ReportTool, AWriteThatFailsPartWayKeepsTheOldFile) {

@@ -21,7 +21,7 @@ protected:
         write_file("good.ch", data_file("GOOD"));
         make_dir("x.ch");
         make_fifo("pipe.ch");
-        link("zero.ch", "/dev/zero");
+        link_to_terminal("tty.ch");
         link("a.ch", "b.ch");
         link("b.ch", "a.ch");
         link("self.ch", "self.ch");

@@ -1,6 +1,6 @@
 // Loading and saving names that are no data file: wrong lengths, a directory, a pipe, a
-// device, symbolic-link loops, a file without permissions. Each gives the program's message
-// and leaves the working data and the host entries as they were.
+// device, symbolic-link loops, a dangling link, a file without permissions. Each gives the
+// program's message and leaves the working data and the host entries as they were.
 #include "files/data_files.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
@@ -40,8 +40,7 @@ void directory(RobustTest& t) {
     t.write_file("x.ch/inner.ch", t.data_file("IN"));
 }
 void fifo(RobustTest& t) { t.make_fifo("pipe.ch"); }
-// A file that never ends.
-void device(RobustTest& t) { t.link("zero.ch", "/dev/zero"); }
+void device(RobustTest& t) { t.link_to_terminal("tty.ch"); }
 void loop(RobustTest& t) {
     t.link("a.ch", "b.ch");
     t.link("b.ch", "a.ch");
@@ -56,7 +55,7 @@ std::vector<Hostile> hostile_loads() {
         v.push_back(wrong_length(size));
     v.push_back({"directory", directory, "x.ch", not_found});
     v.push_back({"fifo", fifo, "pipe.ch", not_found});
-    v.push_back({"device", device, "zero.ch", not_found});
+    v.push_back({"device", device, "tty.ch", not_found});
     v.push_back({"link_loop", loop, "a.ch", not_found});
     v.push_back({"link_to_itself", link_to_itself, "self.ch", not_found});
     v.push_back({"dangling_link", dangling, "gone.ch", not_found});
@@ -106,11 +105,13 @@ TEST_P(HostileSave, GivesItsMessageAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileSave,
+                         // A device, and a pipe that is read, are written in place: see
+                         // the table of destinations in tests/writes.
                          ::testing::Values(Hostile{"directory", directory, "x.ch", write_protected},
-                                           Hostile{"fifo", fifo, "pipe.ch", write_protected},
-                                           Hostile{"device", device, "zero.ch", write_protected},
+                                           Hostile{"fifo_nobody_reads", fifo, "pipe.ch", bad_name},
                                            Hostile{"link_loop", loop, "a.ch", bad_name},
-                                           Hostile{"link_to_itself", link_to_itself, "self.ch", bad_name}),
+                                           Hostile{"link_to_itself", link_to_itself, "self.ch", bad_name},
+                                           Hostile{"dangling_link", dangling, "gone.ch", bad_name}),
                          case_name);
 
 // ---- a file without any permission bits

@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files_helpers.h"
+#include "special_files.h"
 #include "model/image.h"
 #include "ui/screen.h"
 
@@ -71,6 +73,11 @@ public:
         std::filesystem::create_symlink(target, host(relative));
     }
     void make_fifo(std::string_view relative) const { ASSERT_EQ(::mkfifo(host(relative).c_str(), 0644), 0); }
+    // A link to a device of the test's own: the slave end of a pseudo-terminal.
+    void link_to_terminal(std::string_view relative) {
+        if (!terminal_) terminal_ = std::make_unique<PseudoTerminal>();
+        link(relative, terminal_->slave_path());
+    }
     // Takes every permission bit away; the destructor gives the owner's back.
     void lock(std::string_view relative) {
         std::filesystem::permissions(host(relative), std::filesystem::perms::none,
@@ -114,6 +121,7 @@ public:
 
 private:
     std::vector<std::filesystem::path> locked_;
+    std::unique_ptr<PseudoTerminal> terminal_;
 };
 
 // printf's "%-12s".

@@ -58,6 +58,38 @@ private:
     bool result_ = true;
 };
 
+// The byte-count faults of FaultyFile, and the commit faults, over a real replacement:
+// a failed commit drops the replacement, so the old file stays.
+class FaultyReplacement final : public DosReplacement {
+public:
+    FaultyReplacement(std::unique_ptr<DosReplacement> inner, FaultyFs& fs) : inner_(std::move(inner)), fs_(fs) {}
+
+    long write(const void* data, std::size_t count) override {
+        if (fs_.write_fails_after && done_ + count > *fs_.write_fails_after) return -1;
+        if (fs_.disk_full_after) {
+            if (done_ >= *fs_.disk_full_after) return 0;
+            count = std::min(count, *fs_.disk_full_after - done_);
+        }
+        const long n = inner_->write(data, count);
+        if (n > 0) done_ += static_cast<std::size_t>(n);
+        return n;
+    }
+
+    DosError commit() override {
+        ++fs_.closes;
+        if (fs_.close_fails || fs_.rename_error) {
+            inner_.reset();
+            return fs_.close_fails ? DosError::write_fault : *fs_.rename_error;
+        }
+        return inner_->commit();
+    }
+
+private:
+    std::unique_ptr<DosReplacement> inner_;
+    FaultyFs& fs_;
+    std::size_t done_ = 0;
+};
+
 }  // namespace
 
 FaultyFs::FaultyFs(std::unique_ptr<DosFileSystem> inner) : inner_(std::move(inner)) {}
@@ -85,6 +117,18 @@ std::unique_ptr<DosFile> FaultyFs::open(std::string_view path, OpenMode mode, Do
     auto f = inner_->open(path, mode, error);
     if (!f || !faulty) return f;
     return std::make_unique<FaultyFile>(std::move(f), *this, writing);
+}
+
+std::unique_ptr<DosReplacement> FaultyFs::replace(std::string_view path, DosError* error) {
+    if (!applies_to(path)) return inner_->replace(path, error);
+    ++opens_for_writing;
+    if (open_write_error) {
+        if (error) *error = *open_write_error;
+        return nullptr;
+    }
+    auto r = inner_->replace(path, error);
+    if (!r) return r;
+    return std::make_unique<FaultyReplacement>(std::move(r), *this);
 }
 
 DosError FaultyFs::remove_file(std::string_view path) {

@@ -40,15 +40,18 @@ public:
     std::optional<std::size_t> read_ends_after;
     // A read after this many bytes fails (-1).
     std::optional<std::size_t> read_fails_after;
-    // Closing a file that was opened for writing reports an error.
+    // Closing a file that was opened for writing reports an error (for a replacement:
+    // its commit fails with write_fault before anything is put in place).
     bool close_fails = false;
-    // remove_file / rename / make_directory / remove_directory fail with this error.
+    // remove_file / rename / make_directory / remove_directory fail with this error;
+    // rename_error also fails a replacement's commit, the step that swaps the file in.
     std::optional<DosError> remove_error;
     std::optional<DosError> rename_error;
     std::optional<DosError> mkdir_error;
     std::optional<DosError> rmdir_error;
 
-    // ---- What a test reads (opens and closes of the files the faults apply to).
+    // ---- What a test reads (opens and closes of the files the faults apply to; a
+    // replacement counts as an open for writing).
     int opens_for_writing = 0;
     int opens_for_reading = 0;
     int closes = 0;
@@ -66,6 +69,7 @@ public:
     DosError find_first(std::string_view pattern, std::uint8_t attributes, DosFindData& found) override;
     DosError find_next(DosFindData& found) override { return inner_->find_next(found); }
     DosError get_attributes(std::string_view path, std::uint8_t& attributes) override;
+    std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error = nullptr) override;
 
     DosFileSystem& inner() { return *inner_; }
 

@@ -32,7 +32,7 @@ bool same_file(const std::string& a, const std::string& b) {
 bool read_csv_file(const std::string& path, CsvSource& source, std::string& error) {
     std::string text;
     if (!read_bytes(path, max_csv_bytes, text, error)) return false;
-    source.name = path == "-" ? "standard input" : path;
+    source.name = shown_input(path);
     if (text.size() > max_csv_bytes) {
         error = source.name + ": larger than " + std::to_string(max_csv_bytes) + " bytes";
         return false;
@@ -46,12 +46,7 @@ bool read_csv_file(const std::string& path, CsvSource& source, std::string& erro
 
 // An empty path or "-" is standard output.
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
-    if (path.empty() || path == "-") {
-        const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-        if (!ok) error = "standard output: write failed";
-        return ok;
-    }
-    return replace_file(path, text, error);
+    return write_output(path.empty() ? "-" : path, text, error);
 }
 
 // One line for all problems: the first in full, and how many more there are.
@@ -129,14 +124,14 @@ int cmd_csv_import(int argc, char** argv) {
     std::string csv_path, settings_path, base_path, band_name, out_path;
     app.add_option("CSV", csv_path, "the channel plan (- for standard input); it may end in a settings part")
         ->required();
-    app.add_option("-s,--settings", settings_path, "the settings, a setting,value CSV");
-    auto* base_option = app.add_option("-b,--base", base_path, "start from this data file");
+    app.add_option("-s,--settings", settings_path, "the settings, a setting,value CSV (- for standard input)");
+    auto* base_option = app.add_option("-b,--base", base_path, "start from this data file (- for standard input)");
     app.add_option("--band", band_name, "start from this band's defaults, L, V or U")->excludes(base_option);
-    app.add_option("-o,--output", out_path, "the data file to write")->required();
+    app.add_option("-o,--output", out_path, "the data file to write (- for standard output)")->required();
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
-    if (same_file(csv_path, out_path) || same_file(settings_path, out_path) ||
-        (csv_path == "-" && settings_path == "-")) {
+    const int from_stdin = (csv_path == "-") + (settings_path == "-") + (base_path == "-");
+    if (same_file(csv_path, out_path) || same_file(settings_path, out_path) || from_stdin > 1) {
         error_line("csv-import", "the output must be another file than the CSV files, and only one can be - ");
         return exit_usage;
     }
@@ -199,7 +194,7 @@ int cmd_csv_import(int argc, char** argv) {
     }
     ImageBuffer image;
     encode_image(doc.data, doc.working_file_name, doc.hardware_mode, image, ImageForm::file);
-    if (!replace_file(out_path, std::string(image.begin(), image.end()), error)) {
+    if (!write_bytes(out_path, image.data(), image.size(), error)) {
         error_line("csv-import", error);
         return exit_bad;
     }

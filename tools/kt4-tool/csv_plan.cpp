@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "message_text.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
 #include "model/tables.h"
@@ -36,30 +37,6 @@ bool same(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < x.size(); ++i)
         if (lower_char(x[i]) != lower_char(y[i])) return false;
     return true;
-}
-
-// A cell's text in a message. A quoted cell can hold line breaks and other control
-// characters; written as escapes they keep the message on one line and out of the
-// terminal's hands.
-std::string in_quotes(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20 || u == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -932,7 +909,7 @@ void PlanReader::priority_rule() {
 }  // namespace
 
 std::string PlanProblem::text() const {
-    return source + ": row " + std::to_string(row) + (subject.empty() ? "" : " (" + subject + ")") + ": " + reason;
+    return escaped(source) + ": row " + std::to_string(row) + (subject.empty() ? "" : " (" + subject + ")") + ": " + reason;
 }
 
 std::string channels_csv(const RadioData& data, std::string_view line_end) {

@@ -1,9 +1,11 @@
 #include "json_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
 
+#include "message_text.h"
 #include "model/image.h"
 
 namespace kt4::tool {
@@ -86,7 +88,7 @@ void check_keys(const json& object, const std::string& where, const std::set<std
     if (!object.is_object()) fail(where, "expected an object");
     for (const auto& item : object.items())
         if (!expected.count(item.key()) && !optional.count(item.key()))
-            fail(where + "." + item.key(), "unknown key");
+            fail(where + "." + escaped(item.key()), "unknown key");
     for (const auto& key : expected)
         if (!object.contains(key)) fail(where + "." + key, "missing");
 }
@@ -286,15 +288,53 @@ RadioDocument from_json(const json& root) {
     return doc;
 }
 
+namespace {
+
+// The library's words for an exception, without its "[json.exception.NAME.ID] " tag.
+std::string_view library_words(const json::exception& e) {
+    std::string_view what = e.what();
+    if (what.starts_with("[json.exception.")) {
+        const std::size_t end = what.find("] ");
+        if (end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    return what;
+}
+
+// "line L, column C: what is wrong", where the character the parser stopped at stands
+// (one past the end for a document cut short).
+std::string syntax_error_text(std::string_view text, const json::parse_error& e) {
+    const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    std::string_view words = library_words(e);
+    // "parse error at line 1, column 17: " repeats what is said above, counted otherwise.
+    if (const std::size_t colon = words.find(": "); words.starts_with("parse error") && colon != std::string_view::npos)
+        words.remove_prefix(colon + 2);
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) + ": " +
+           escaped(words);
+}
+
+}  // namespace
+
 bool parse_document(std::string_view text, RadioDocument& doc, std::string& error) {
+    json root;
     try {
-        const json root = json::parse(text.begin(), text.end());
+        root = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        error = syntax_error_text(text, e);
+        return false;
+    }
+    try {
         doc = from_json(root);
         return true;
     } catch (const JsonInputError& e) {
-        error = e.what();
+        error = escaped(e.what());
     } catch (const json::exception& e) {
-        error = e.what();
+        error = escaped(library_words(e));
     }
     return false;
 }

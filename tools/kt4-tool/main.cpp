@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "message_text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr Command commands[] = {
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: kt4-tool COMMAND [ARGS]\n\ncommands:\n");
     for (const auto& c : commands) std::fprintf(out, "  %s\n", c.summary);
-    std::fprintf(out, "\nkt4-tool COMMAND --help shows a command's options.\n");
+    std::fprintf(out, "\nkt4-tool COMMAND --help shows a command's options; kt4-tool --version the version.\n");
 }
 
 }  // namespace
@@ -44,8 +45,12 @@ int main(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
+    if (name == "--version") {
+        std::printf("kt4-tool %s\n", KT4_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     for (const auto& c : commands)
         if (name == c.name) return c.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "kt4-tool: unknown command '%s' (try kt4-tool --help)\n", argv[1]);
+    std::fprintf(stderr, "kt4-tool: unknown command '%s' (try kt4-tool --help)\n", kt4::tool::escaped(name).c_str());
     return 2;
 }

@@ -1,6 +1,7 @@
 // check, decode, encode, defaults and hexdump: the data file and its image, for scripts.
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,17 +43,17 @@ int cmd_check(int argc, char** argv) {
     ImageBuffer image;
     std::string error;
     if (!read_image(path, form, image, error)) {
-        error_line("check", "bad: " + error);
+        error_line("check", error);
         return exit_bad;
     }
     const std::string problems = verdict_problems(image, form);
     if (!problems.empty()) {
-        error_line("check", "bad: " + path + ": " + problems);
+        error_line("check", shown_input(path) + ": " + problems);
         return exit_bad;
     }
     RadioDocument doc = start_up_document();
     decode_image(doc.data, doc.working_file_name, image, form);
-    std::printf("ok: %s: %zu bytes, checksums correct, band %c\n", path.c_str(), form_size(form),
+    std::printf("ok: %s: %zu bytes, checksums correct, band %c\n", shown_input(path).c_str(), form_size(form),
                 band_letter(doc.data.band_index));
     return 0;
 }
@@ -77,7 +78,7 @@ int cmd_decode(int argc, char** argv) {
     RadioDocument doc = start_up_document();
     if (decode_image(doc.data, doc.working_file_name, image, form) != 0) {
         std::printf("{\"status\": 1}\n");
-        error_line("decode", path + ": rejected: " + verdict_problems(image, form));
+        error_line("decode", shown_input(path) + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
     }
     doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
@@ -90,7 +91,7 @@ int cmd_encode(int argc, char** argv) {
     std::string in_path, out_path;
     bool radio = false;
     app.add_option("JSON", in_path, "the JSON document (- for standard input)")->required();
-    app.add_option("OUT", out_path, "the data file to write")->required();
+    app.add_option("OUT", out_path, "the data file to write (- for standard output)")->required();
     add_form_flag(app, radio);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
@@ -100,12 +101,12 @@ int cmd_encode(int argc, char** argv) {
         return exit_bad;
     }
     if (text.size() > max_json_bytes) {
-        error_line("encode", in_path + ": larger than " + std::to_string(max_json_bytes) + " bytes");
+        error_line("encode", shown_input(in_path) + ": larger than " + std::to_string(max_json_bytes) + " bytes");
         return exit_bad;
     }
     RadioDocument doc;
     if (!parse_document(text, doc, error)) {
-        error_line("encode", in_path + ": " + error);
+        error_line("encode", shown_input(in_path) + ": " + error);
         return exit_bad;
     }
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
@@ -124,7 +125,7 @@ int cmd_defaults(int argc, char** argv) {
     bool radio = false;
     bool hardware = false;
     app.add_option("BAND", band_name, "L, V or U")->required();
-    app.add_option("OUT", out_path, "the data file to write")->required();
+    app.add_option("OUT", out_path, "the data file to write (- for standard output)")->required();
     add_form_flag(app, radio);
     app.add_flag("-p,--hardware", hardware, "written with the hardware option (byte 8 the marker, not FF)");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
@@ -154,13 +155,27 @@ int cmd_hexdump(int argc, char** argv) {
     bool raw = false;
     app.add_option("FILE", path, "the data file (- for standard input)")->required();
     add_form_flag(app, radio);
-    app.add_flag("--raw", raw, "the file's first 469 bytes as they are, without decoding (for damaged files)");
+    app.add_flag("--raw", raw,
+                 "the file's first 469 bytes as they are, without decoding, whatever its length (for damaged "
+                 "files)");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
     ImageBuffer image;
     std::string error;
-    if (!read_image(path, form, image, error)) {
+    if (raw) {
+        // A damaged file may have any length: its first 469 bytes, or what there is of them.
+        std::string bytes;
+        if (!read_bytes(path, radio_image_size, bytes, error)) {
+            error_line("hexdump", error);
+            return exit_bad;
+        }
+        if (bytes.size() < radio_image_size)
+            error_line("hexdump", shown_input(path) + ": warning: only " + std::to_string(bytes.size()) +
+                                      " bytes; the positions after them show 00");
+        image.fill(0);
+        std::memcpy(image.data(), bytes.data(), std::min(bytes.size(), radio_image_size));
+    } else if (!read_image(path, form, image, error)) {
         error_line("hexdump", error);
         return exit_bad;
     }
@@ -169,7 +184,7 @@ int cmd_hexdump(int argc, char** argv) {
         // as the file has it.
         RadioDocument doc = start_up_document();
         if (decode_image(doc.data, doc.working_file_name, image, form) != 0) {
-            error_line("hexdump", path + ": rejected: " + verdict_problems(image, form) + " (--raw shows it)");
+            error_line("hexdump", shown_input(path) + ": rejected: " + verdict_problems(image, form) + " (--raw shows it)");
             return exit_bad;
         }
         const bool hardware = image[image_offset::marker] == hardware_write_marker;

@@ -33,7 +33,7 @@ int cmd_report(int argc, char** argv) {
     std::string path, out_path;
     bool radio = false;
     app.add_option("FILE", path, "the data file (- for standard input)")->required();
-    app.add_option("-o,--output", out_path, "write the report here instead of standard output");
+    app.add_option("-o,--output", out_path, "write the report here instead of standard output (-)");
     app.add_flag("-r,--radio", radio, "a 469-byte radio image instead of a 664-byte data file");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
@@ -53,22 +53,13 @@ int cmd_report(int argc, char** argv) {
     load_band_defaults(1, defaults);
     decode_image(data, name, defaults, ImageForm::file);
     if (decode_image(data, name, image, form) != 0) {
-        error_line("report", path + ": rejected: a checksum or the fixed nibble of byte 0 is wrong");
+        error_line("report", shown_input(path) + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
     }
     // Standard input has no name of its own; the one stored in the image stands in.
     if (path != "-") name = working_name_for(path);
 
-    const std::string text = report_text(data, name);
-    if (out_path.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        if (std::fflush(stdout) != 0) {
-            error_line("report", "standard output: write failed");
-            return exit_bad;
-        }
-        return 0;
-    }
-    if (!write_bytes(out_path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error)) {
+    if (!write_output(out_path.empty() ? "-" : out_path, report_text(data, name), error)) {
         error_line("report", error);
         return exit_bad;
     }

@@ -4,19 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <vector>
 
+#include "message_text.h"
 #include "model/channel_ops.h"
+#include "platform/replace_file.h"
 #include "model/tables.h"
 
 namespace kt4::tool {
 
 void error_line(const char* command, const std::string& message) {
-    std::fprintf(stderr, "kt4-tool %s: %s\n", command, message.c_str());
+    std::fprintf(stderr, "kt4-tool %s: %s\n", command, escaped(message).c_str());
 }
 
 int parse(CLI::App& app, int argc, char** argv) {
@@ -32,82 +35,102 @@ int parse(CLI::App& app, int argc, char** argv) {
     return -1;
 }
 
-std::string os_error(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string shown_input(const std::string& path) { return path == "-" ? "standard input" : escaped(path); }
+std::string shown_output(const std::string& path) { return path == "-" ? "standard output" : escaped(path); }
+
+std::string plain_error(int error) {
+    switch (error) {
+    case ENOENT: return "no such file";
+    case ENOTDIR: return "a part of the path is not a directory";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "is a directory";
+    case ELOOP: return "too many levels of symbolic links";
+    case ENAMETOOLONG: return "the name is too long";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EROFS: return "read-only file system";
+    case EFBIG: return "the file is too large";
+    case EIO: return "input/output error";
+    case ENXIO: return "no such device";
+    case EPIPE: return "the reading end was closed";
+    default: break;
+    }
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
 
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
     const bool from_stdin = path == "-";
     std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
-        error = os_error(path);
+        error = shown_input(path) + ": " + plain_error(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (!from_stdin) std::fclose(f);
+        error = shown_input(path) + ": " + plain_error(EISDIR);
         return false;
     }
     bytes.assign(limit + 1, '\0');
+    errno = 0;
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     const bool failed = std::ferror(f) != 0;
+    const int e = errno;
     if (!from_stdin) std::fclose(f);
     if (failed) {
-        error = path + ": read error (is it a directory?)";
+        error = shown_input(path) + ": read failed: " + plain_error(e ? e : EIO);
         return false;
     }
     bytes.resize(got);
     return true;
 }
 
-bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
-    // A data file is replaced whole, so a failure part way keeps the one that was there;
-    // a device or a pipe is written as it is.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return replace_file(path, std::string(reinterpret_cast<const char*>(data), size), error);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = os_error(path);
-        return false;
+namespace {
+
+// What went wrong at the step where a replacement failed, in plain words.
+std::string replace_failure(const ReplaceStatus& s) {
+    const int e = s.error;
+    switch (s.step) {
+    case ReplaceStep::target:
+        if (s.dangling_link)
+            return "a symbolic link to " + (s.link_target.empty() ? std::string("nothing") : escaped(s.link_target)) +
+                   ", which does not exist";
+        if (e == EAGAIN) return "it changed while being opened";
+        return plain_error(e);
+    case ReplaceStep::create:
+        if (s.kind == S_IFSOCK) return "is a socket, which cannot be written";
+        if (s.kind == S_IFIFO && e == ENXIO) return "no process reads the pipe";
+        if (s.kind != 0) return plain_error(e);
+        if (e == ENOENT) return "no such directory";
+        return "cannot create a file in its directory: " + plain_error(e);
+    case ReplaceStep::write:
+    case ReplaceStep::flush:
+        return "write failed: " + plain_error(e);
+    case ReplaceStep::permissions:
+        return "cannot give the new file the old one's permissions: " + plain_error(e);
+    case ReplaceStep::rename:
+        return "cannot put the new file in the old one's place: " + plain_error(e);
+    case ReplaceStep::none:
+        break;
     }
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        error = path + ": write failed";
-        return false;
-    }
-    return true;
+    return plain_error(e);
 }
 
-bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
-    // A name of our own beside the target: same directory, so the rename cannot cross
-    // file systems; O_EXCL, so nothing that is already there is followed or reused.
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+}  // namespace
+
+bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
+    if (path == "-") {
+        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+        if (!ok) error = "standard output: write failed: " + plain_error(errno ? errno : EIO);
+        return ok;
     }
-    if (fd < 0) {
-        error = os_error(path);
-        return false;
-    }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        error = path + ": write failed";
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = os_error(path);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    const ReplaceStatus status = kt4::replace_file(path, bytes);
+    if (status.ok()) return true;
+    error = shown_output(status.path) + ": " + replace_failure(status);
+    return false;
 }
 
 std::size_t form_size(ImageForm form) { return form == ImageForm::file ? image_size : radio_image_size; }
@@ -116,7 +139,7 @@ bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std
     std::string bytes;
     if (!read_bytes(path, form_size(form), bytes, error)) return false;
     if (bytes.size() != form_size(form)) {
-        error = path + ": " + (bytes.size() > form_size(form) ? "more than " + std::to_string(form_size(form))
+        error = shown_input(path) + ": " + (bytes.size() > form_size(form) ? "more than " + std::to_string(form_size(form))
                                                               : std::to_string(bytes.size())) +
                 " bytes, a " + (form == ImageForm::file ? "data file" : "radio image") + " has exactly " +
                 std::to_string(form_size(form));
@@ -183,7 +206,7 @@ bool load_document(const std::string& path, RadioDocument& doc, std::string& err
     if (!read_image(path, ImageForm::file, image, error)) return false;
     RadioDocument loaded = start_up_document();
     if (decode_image(loaded.data, loaded.working_file_name, image, ImageForm::file) != 0) {
-        error = path + ": rejected: " + verdict_problems(image, ImageForm::file);
+        error = shown_input(path) + ": rejected: " + verdict_problems(image, ImageForm::file);
         return false;
     }
     loaded.hardware_mode = image[image_offset::marker] == hardware_write_marker;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -18,21 +19,35 @@ namespace kt4::tool {
 inline constexpr int exit_bad = 1;
 inline constexpr int exit_usage = 2;
 
-// "kt4-tool COMMAND: message" on standard error.
+// "kt4-tool COMMAND: message" on standard error, as one line: control characters that
+// reach it from the input are written as escapes.
 void error_line(const char* command, const std::string& message);
 
 // Parses the command's arguments; returns -1 to go on, else the exit status.
 int parse(CLI::App& app, int argc, char** argv);
 
-std::string os_error(const std::string& path);
+// A path as messages name it: "standard input" or "standard output" for "-", else the
+// path with its control characters escaped.
+std::string shown_input(const std::string& path);
+std::string shown_output(const std::string& path);
+// An errno value in plain words ("no such file", "permission denied").
+std::string plain_error(int error);
 
 // Reads at most limit + 1 bytes, so that a file too long for its purpose is told from one
-// that fits without reading all of it. "-" is standard input.
+// that fits without reading all of it. "-" is standard input. The error is
+// "FILE: what went wrong".
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
-bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error);
-// Writes a new file beside `path` and renames it over `path`, so that a failure part way
-// leaves whatever was there before.
-bool replace_file(const std::string& path, const std::string& bytes, std::string& error);
+// Every output of every command goes through here: "-" is standard output; anything else
+// is written by the one safe routine (platform/replace_file.h), which replaces a file
+// whole, keeps its permissions, follows links and writes devices and pipes in place. On
+// failure the old file is whole and the error is "FILE: what went wrong".
+bool write_output(const std::string& path, std::string_view bytes, std::string& error);
+inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
+    return write_output(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
+}
+inline bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+    return write_output(path, bytes, error);
+}
 
 std::size_t form_size(ImageForm form);
 // Reads an image of the given form into a zero-filled buffer; the length must be exact.
