@@ -145,9 +145,9 @@ TEST_F(DiffCliRuns, BadInputIsOneLineAndStatusTwo) {
         std::string args, err;
     };
     const Case cases[] = {
-        {q("missing.ch") + " " + q("v.ch"), at("missing.ch").string() + ": No such file or directory"},
-        {q("v.ch") + " " + q("missing.ch"), at("missing.ch").string() + ": No such file or directory"},
-        {q("v.ch") + " " + q("dir"), at("dir").string() + ": read error (is it a directory?)"},
+        {q("missing.ch") + " " + q("v.ch"), at("missing.ch").string() + ": no such file"},
+        {q("v.ch") + " " + q("missing.ch"), at("missing.ch").string() + ": no such file"},
+        {q("v.ch") + " " + q("dir"), at("dir").string() + ": is a directory"},
         {"- " + q("v.ch") + " < " + q("v.ch") + " --json --bogus",
          "The following argument was not expected: --bogus (try --help)"},
         {q("v.ch"), "B is required (try --help)"},
