@@ -13,8 +13,13 @@
 #include "faulty_fs.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
+#include "platform/host_fs.h"
 #include "platform/keymap.h"
+#include "platform/printer_host.h"
 #include "program_runner.h"
+#include "programs.h"
+#include "reports/print_report.h"
+#include "temp_dir.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -419,6 +424,44 @@ TEST(Print, ReadyPrinterGetsTheReport) {
     ASSERT_TRUE(run_program_with(p).exited_with(0));
     EXPECT_GT(p.print_jobs(), 0);
     EXPECT_NE(p.printed().find("150.00000"), std::string::npos);
+}
+
+// F7 through the host's printer with a print command: one that ends with an error is a
+// report not printed, and the channel pages are not sent after page 1 failed.
+TEST(Print, APrintCommandThatFailsShowsTheNotReadyMessage) {
+    struct Case {
+        const char* what;
+        std::string command;  // %s: the file the command writes
+        bool fails;
+    } cases[] = {{"fails", "|cat > %s; exit 1", true}, {"prints", "|cat >> %s", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir out_dir;
+        const std::filesystem::path out = out_dir / "printed.txt";
+        std::string command = c.command;
+        command.replace(command.find("%s"), 2, test::shell_quote(out.string()));
+        test::AppFixture f;
+        f.use_colour();
+        HostFsConfig config;
+        config.drive_roots[2] = f.p.root().string();
+        config.initial_host_directory = f.p.root().string();
+        config.open_printer = HostPrinter(printer_destination_from(command, "/usr/bin:/bin")).opener();
+        f.p.replace_fs(make_host_dos_fs(std::move(config)));
+        std::pair<int, int> not_ready{0, 0};
+        f.p.key(key::f7).key(key_y).then([&] { not_ready = f.p.find("Ooops, Printer not ready! Please try again."); });
+        if (c.fails) f.p.key(key::enter);
+        f.p.key(key::f8).key(key_y);
+        main_command_loop(f.ctx);
+        EXPECT_TRUE(f.p.script_done());
+        const std::string page1 = report_page1(f.ctx.data, "noname.ch");
+        if (c.fails) {
+            EXPECT_NE(not_ready.first, 0) << "no message";
+            EXPECT_EQ(test::read_file(out), page1);
+        } else {
+            EXPECT_EQ(not_ready.first, 0);
+            EXPECT_EQ(test::read_file(out), report_text(f.ctx.data, "noname.ch"));
+        }
+    }
 }
 
 // After Y to "do you want to save current data?", the band changes only once the data is
