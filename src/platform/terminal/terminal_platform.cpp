@@ -257,7 +257,7 @@ void TerminalPlatform::ensure_screen() {
     writer_.emplace(std::move(*caps));
     send(writer_->begin());
     if (options_.handle_signals) {
-        // What shut_screen would send, prepared now: a fault cannot build it.
+        // The way back, prepared now: a fault handler cannot build it.
         const TerminalCaps& c = writer_->caps();
         crash_restore_.emplace(out_fd_, in_fd_, saved_termios_,
                                c.exit_attributes + c.show_cursor + c.leave_screen + c.keypad_local);
