@@ -97,11 +97,18 @@ bool confirm_quit(AppContext& ctx) {
 
 void switch_band(AppContext& ctx) {
     std::uint8_t& band = ctx.data.band_index;
+    const std::uint8_t previous = band;
     band = band >= 2 ? 0 : static_cast<std::uint8_t>(band + 1);
     show_key_help(ctx, no_key_help);
     if (message_box(ctx, "NOTE!! Frequency band has been changed,          do you want to save current data?", 1,
-                    5))
-        save_file(ctx);
+                    5) &&
+        save_file(ctx) != 0) {
+        // Asked to keep the data and it was not saved: taking the defaults would lose it.
+        band = previous;
+        draw_header_panel(ctx, false);
+        draw_grid(ctx);
+        return;
+    }
     load_band_defaults(ctx.data.band_index, ctx.image_buffer);
     decode_image(ctx, ImageForm::radio);
     ctx.data.hardware.default_split = 0;

@@ -118,12 +118,12 @@ int load_file(AppContext& ctx) {
     }
 }
 
-void save_file(AppContext& ctx) {
+int save_file(AppContext& ctx) {
     DataFileFrame frame(ctx);
     DosFileSystem& fs = ctx.platform.fs();
     std::string path = ctx.settings.working_file_name;
     for (;;) {
-        if (select_file(ctx, "File to Save", path, 1) != 0) return;
+        if (select_file(ctx, "File to Save", path, 1) != 0) return 1;
 
         bool exists = false;
         if (std::unique_ptr<DosFile> old = fs.open(path, OpenMode::read_binary)) {
@@ -143,7 +143,7 @@ void save_file(AppContext& ctx) {
         if (!write_image(ctx, path)) continue;
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
-        return;
+        return 0;
     }
 }
 

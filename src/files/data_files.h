@@ -7,6 +7,7 @@ namespace kt4 {
 
 // 0 when a file was loaded, 1 otherwise.
 int load_file(AppContext& ctx);
-void save_file(AppContext& ctx);
+// 0 when the data was saved, 1 when the user left the selector without saving.
+int save_file(AppContext& ctx);
 
 }  // namespace kt4

@@ -163,8 +163,13 @@ void tx_line(std::string& out, const RadioData& d, int index) {
     out += '\n';
 }
 
-// One DosFile write of the whole text; the printer device's own business if it fails.
-void print_job(DosFile& prn, const std::string& text) { prn.write(text.data(), text.size()); }
+// One DosFile write of the whole text, then the close, which for a print command is when
+// its exit status comes in. False when either failed.
+bool print_job(DosFile& prn, const std::string& text) {
+    const long written = prn.write(text.data(), text.size());
+    const bool closed = prn.close();
+    return written == static_cast<long>(text.size()) && closed;
+}
 
 }  // namespace
 
@@ -277,13 +282,12 @@ void print_report(AppContext& ctx) {
                                  report_page2(ctx.data, name) + report_page3(ctx.data, name)};
     for (const std::string& job : jobs) {
         std::unique_ptr<DosFile> prn = ctx.platform.fs().open("PRN", OpenMode::write_text);
-        if (!prn) {
-            // Saying nothing here would pass a lost report off as printed.
+        if (!prn || !print_job(*prn, job)) {
+            // Saying nothing here would pass a lost report off as printed; the pages after
+            // a failed job are not sent.
             message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
             return;
         }
-        print_job(*prn, job);
-        prn->close();
     }
 }
 

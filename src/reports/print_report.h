@@ -17,8 +17,9 @@ std::string report_page3(const RadioData& data, std::string_view working_file_na
 // All three pages in order.
 std::string report_text(const RadioData& data, std::string_view working_file_name);
 
-// Page 1 as one print job on "PRN", pages 2 and 3 as another. A printer device that cannot
-// be opened is reported with the printer's not-ready message and ends the report.
+// Page 1 as one print job on "PRN", pages 2 and 3 as another. A job that cannot be opened,
+// written or closed (a print command that fails) is reported with the printer's not-ready
+// message and ends the report.
 void print_report(AppContext& ctx);
 
 }  // namespace kt4

@@ -1,16 +1,25 @@
 // The main screen and its command loop, driven through the whole program from start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "app_fixture.h"
+#include "faulty_fs.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
+#include "platform/host_fs.h"
 #include "platform/keymap.h"
+#include "platform/printer_host.h"
 #include "program_runner.h"
+#include "programs.h"
+#include "reports/print_report.h"
+#include "temp_dir.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -417,19 +426,110 @@ TEST(Print, ReadyPrinterGetsTheReport) {
     EXPECT_NE(p.printed().find("150.00000"), std::string::npos);
 }
 
-TEST(BandSwitch, YesOffersTheSaveThenTakesTheDefaultsAnyway) {
-    HeadlessPlatform p;
-    skip_title(p);
-    std::string selector;
-    p.key(key::f9).key(key_y).then([&] { selector = p.screen_dump(); });
-    p.key(key::esc);  // leave the file selector without saving
-    std::string letter;
-    p.then([&] { letter = p.text(6, 9, 9); });
-    quit_program(p);
-    ASSERT_TRUE(run_program_with(p).exited_with(0));
-    EXPECT_NE(selector.find("File to Save"), std::string::npos) << selector;
-    EXPECT_EQ(letter, "U");
+// F7 through the host's printer with a print command: one that ends with an error is a
+// report not printed, and the channel pages are not sent after page 1 failed.
+TEST(Print, APrintCommandThatFailsShowsTheNotReadyMessage) {
+    struct Case {
+        const char* what;
+        std::string command;  // %s: the file the command writes
+        bool fails;
+    } cases[] = {{"fails", "|cat > %s; exit 1", true}, {"prints", "|cat >> %s", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir out_dir;
+        const std::filesystem::path out = out_dir / "printed.txt";
+        std::string command = c.command;
+        command.replace(command.find("%s"), 2, test::shell_quote(out.string()));
+        test::AppFixture f;
+        f.use_colour();
+        HostFsConfig config;
+        config.drive_roots[2] = f.p.root().string();
+        config.initial_host_directory = f.p.root().string();
+        config.open_printer = HostPrinter(printer_destination_from(command, "/usr/bin:/bin")).opener();
+        f.p.replace_fs(make_host_dos_fs(std::move(config)));
+        std::pair<int, int> not_ready{0, 0};
+        f.p.key(key::f7).key(key_y).then([&] { not_ready = f.p.find("Ooops, Printer not ready! Please try again."); });
+        if (c.fails) f.p.key(key::enter);
+        f.p.key(key::f8).key(key_y);
+        main_command_loop(f.ctx);
+        EXPECT_TRUE(f.p.script_done());
+        const std::string page1 = report_page1(f.ctx.data, "noname.ch");
+        if (c.fails) {
+            EXPECT_NE(not_ready.first, 0) << "no message";
+            EXPECT_EQ(test::read_file(out), page1);
+        } else {
+            EXPECT_EQ(not_ready.first, 0);
+            EXPECT_EQ(test::read_file(out), report_text(f.ctx.data, "noname.ch"));
+        }
+    }
 }
+
+// After Y to "do you want to save current data?", the band changes only once the data is
+// saved: a selector left with Esc or a save that fails keeps the band and every record.
+struct BandSave {
+    std::string name;
+    std::function<void(test::FaultyFs&)> fault;  // none: the disk takes the file
+    std::vector<KeyCode> keys;                    // in the selector, after the Y
+    bool saved;
+};
+
+void PrintTo(const BandSave& c, std::ostream* os) { *os << c.name; }
+
+class BandSwitchSave : public ::testing::TestWithParam<BandSave> {};
+
+TEST_P(BandSwitchSave, TheBandChangesOnlyWhenTheDataWasSaved) {
+    const BandSave& c = GetParam();
+    test::AppFixture f;
+    f.use_colour();
+    test::FaultyFs& faults = test::install_faulty_fs(f.p);
+    if (c.fault) c.fault(faults);
+    f.ctx.data.channels[0].name = {'Z', 'Z', 'Z', 'Z'};
+    const RadioData before = f.ctx.data;
+    ImageBuffer snapshot_before{};
+    std::vector<std::string> messages;
+    std::string letter, row1, bar;
+    f.p.then([&] { snapshot_before = f.ctx.saved_snapshot; }).key(key::f9).key(key_y);
+    for (KeyCode k : c.keys) f.p.then([&] { messages.push_back(message_text(f.p)); }).key(k);
+    f.p.then([&] {
+        letter = f.p.text(6, 9, 9);
+        row1 = grid_row_text(f.p, 0);
+        bar = f.p.text(25);
+    });
+    f.p.key(key::f8).key(key_y);
+    main_command_loop(f.ctx);
+    EXPECT_TRUE(f.p.script_done());
+    const bool file_written = std::filesystem::exists(f.p.root() / "noname.ch");
+    if (c.saved) {
+        EXPECT_EQ(f.ctx.data.band_index, 2);
+        EXPECT_EQ(letter, "U");
+        EXPECT_EQ(format_frequency(f.ctx.data.channels[0].rx_freq_hz), band_rx_text(2));
+        EXPECT_TRUE(file_written);
+        return;
+    }
+    EXPECT_TRUE(f.ctx.data == before);
+    EXPECT_EQ(f.ctx.data.band_index, 1);
+    EXPECT_EQ(f.ctx.saved_snapshot, snapshot_before);
+    EXPECT_EQ(f.ctx.settings.working_file_name, "noname.ch");
+    EXPECT_EQ(letter, "V");
+    EXPECT_EQ(row1.substr(0, 21), " 1-01  ZZZZ " + band_rx_text(1)) << row1;
+    EXPECT_EQ(bar, "  F1 Help F2 Common F3 Load F4 Save F5 Read F6 Write F7 Print F8 Quit F9 L/V/U  ");
+    EXPECT_FALSE(file_written);
+    // A failed save said so before the selector came back.
+    const bool failing = static_cast<bool>(c.fault);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("Sorry. Error writing file.", 0) == 0; }),
+              failing ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    F9, BandSwitchSave,
+    ::testing::Values(BandSave{"SelectorLeftWithEsc", {}, {key::esc}, false},
+                      BandSave{"DiskFull", [](test::FaultyFs& x) { x.disk_full_after = 300; },
+                               {key::enter, key::enter, key::esc}, false},
+                      BandSave{"CloseFails", [](test::FaultyFs& x) { x.close_fails = true; },
+                               {key::enter, key::enter, key::esc}, false},
+                      BandSave{"Saved", {}, {key::enter}, true}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- F7
 

@@ -73,6 +73,25 @@ TEST_F(E2e, PrinterThatCannotTakeAJobIsNotReadyAndNothingIsPrinted) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
+TEST_F(E2e, PrintCommandThatFailsIsReportedAndTheChannelPagesAreNotSent) {
+    const fs::path printed = s.home() / "printed.txt";
+    const std::string command = "|cat > " + test::shell_quote(printed.string()) + "; exit 1";
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_PRN", command}})));
+    s.key("F7");
+    ASSERT_SHOWS(s, "Channel Data will be printed. Is printer ready?");
+    s.key("y");
+    ASSERT_SHOWS(s, "Ooops, Printer not ready! Please try again.");
+    EXPECT_TRUE(s.screen().contains(" Push a key "));
+    s.key("x");
+    ASSERT_TRUE(s.wait_gone("Printer not ready")) << s.text();
+    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    // The command got page 1 and failed; pages 2 and 3 never went.
+    const std::string got = read_file(printed);
+    EXPECT_NE(got.find("HARDWARE ENVIRONMENT"), std::string::npos) << got;
+    EXPECT_EQ(got.find("RX DATA"), std::string::npos) << got;
+    ASSERT_NO_FATAL_FAILURE(quit_cleanly());
+}
+
 TEST_F(E2e, BandSwitchCyclesThroughTheBandsAskingEachTimeAboutSaving) {
     ASSERT_NO_FATAL_FAILURE(open_main());
     const fs::path data = s.work() / "noname.ch";

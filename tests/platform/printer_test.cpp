@@ -2,7 +2,12 @@
 // arrive.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
 
 #include "platform/host_fs.h"
 #include "platform/printer_host.h"
@@ -24,6 +29,25 @@ std::filesystem::path fake_lp(const TempDir& dir, const std::string& subdir, con
     std::filesystem::permissions(p, mode);
     return p;
 }
+
+// A pseudo-terminal pair; the slave's path is a character device nobody else uses.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slave_path_ = ::ptsname(master_);
+    }
+    ~PseudoTerminal() { ::close(master_); }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    const std::string& slave_path() const { return slave_path_; }
+
+private:
+    int master_ = -1;
+    std::string slave_path_;
+};
 
 bool print(const HostPrinter& printer, const std::string& text) {
     auto job = printer.open_job();
@@ -70,6 +94,7 @@ TEST(PrinterStatus, NoDestinationReadsNotSelected) {
 
 TEST(PrinterStatus, FollowsWhatTheDestinationCanTake) {
     TempDir dir;
+    const PseudoTerminal terminal;  // a device that takes a job
     dir.write("existing.txt", "");
     dir.write("ro.txt", "");
     std::filesystem::permissions(dir / "ro.txt", std::filesystem::perms(0444));
@@ -83,12 +108,12 @@ TEST(PrinterStatus, FollowsWhatTheDestinationCanTake) {
     } cases[] = {
         {(dir / "new.txt").string(), 0x90},
         {(dir / "existing.txt").string(), 0x90},
-        {"/dev/null", 0x90},
+        {terminal.slave_path(), 0x90},
         {(dir / "ro.txt").string(), 0x08},
         {(dir / "locked/new.txt").string(), 0x08},
         {(dir / "no-dir/new.txt").string(), 0x08},
         {dir.str(), 0x08},
-        {"|cat > /dev/null", 0x90},
+        {"|cat > out.txt", 0x90},
         {"|lp -d office", 0x90},
         {"|" + lp.string(), 0x90},
         {"|no-such-print-command-here -x", 0x08},
@@ -138,8 +163,11 @@ TEST(PrinterJobs, PipedToACommandOrToLp) {
 }
 
 TEST(PrinterJobs, AFailingCommandFailsTheCloseAndOneThatStopsReadingDoesNotKillUs) {
-    const HostPrinter failing(printer_destination_from("|cat > /dev/null; exit 3", "/usr/bin:/bin"));
+    TempDir dir;
+    const auto out = dir / "printed.txt";
+    const HostPrinter failing(printer_destination_from("|cat > '" + out.string() + "'; exit 3", "/usr/bin:/bin"));
     EXPECT_FALSE(print(failing, "text"));
+    EXPECT_EQ(read_file(out), "text");  // it ran, took the job and failed all the same
 
     const HostPrinter deaf(printer_destination_from("|true", "/usr/bin:/bin"));
     auto job = deaf.open_job();

@@ -196,5 +196,50 @@ TEST_F(SimRadioTest, DsrDropsAfterTheSetNumberOfBytes) {
     EXPECT_EQ(radio->received().size(), 50u);
 }
 
+// 100 bytes of one image, then after a gap a whole other image: a pause of more than a
+// second or DTR dropping in between starts the second transfer clean.
+TEST_F(SimRadioTest, ATransferEndsAtAPauseOfMoreThanASecondOrWhenDtrDrops) {
+    struct Case {
+        const char* what;
+        unsigned pause_ms;  // from the last byte of the first to the first of the second
+        bool drop_dtr;
+        bool clean;
+    } cases[] = {{"pause", 1001, false, true}, {"dtr", 8, true, true}, {"exactly a second", 1000, false, false}};
+    std::vector<std::uint8_t> first(radio_image_size), second(radio_image_size);
+    for (std::size_t i = 0; i < radio_image_size; ++i) {
+        first[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        second[i] = static_cast<std::uint8_t>(i * 37 + 200);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = std::make_shared<SimRadio>();
+        p.attach_serial(0, r);
+        ASSERT_TRUE(port_open());
+        for (std::size_t i = 0; i < 100; ++i) {
+            p.delay_ms(4);
+            p.serial_send(0, first[i]);
+        }
+        if (c.drop_dtr) p.serial_set_modem_control(0, 0);
+        p.delay_ms(c.pause_ms - 4);
+        ASSERT_TRUE(port_open());
+        for (std::uint8_t b : second) {
+            p.delay_ms(4);
+            p.serial_send(0, b);
+        }
+        const std::vector<std::uint8_t> head(first.begin(), first.begin() + 100);
+        if (c.clean) {
+            EXPECT_EQ(r->images(), std::vector<std::vector<std::uint8_t>>{second});
+            EXPECT_EQ(r->discarded(), std::vector<std::vector<std::uint8_t>>{head});
+        } else {
+            // One transfer: the image is what a real radio would have stored, shifted.
+            std::vector<std::uint8_t> shifted = head;
+            shifted.insert(shifted.end(), second.begin(), second.end() - 100);
+            EXPECT_EQ(r->images(), std::vector<std::vector<std::uint8_t>>{shifted});
+            EXPECT_TRUE(r->discarded().empty());
+        }
+        EXPECT_EQ(r->received().size(), 100 + radio_image_size);
+    }
+}
+
 }  // namespace
 }  // namespace kt4::test

@@ -304,6 +304,11 @@ public:
     std::vector<OpenMode> modes;
     int closed = 0;
     int opens_allowed = 100;
+    // Job n (0-based) fails: its write (-1, nothing taken), a short write (half taken),
+    // or its close (a print command that ends with an error).
+    enum class Fault { none, write, short_write, close };
+    Fault fault = Fault::none;
+    std::size_t faulty_job = 0;
 
     std::unique_ptr<DosFile> open(std::string_view path, OpenMode mode, DosError* error) override {
         if (path != "PRN") return inner_->open(path, mode, error);
@@ -336,6 +341,9 @@ private:
         long read(void*, std::size_t) override { return -1; }
         long write(const void* data, std::size_t count) override {
             if (closed_) return -1;
+            const bool faulty = n_ == fs_.faulty_job;
+            if (faulty && fs_.fault == Fault::write) return -1;
+            if (faulty && fs_.fault == Fault::short_write) count /= 2;
             fs_.jobs[n_].append(static_cast<const char*>(data), count);
             return static_cast<long>(count);
         }
@@ -344,7 +352,7 @@ private:
         bool close() override {
             if (!closed_) ++fs_.closed;
             closed_ = true;
-            return true;
+            return !(n_ == fs_.faulty_job && fs_.fault == Fault::close);
         }
 
     private:
@@ -419,6 +427,41 @@ TEST_F(PrintReport, ChannelPagesThatCannotOpenAreReportedAfterPageOne) {
     EXPECT_EQ(fs.jobs[0], test::defaults_page1("noname.ch"));
     EXPECT_NE(at.first, 0) << "no message";
     EXPECT_TRUE(p.script_done());
+}
+
+// A job whose write or close fails is a report not printed: the not-ready message, and
+// the pages after it are not sent. Every job that was opened is closed.
+TEST_F(PrintReport, AJobThatFailsIsReportedAndThePagesAfterItAreNotSent) {
+    using Fault = JobRecordingFs::Fault;
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::size_t job;
+    } cases[] = {{"write of page 1", Fault::write, 0},       {"short write of page 1", Fault::short_write, 0},
+                 {"close of page 1", Fault::close, 0},       {"write of pages 2-3", Fault::write, 1},
+                 {"short write of pages 2-3", Fault::short_write, 1}, {"close of pages 2-3", Fault::close, 1}};
+    JobRecordingFs& fs = record_jobs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs.jobs.clear();
+        fs.closed = 0;
+        fs.fault = c.fault;
+        fs.faulty_job = c.job;
+        const std::string before = p.screen_dump();
+        std::vector<std::pair<int, int>> message, prompt;
+        p.then([&] {
+             message.push_back(p.find("Ooops, Printer not ready! Please try again."));
+             prompt.push_back(p.find(" Push a key "));
+         }).key(key::enter);
+        print_report(ctx);
+        EXPECT_TRUE(p.script_done());
+        ASSERT_EQ(message.size(), 1u) << "no message box";
+        EXPECT_NE(message[0].first, 0) << "no not-ready message";
+        EXPECT_NE(prompt[0].first, 0) << "not the press-a-key kind";
+        EXPECT_EQ(fs.jobs.size(), c.job + 1) << "a job was started after the failed one";
+        EXPECT_EQ(fs.closed, static_cast<int>(c.job + 1));
+        EXPECT_EQ(p.screen_dump(), before);
+    }
 }
 
 }  // namespace

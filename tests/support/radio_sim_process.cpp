@@ -15,7 +15,8 @@ extern char** environ;
 
 namespace kt4::test {
 
-RadioSimProcess::RadioSimProcess(const std::vector<std::string>& options, int end_signal) : end_signal_(end_signal) {
+RadioSimProcess::RadioSimProcess(const std::vector<std::string>& options, int end_signal, const std::string& messages)
+    : end_signal_(end_signal) {
     int out[2], in[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     if (::pipe2(in, O_CLOEXEC) != 0) {
@@ -27,7 +28,10 @@ RadioSimProcess::RadioSimProcess(const std::vector<std::string>& options, int en
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
-    std::vector<std::string> args = {kt4_tool_path(), "radio-sim", "-q"};
+    if (!messages.empty())
+        posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {kt4_tool_path(), "radio-sim"};
+    if (messages.empty()) args.push_back("-q");
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

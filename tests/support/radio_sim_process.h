@@ -1,7 +1,8 @@
 // kt4-tool radio-sim of this build as a child process, for the tests that put a simulated
 // radio behind a real serial line: "-q" and the test's options, its pseudo-terminal's path
 // (the first line it prints, once its line, link and signals are set up), PTT by signal or
-// by a key on its standard input, and its exit status.
+// by a key on its standard input, and its exit status. With a `messages` file it is not
+// quiet, and what it says goes there.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +16,8 @@ class RadioSimProcess {
 public:
     // `end_signal` ends the simulator when the object goes: SIGTERM lets it remove its
     // --link; SIGKILL does not wait for it to hand over echoes nobody reads any more.
-    explicit RadioSimProcess(const std::vector<std::string>& options, int end_signal);
+    explicit RadioSimProcess(const std::vector<std::string>& options, int end_signal,
+                             const std::string& messages = {});
     ~RadioSimProcess();
     RadioSimProcess(const RadioSimProcess&) = delete;
     RadioSimProcess& operator=(const RadioSimProcess&) = delete;

@@ -3,9 +3,11 @@
 //
 // On a read the radio sends its stored image when PTT is pressed (press_ptt, or at a set
 // virtual time), one byte per 11 bit times at 9600 baud. On a write it collects every byte
-// it gets and echoes each one (optionally late). Faults: no DSR (no interface box), DSR
-// dropping after N received bytes, silence, stalling after N bytes sent, one corrupted
-// byte, line errors on a given byte.
+// it gets and echoes each one (optionally late); as kt4-tool radio-sim does, every 469
+// bytes of one transfer are an image, and a pause of more than a second between bytes or
+// DTR dropping ends the transfer under way, whose bytes are discarded. Faults: no DSR (no
+// interface box), DSR dropping after N received bytes, silence, stalling after N bytes
+// sent, one corrupted byte, line errors on a given byte.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,12 @@ public:
     void press_ptt();
 
     // ---- What a test reads.
+    // Every byte received, transfers and all.
     const std::vector<std::uint8_t>& received() const { return received_; }
+    // The complete images received (469 bytes of one transfer each), and the transfers
+    // that ended before they were whole, in order.
+    const std::vector<std::vector<std::uint8_t>>& images() const { return images_; }
+    const std::vector<std::vector<std::uint8_t>>& discarded() const { return discarded_; }
     // Bytes the program took with receive (in order).
     const std::vector<std::uint8_t>& delivered() const { return delivered_; }
     // Bytes the radio has put on the line (image bytes and echoes).
@@ -67,6 +74,8 @@ public:
 
     // Line time of one byte at 9600 baud, 8N2 (11 bits), in microseconds.
     static constexpr std::int64_t byte_time_us = 11 * 1'000'000 / 9600;
+    // A longer pause between received bytes ends the transfer under way.
+    static constexpr std::int64_t transfer_pause_ms = 1000;
 
 private:
     struct OutByte {
@@ -78,6 +87,7 @@ private:
     // Queues one byte the radio sends, starting no earlier than `earliest_us`.
     void emit(std::uint8_t value, std::int64_t earliest_us);
     std::optional<std::int64_t> head_ready_us(std::int64_t now_us);
+    void end_transfer();
 
     std::vector<std::uint8_t> image_;
     std::vector<OutByte> out_;  // everything the radio has put on the line
@@ -89,6 +99,8 @@ private:
     std::map<std::size_t, std::uint16_t> line_errors_;
     std::vector<std::uint8_t> received_;
     std::vector<std::int64_t> receive_times_;
+    std::vector<std::uint8_t> transfer_;  // the transfer under way
+    std::vector<std::vector<std::uint8_t>> images_, discarded_;
     std::vector<std::uint8_t> delivered_;
     std::optional<std::uint8_t> init_params_;
     std::optional<std::uint8_t> mcr_;

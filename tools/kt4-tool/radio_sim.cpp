@@ -7,11 +7,18 @@
 // echoed one by one and collected, and every 469 of them are saved to a file. A
 // pseudo-terminal has no DSR line, so "dropping DSR" hangs the line up instead (the other
 // end then reads DSR off and every transfer fails), and the simulator ends.
+//
+// Every receive starts clean: a pause of more than a second between bytes, or the other
+// end closing the line (which drops DTR on a real port; a pseudo-terminal has no DTR
+// either), ends the transfer under way. The bytes of a transfer that did not reach 469
+// are reported and go to "<save file>.partial", never over the last complete image.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +26,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +42,10 @@ namespace kt4::tool {
 namespace {
 
 constexpr std::int64_t byte_time_ns = 11LL * 1'000'000'000 / 9600;  // 8N2: 11 bits
+// A longer silence between received bytes ends the transfer under way.
+constexpr std::int64_t session_pause_ns = 1'000'000'000;
+// Byte counts beyond this are typing errors (it is over two million transfers).
+constexpr std::size_t max_byte_count = 1'000'000'000;
 
 std::int64_t now_ns() {
     timespec ts{};
@@ -64,9 +74,12 @@ class Simulator {
 public:
     Simulator(Options o, std::vector<std::uint8_t> image) : o_(std::move(o)), image_(std::move(image)) {
         if (o_.stop_half) o_.stop_after = radio_image_size / 2;
+        partial_file_ = o_.save_file + ".partial";
     }
 
-    int run(int master, int slave, int signals) {
+    // `line_watch`: an inotify descriptor that reports the other end closing the slave
+    // (-1: none, and only a pause ends a transfer).
+    int run(int master, int slave, int signals, int line_watch) {
         master_ = master;
         slave_ = slave;
         bool watch_stdin = true;
@@ -74,13 +87,12 @@ public:
         bool auto_ptt_done = o_.ptt_after_ms < 0;
         while (!done_) {
             std::int64_t wake = -1;
-            if (sending_) wake = next_send_ns_;
-            if (!auto_ptt_done) {
-                const std::int64_t at = started + o_.ptt_after_ms * 1'000'000;
-                wake = wake < 0 ? at : std::min(wake, at);
-            }
-            pollfd fds[3] = {{master_, POLLIN, 0}, {signals, POLLIN, 0}, {0, POLLIN, 0}};
-            const nfds_t n = watch_stdin ? 3 : 2;
+            auto wake_at = [&wake](std::int64_t at) { wake = wake < 0 ? at : std::min(wake, at); };
+            if (sending_) wake_at(next_send_ns_);
+            if (!auto_ptt_done) wake_at(started + o_.ptt_after_ms * 1'000'000);
+            if (!received_.empty()) wake_at(last_received_ns_ + session_pause_ns + 1);
+            pollfd fds[4] = {{master_, POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
+            const nfds_t n = watch_stdin ? 4 : 3;
             timespec ts{};
             timespec* tp = nullptr;
             if (wake >= 0) {
@@ -91,6 +103,8 @@ public:
             }
             const int r = ::ppoll(fds, n, tp, nullptr);
             if (r < 0 && errno != EINTR) return fail("poll");
+            if (!received_.empty() && now_ns() - last_received_ns_ > session_pause_ns)
+                end_transfer("a pause of more than 1 s");
             if (!auto_ptt_done && now_ns() >= started + o_.ptt_after_ms * 1'000'000) {
                 auto_ptt_done = true;
                 press_ptt();
@@ -102,16 +116,18 @@ public:
                     else finish("stopped by a signal");
                 }
             }
-            if (r > 0 && watch_stdin && (fds[2].revents & (POLLIN | POLLHUP))) {
+            if (r > 0 && watch_stdin && (fds[3].revents & (POLLIN | POLLHUP))) {
                 char c[64];
                 const ssize_t got = ::read(0, c, sizeof c);
                 if (got > 0) press_ptt();
                 else watch_stdin = false;  // end of input: only the signal presses PTT now
             }
-            if (r > 0 && (fds[0].revents & POLLIN)) take_input();
+            // Before the line's new bytes: they may come from whoever opens it next.
+            if (r > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
+            if (r > 0 && master_ >= 0 && (fds[0].revents & POLLIN)) take_input();
             if (sending_ && now_ns() >= next_send_ns_) send_next_image_byte();
         }
-        save_partial();
+        end_transfer(line_dropped_ ? "DSR dropped" : "the simulator ended");
         if (master_ >= 0) drain();
         return 0;
     }
@@ -120,6 +136,8 @@ private:
     void say(const std::string& text) {
         if (!o_.quiet) std::fprintf(stderr, "radio-sim: %s\n", text.c_str());
     }
+    // Problems are told also when quiet.
+    void warn(const std::string& text) { std::fprintf(stderr, "radio-sim: %s\n", text.c_str()); }
     int fail(const char* what) {
         std::fprintf(stderr, "radio-sim: %s: %s\n", what, std::strerror(errno));
         return 1;
@@ -142,6 +160,7 @@ private:
     void hang_up() {
         ::close(master_);
         master_ = -1;
+        line_dropped_ = true;
         finish("DSR dropped: line hung up after " + std::to_string(line_bytes_) + " bytes");
     }
 
@@ -195,51 +214,91 @@ private:
         }
     }
 
-    void take_input() {
+    // The other end closed the line: what it sent before is all there is of its transfer.
+    void take_line_events(int line_watch) {
+        alignas(inotify_event) char buf[4096];
+        bool closed = false;
+        for (;;) {
+            const ssize_t n = ::read(line_watch, buf, sizeof buf);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+                if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) closed = true;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        if (!closed || master_ < 0) return;
+        // A read that finds nothing waits for bytes still on their way through the
+        // terminal's buffers, so everything written before the close is taken first.
+        const int flags = ::fcntl(master_, F_GETFL);
+        ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        while (master_ >= 0 && !done_ && take_input()) {
+        }
+        if (master_ >= 0) ::fcntl(master_, F_SETFL, flags);
+        end_transfer("the line was closed (DTR dropped)");
+    }
+
+    // Reads what the line holds; false when nothing was there.
+    bool take_input() {
         std::uint8_t buf[512];
         const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return;  // EIO while nobody holds the line open: nothing to do
+        if (n <= 0) return false;  // EIO while nobody holds the line open: nothing to do
+        const std::int64_t now = now_ns();
         for (ssize_t i = 0; i < n && !done_; ++i) {
             if (o_.drop_dsr_after && *o_.drop_dsr_after == 0) {
                 hang_up();
-                return;
+                return true;
             }
+            if (!received_.empty() && now - last_received_ns_ > session_pause_ns)
+                end_transfer("a pause of more than 1 s");
             received_.push_back(buf[i]);
+            last_received_ns_ = now;
             put_byte(buf[i]);  // the radio echoes what it gets
-            if (line_dropped_after_count()) return;
+            if (line_dropped_after_count()) return true;
             if (received_.size() == radio_image_size) {
-                save(received_);
+                save(o_.save_file, received_);
+                say("received " + std::to_string(received_.size()) + " bytes, saved to " + o_.save_file);
                 received_.clear();
                 if (o_.once) finish("done");
             }
         }
+        return true;
     }
 
-    void save(const std::vector<std::uint8_t>& bytes) {
-        std::ofstream out(o_.save_file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) say("cannot write " + o_.save_file);
-        else say("received " + std::to_string(bytes.size()) + " bytes, saved to " + o_.save_file);
+    // A transfer that did not come whole: reported, kept apart, and gone from the radio.
+    void end_transfer(const std::string& why) {
+        if (received_.empty()) return;
+        const std::size_t count = received_.size();
+        const bool kept = save(partial_file_, received_);
+        received_.clear();
+        say("discarded " + std::to_string(count) + " bytes of an unfinished transfer (" + why + ")" +
+            (kept ? "; they are in " + partial_file_ : std::string()));
     }
 
-    void save_partial() {
-        if (!received_.empty()) save(received_);
+    bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        std::string error;
+        if (write_bytes(path, bytes.data(), bytes.size(), error)) return true;
+        warn("cannot save " + std::to_string(bytes.size()) + " bytes: " + error);
+        return false;
     }
 
     Options o_;
     std::vector<std::uint8_t> image_;
+    std::string partial_file_;
     int master_ = -1;
     int slave_ = -1;
     bool done_ = false;
+    bool line_dropped_ = false;
     bool sending_ = false;
     std::size_t image_pos_ = 0;
     std::int64_t next_send_ns_ = 0;
     std::size_t sent_ = 0;
     std::size_t line_bytes_ = 0;
-    std::vector<std::uint8_t> received_;
+    std::vector<std::uint8_t> received_;  // the transfer under way
+    std::int64_t last_received_ns_ = 0;
 };
 
+// One-line reasons for refusing an option's value.
 bool load_image(const Options& o, std::vector<std::uint8_t>& image, std::string& error) {
     if (o.image_file.empty()) {
         const std::string bands = "LVU";
@@ -247,19 +306,67 @@ bool load_image(const Options& o, std::vector<std::uint8_t>& image, std::string&
         image.assign(img.begin(), img.end());
         return true;
     }
-    std::ifstream in(o.image_file, std::ios::binary);
-    if (!in) {
-        error = o.image_file + ": " + std::strerror(errno);
+    struct stat st{};
+    if (o.image_file != "-" && ::stat(o.image_file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = o.image_file + ": is a directory, not an image";
         return false;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!read_bytes(o.image_file, image_size, bytes, error)) return false;
     // A data file holds the radio image in its first 469 bytes.
     if (bytes.size() != radio_image_size && bytes.size() != image_size) {
-        error = o.image_file + ": not a 469-byte radio image or a 664-byte data file";
+        error = o.image_file + ": " + (bytes.size() > image_size ? "more than 664" : std::to_string(bytes.size())) +
+                " bytes, not a 469-byte radio image or a 664-byte data file";
         return false;
     }
     image.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(radio_image_size));
     return true;
+}
+
+// A file the simulator will write: not a directory, in a directory that is there.
+bool check_output(const std::string& path, std::string& error) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return true;
+        error = path + ": is a directory";
+        return false;
+    }
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    error = path + ": no such directory";
+    return false;
+}
+
+// The link a user asked for: a new name, or one that radio-sim made for a terminal that is
+// gone (a simulator that was killed) or is ours. Anything else is the user's and stays.
+bool may_make_link(const std::string& link, const std::string& slave_path, std::string& error) {
+    struct stat st{};
+    if (::lstat(link.c_str(), &st) != 0) return true;
+    std::string target;
+    if (S_ISLNK(st.st_mode)) {
+        char buf[4096];
+        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+        if (n > 0) target.assign(buf, static_cast<std::size_t>(n));
+    }
+    if (target.rfind("/dev/pts/", 0) != 0) {
+        error = link + ": already exists and is not a simulator's link; it is left as it is";
+        return false;
+    }
+    if (target != slave_path && ::stat(target.c_str(), &st) == 0) {
+        error = link + ": links to " + target + ", a terminal in use; it is left as it is";
+        return false;
+    }
+    if (::unlink(link.c_str()) == 0 || errno == ENOENT) return true;
+    error = os_error(link);
+    return false;
+}
+
+// Removes the link at exit only while it is still the one made for this terminal.
+void remove_own_link(const std::string& link, const std::string& slave_path) {
+    char buf[4096];
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == slave_path) ::unlink(link.c_str());
 }
 
 struct TerminalMode {
@@ -286,31 +393,48 @@ int cmd_radio_sim(int argc, char** argv) {
     app.add_option("--image", o.image_file, "data file (664 bytes) or radio image (469 bytes) sent on PTT");
     app.add_option("--band", o.band, "band whose default image is sent when there is no --image (L, V, U)")
         ->check(CLI::IsMember({'L', 'V', 'U'}));
-    app.add_option("--save", o.save_file, "where received images are written (469 bytes)");
+    app.add_option("--save", o.save_file,
+                   "where received images are written (469 bytes); an unfinished one goes to FILE.partial");
     app.add_option("--path-file", o.path_file, "also write the terminal's path to this file");
-    app.add_option("--link", o.link, "make a symbolic link to the terminal here (for KT4_COM1), removed at exit");
+    app.add_option("--link", o.link,
+                   "make a symbolic link to the terminal here (for KT4_COM1), removed at exit; an existing "
+                   "name is refused unless it is a link that radio-sim left behind");
     app.add_flag("--silent", o.silent, "never send anything: no image, no echo");
-    app.add_option("--stop-after", o.stop_after, "stop sending (image and echoes) after N bytes");
+    // Counts of bytes on the line, over the whole run.
+    const auto byte_count = CLI::Range(std::size_t{0}, max_byte_count);
+    app.add_option("--stop-after", o.stop_after, "stop sending (image and echoes) after N bytes")->check(byte_count);
     app.add_flag("--stop-half", o.stop_half, "stop sending half-way (after 234 bytes)");
-    app.add_option("--corrupt", o.corrupt_index, "XOR byte K of what the radio sends with --corrupt-mask");
+    app.add_option("--corrupt", o.corrupt_index, "XOR byte K (0 to 468) of what the radio sends with --corrupt-mask")
+        ->check(CLI::Range(std::size_t{0}, radio_image_size - 1));
     app.add_option("--corrupt-mask", o.corrupt_mask, "mask for --corrupt (default 0xFF)")->check(CLI::Range(1, 255));
     app.add_option("--drop-dsr-after", o.drop_dsr_after,
-                   "hang up after N bytes in either direction (0: at PTT or the first byte)");
-    app.add_option("--ptt-after", o.ptt_after_ms, "press PTT by itself after this many milliseconds");
+                   "hang up after N bytes in either direction (0: at PTT or the first byte)")
+        ->check(byte_count);
+    app.add_option("--ptt-after", o.ptt_after_ms, "press PTT by itself after this many milliseconds")
+        ->check(CLI::Range(0L, 86'400'000L));
     app.add_flag("--once", o.once, "end after one transfer (469 bytes sent or received)");
     app.add_flag("-q,--quiet", o.quiet, "no progress messages on standard error");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
     std::vector<std::uint8_t> image;
     std::string error;
-    if (!load_image(o, image, error)) {
-        std::fprintf(stderr, "kt4-tool radio-sim: %s\n", error.c_str());
-        return 1;
+    const bool usable = load_image(o, image, error) && check_output(o.save_file, error) &&
+                        (o.path_file.empty() || check_output(o.path_file, error));
+    if (!usable) {
+        error_line("radio-sim", error);
+        return exit_usage;
+    }
+    if (!o.image_file.empty()) {
+        ImageBuffer buffer{};
+        std::copy(image.begin(), image.end(), buffer.begin());
+        if (const std::string problems = verdict_problems(buffer, ImageForm::radio); !problems.empty())
+            std::fprintf(stderr, "radio-sim: warning: %s: %s; it is sent as it is\n", o.image_file.c_str(),
+                         problems.c_str());
     }
 
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        std::fprintf(stderr, "kt4-tool radio-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+        error_line("radio-sim", std::string("no pseudo-terminal: ") + std::strerror(errno));
         return 1;
     }
     const std::string slave_path = ::ptsname(master);
@@ -318,7 +442,7 @@ int cmd_radio_sim(int argc, char** argv) {
     // mode keeps the line discipline from echoing the radio's own bytes back to it.
     const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
-        std::fprintf(stderr, "kt4-tool radio-sim: %s: %s\n", slave_path.c_str(), std::strerror(errno));
+        error_line("radio-sim", os_error(slave_path));
         return 1;
     }
     termios t{};
@@ -328,6 +452,10 @@ int cmd_radio_sim(int argc, char** argv) {
     ::cfsetospeed(&t, B9600);
     t.c_cflag |= CSTOPB | CLOCAL | CREAD;
     ::tcsetattr(slave, TCSANOW, &t);
+    // Opened before the watch: only the other end's closes are reported.
+    const int line_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (line_watch >= 0 && ::inotify_add_watch(line_watch, slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+        std::fprintf(stderr, "radio-sim: warning: closing the line is not noticed: %s\n", std::strerror(errno));
 
     sigset_t set;
     sigemptyset(&set);
@@ -338,20 +466,27 @@ int cmd_radio_sim(int argc, char** argv) {
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
     const int signals = ::signalfd(-1, &set, SFD_CLOEXEC);
     if (signals < 0) {
-        std::fprintf(stderr, "kt4-tool radio-sim: signalfd: %s\n", std::strerror(errno));
+        error_line("radio-sim", std::string("signalfd: ") + std::strerror(errno));
         return 1;
     }
 
     if (!o.link.empty()) {
-        ::unlink(o.link.c_str());
+        if (!may_make_link(o.link, slave_path, error)) {
+            error_line("radio-sim", "--link " + error);
+            return exit_usage;
+        }
         if (::symlink(slave_path.c_str(), o.link.c_str()) != 0) {
-            std::fprintf(stderr, "kt4-tool radio-sim: %s: %s\n", o.link.c_str(), std::strerror(errno));
-            return 1;
+            error_line("radio-sim", "--link " + os_error(o.link));
+            return exit_usage;
         }
     }
     if (!o.path_file.empty()) {
-        std::ofstream pf(o.path_file, std::ios::trunc);
-        pf << slave_path << '\n';
+        const std::string line = slave_path + '\n';
+        if (!write_bytes(o.path_file, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), error)) {
+            error_line("radio-sim", error);
+            if (!o.link.empty()) remove_own_link(o.link, slave_path);
+            return 1;
+        }
     }
     std::printf("%s\n", slave_path.c_str());
     std::fflush(stdout);
@@ -363,9 +498,9 @@ int cmd_radio_sim(int argc, char** argv) {
     TerminalMode mode;
     mode.keys_unbuffered();
     Simulator sim(o, image);
-    const int rc = sim.run(master, slave, signals);
+    const int rc = sim.run(master, slave, signals, line_watch);
     ::close(slave);
-    if (!o.link.empty()) ::unlink(o.link.c_str());
+    if (!o.link.empty()) remove_own_link(o.link, slave_path);
     return rc;
 }
 

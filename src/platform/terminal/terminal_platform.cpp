@@ -20,6 +20,7 @@
 #include "platform/host_fs.h"
 #include "platform/printer_host.h"
 #include "platform/serial_posix.h"
+#include "platform/terminal/crash_restore.h"
 #include "platform/terminal/screen_writer.h"
 
 namespace kt4 {
@@ -168,6 +169,7 @@ private:
     std::array<struct sigaction, std::size(screen_signals)> saved_screen_actions_{};
     std::array<struct sigaction, std::size(ignored_signals)> saved_ignored_actions_{};
     bool ignored_installed_ = false;
+    std::optional<CrashRestore> crash_restore_;
 
     KeyDecoder decoder_;
     std::optional<ScreenWriter> writer_;
@@ -254,6 +256,12 @@ void TerminalPlatform::ensure_screen() {
 
     writer_.emplace(std::move(*caps));
     send(writer_->begin());
+    if (options_.handle_signals) {
+        // The way back, prepared now: a fault handler cannot build it.
+        const TerminalCaps& c = writer_->caps();
+        crash_restore_.emplace(out_fd_, in_fd_, saved_termios_,
+                               c.exit_attributes + c.show_cursor + c.leave_screen + c.keypad_local);
+    }
     take_size();
 }
 
@@ -267,6 +275,7 @@ void TerminalPlatform::shut_screen() {
     }
     if (have_saved_termios_) tcsetattr(in_fd_, TCSADRAIN, &saved_termios_);
     have_saved_termios_ = false;
+    crash_restore_.reset();
     if (signals_installed_) {
         for (std::size_t i = 0; i < std::size(screen_signals); ++i)
             sigaction(screen_signals[i], &saved_screen_actions_[i], nullptr);

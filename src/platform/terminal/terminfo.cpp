@@ -7,6 +7,7 @@
 #undef clear_screen
 #undef cursor_address
 #undef eat_newline_glitch
+#undef keypad_local
 #undef set_background
 #undef set_foreground
 
@@ -80,6 +81,7 @@ std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::str
     caps.leave_screen = string_cap("rmcup");
     caps.enter_auto_margins = string_cap("smam");
     caps.exit_auto_margins = string_cap("rmam");
+    caps.keypad_local = string_cap("rmkx");
     caps.bell = string_cap("bel");
     caps.cursor_address = string_cap("cup");
     caps.set_foreground = string_cap("setaf");

@@ -14,6 +14,7 @@ struct TerminalCaps {
     std::string hide_cursor, show_cursor, tall_cursor;
     std::string enter_screen, leave_screen;  // the alternate screen, when there is one
     std::string enter_auto_margins, exit_auto_margins;
+    std::string keypad_local;      // the keypad's normal mode (the program never leaves it)
     std::string bell;
     std::string cursor_address;    // format: row, column (0-based)
     std::string set_foreground, set_background;  // format: ANSI colour number

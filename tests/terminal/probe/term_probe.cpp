@@ -3,10 +3,19 @@
 // records every key it reads in a file until F10.
 //
 //   kt4_term_probe <record-file> [-b]      (-b: monochrome, no colour test)
+//   kt4_term_probe <record-file> --fault KIND
+//
+// With --fault it draws the same screen with the cursor hidden, records "ready", and
+// at the first key dies of a deliberate fault: segv (a write to a page it may not
+// touch), stack (a stack overflow), bus (a read past the end of a mapped file), fpe,
+// ill (raised) or abrt (abort).
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,11 +38,41 @@ void record(std::FILE* f, const char* line) {
     std::fflush(f);
 }
 
+// Deep enough to run out of stack: every frame keeps a buffer and works after the call.
+[[gnu::noinline]] int recurse(volatile char* previous, unsigned long depth) {
+    volatile char buffer[1024];
+    buffer[0] = previous ? previous[0] : 1;
+    if (depth == 0) return buffer[0];
+    return recurse(buffer, depth - 1) + buffer[1];
+}
+
+// Returns only when `kind` is unknown.
+void fault(const char* kind) {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (std::strcmp(kind, "segv") == 0) {
+        void* p = mmap(nullptr, static_cast<std::size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) *static_cast<volatile char*>(p) = 1;
+    } else if (std::strcmp(kind, "stack") == 0) {
+        recurse(nullptr, ~0UL);
+    } else if (std::strcmp(kind, "bus") == 0) {
+        std::FILE* f = std::tmpfile();  // empty: its first page is past its end
+        void* p = f ? mmap(nullptr, static_cast<std::size_t>(page), PROT_READ, MAP_SHARED, fileno(f), 0) : MAP_FAILED;
+        if (p != MAP_FAILED) std::printf("%d", *static_cast<volatile char*>(p));
+    } else if (std::strcmp(kind, "fpe") == 0) {
+        raise(SIGFPE);
+    } else if (std::strcmp(kind, "ill") == 0) {
+        raise(SIGILL);
+    } else if (std::strcmp(kind, "abrt") == 0) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const bool mono = argc > 2 && std::strcmp(argv[2], "-b") == 0;
+    const char* fault_kind = argc > 3 && std::strcmp(argv[2], "--fault") == 0 ? argv[3] : nullptr;
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out) return 2;
     char line[64];
@@ -70,6 +109,15 @@ int main(int argc, char** argv) {
                          static_cast<std::uint8_t>(bg << 4 | 0x07));
     constexpr std::uint8_t samples[] = {0x07, 0x0F, 0x70, 0xF0, 0x1E, 0x4F};
     for (int i = 0; i < 6; ++i) kt4::put_text_at(ctx, 1 + i, sample_row, "S", samples[i]);
+
+    if (fault_kind) {
+        kt4::set_cursor_shape(ctx, 0);
+        kt4::put_text_at(ctx, 1, status_row, "Fault ready", normal);
+        record(out, "ready");
+        kt4::next_key(ctx);
+        fault(fault_kind);
+        return 3;
+    }
 
     const int answer = kt4::message_box(ctx, "Probe ready", 1, 5);
     std::snprintf(line, sizeof line, "answer %d", answer);

@@ -1,0 +1,294 @@
+// kt4-tool radio-sim as a user meets it: what it refuses on its command line, the files it
+// leaves alone, and transfers that start clean after an aborted one.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "model/channel_ops.h"
+#include "platform/serial_posix.h"
+#include "programs.h"
+#include "radio_sim_process.h"
+#include "temp_dir.h"
+
+namespace kt4::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A recognisable image: every byte differs from its neighbours, so a shift shows.
+Bytes pattern(std::size_t size, unsigned seed) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 37 + seed);
+    return b;
+}
+
+Bytes file_bytes(const fs::path& p) { return read_bytes(p); }
+
+// The program's end of the line: port_open as a transfer does it, then raw sends.
+class Line {
+public:
+    explicit Line(const std::string& device) : ports_(config(device)) {
+        ports_.set_modem_control(0, 3);
+        const std::uint16_t s = ports_.init(0, 0xE7);
+        open_ = !(s & serial_bits::timeout) && (s & serial_bits::dsr);
+    }
+    bool open() const { return open_; }
+    // Sends bytes, each after the echo of the one before, until one fails; how many went.
+    // (Echoes left unread would keep the simulator waiting for them at its end.)
+    std::size_t send(const Bytes& bytes, std::size_t from = 0, std::size_t count = SIZE_MAX) {
+        std::size_t n = 0;
+        for (std::size_t i = from; i < bytes.size() && n < count; ++i, ++n) {
+            if (ports_.send(0, bytes[i]) & serial_bits::timeout) break;
+            if (ports_.receive(0) & serial_bits::timeout) {
+                ++n;  // sent, but the line is gone
+                break;
+            }
+        }
+        return n;
+    }
+
+private:
+    static SerialPortConfig config(const std::string& device) {
+        SerialPortConfig c;
+        c.devices[0] = device;
+        return c;
+    }
+    PosixSerialPorts ports_;
+    bool open_ = false;
+};
+
+class RadioSimSessions : public ::testing::Test {
+protected:
+    fs::path at(const std::string& name) const { return dir_.path() / name; }
+    std::string messages() const { return read_file(at("messages")); }
+    bool says(const std::string& text) const {
+        return poll_until([&] { return messages().find(text) != std::string::npos; }, 5000ms);
+    }
+
+    TempDir dir_;
+    const fs::path saved_ = at("got.bin");
+    const fs::path partial_ = at("got.bin.partial");
+    const Bytes first_ = pattern(radio_image_size, 11);
+    const Bytes second_ = pattern(radio_image_size, 200);
+};
+
+// An aborted send is followed by a complete one: the complete one is what the radio keeps,
+// whether the line paused for more than a second or was closed (DTR dropped) in between.
+TEST_F(RadioSimSessions, AnAbortedSendLeavesNothingInFrontOfTheNextOne) {
+    for (const bool close_line : {false, true}) {
+        SCOPED_TRACE(close_line ? "line closed" : "pause");
+        fs::remove(saved_);
+        fs::remove(partial_);
+        RadioSimProcess sim({"--once", "--save", saved_.string()}, SIGTERM, at("messages").string());
+        ASSERT_TRUE(sim.ok());
+        {
+            auto line = std::make_unique<Line>(sim.path());
+            ASSERT_TRUE(line->open());
+            ASSERT_EQ(line->send(first_, 0, 100), 100u);
+            if (close_line) {
+                line.reset();
+                ASSERT_TRUE(says("discarded")) << messages();
+                line = std::make_unique<Line>(sim.path());
+            } else {
+                std::this_thread::sleep_for(1300ms);
+            }
+            ASSERT_EQ(line->send(second_), radio_image_size);
+            EXPECT_EQ(sim.wait(), 0) << messages();
+        }
+        EXPECT_EQ(file_bytes(saved_), second_);
+        EXPECT_EQ(file_bytes(partial_), Bytes(first_.begin(), first_.begin() + 100));
+        EXPECT_NE(messages().find("discarded 100 bytes"), std::string::npos) << messages();
+        EXPECT_NE(messages().find(partial_.string()), std::string::npos) << messages();
+    }
+}
+
+// A receive cut short by the line going down keeps the last complete image: what came of
+// the cut one goes to a file of its own, which the simulator names.
+TEST_F(RadioSimSessions, APartialReceiveNeverReplacesTheLastCompleteImage) {
+    RadioSimProcess sim({"--save", saved_.string(), "--drop-dsr-after", "600"}, SIGTERM, at("messages").string());
+    ASSERT_TRUE(sim.ok());
+    Line line(sim.path());
+    ASSERT_TRUE(line.open());
+    ASSERT_EQ(line.send(first_), radio_image_size);
+    ASSERT_TRUE(poll_until([&] { return file_bytes(saved_) == first_; }, 5000ms)) << messages();
+    line.send(second_);  // the simulator hangs up part-way
+    EXPECT_EQ(sim.wait(), 0);
+    EXPECT_EQ(file_bytes(saved_), first_);
+    EXPECT_EQ(file_bytes(partial_), Bytes(second_.begin(), second_.begin() + (600 - radio_image_size)));
+    EXPECT_NE(messages().find(partial_.string()), std::string::npos) << messages();
+}
+
+// What was at --save before the run stays there when only a partial image came.
+TEST_F(RadioSimSessions, APartialReceiveLeavesAnEarlierRunsImage) {
+    const std::string earlier = "the image of an earlier run";
+    dir_.write("got.bin", earlier);
+    RadioSimProcess sim({"--save", saved_.string(), "--drop-dsr-after", "50"}, SIGTERM, at("messages").string());
+    ASSERT_TRUE(sim.ok());
+    Line line(sim.path());
+    ASSERT_TRUE(line.open());
+    line.send(first_);
+    EXPECT_EQ(sim.wait(), 0);
+    EXPECT_EQ(read_file(saved_), earlier);
+    EXPECT_EQ(file_bytes(partial_), Bytes(first_.begin(), first_.begin() + 50));
+}
+
+// ---- the command line
+
+// The simulator with `args`, ended after ten seconds should it start after all.
+CommandResult radio_sim(std::vector<std::string> args) {
+    args.insert(args.begin(), {"timeout", "10", kt4_tool_path(), "radio-sim", "-q"});
+    return run_command(args);
+}
+
+void expect_refused(const CommandResult& r, const std::string& named) {
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "") << "a terminal was offered";
+    EXPECT_EQ(r.err.rfind("kt4-tool radio-sim: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+}
+
+TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
+    TempDir dir;
+    const std::string folder = dir.mkdir("folder").string();
+    const std::string missing = (dir / "missing.ch").string();
+    const std::string short_file = dir.write("short.bin", std::string(12, 'x')).string();
+    const std::string long_file = dir.write("long.bin", std::string(700, 'x')).string();
+    const std::string unreadable = dir.write("private.ch", std::string(image_size, 'x')).string();
+    fs::permissions(unreadable, fs::perms::none);
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    std::vector<Case> cases = {
+        {{"--image", folder}, folder},
+        {{"--image", missing}, missing},
+        {{"--image", short_file}, short_file},
+        {{"--image", long_file}, long_file},
+        {{"--corrupt", "999"}, "--corrupt"},
+        {{"--corrupt", "469"}, "--corrupt"},
+        {{"--corrupt-mask", "0"}, "--corrupt-mask"},
+        {{"--stop-after", "-5"}, "--stop-after"},
+        {{"--drop-dsr-after", "7x"}, "--drop-dsr-after"},
+        {{"--drop-dsr-after", "99999999999999999999999"}, "--drop-dsr-after"},
+        {{"--ptt-after", "-1"}, "--ptt-after"},
+        {{"--band", "Q"}, "--band"},
+        {{"--save", folder}, folder},
+        {{"--save", (dir / "no-such-dir/got.bin").string()}, "no-such-dir"},
+        {{"--path-file", folder}, folder},
+    };
+    // Permissions do not keep root out.
+    if (::geteuid() != 0) cases.push_back({{"--image", unreadable}, unreadable});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        expect_refused(radio_sim(c.args), c.named);
+    }
+    EXPECT_FALSE(fs::exists(dir / "radio-received.bin"));
+}
+
+// Testing what a program makes of a bad image is part of the simulator's job.
+TEST(RadioSimOptions, AnImageWithABadChecksumIsSentWithAWarning) {
+    TempDir dir;
+    const auto& defaults = band_default_image(1);
+    Bytes image(defaults.begin(), defaults.begin() + radio_image_size);
+    image[radio_image_size - 1] ^= 0x5A;
+    const auto file = dir.write("bad-sum.bin", std::string(image.begin(), image.end()));
+    RadioSimProcess sim({"--image", file.string(), "--once"}, SIGTERM, (dir / "messages").string());
+    ASSERT_TRUE(sim.ok());
+    const std::string said = read_file(dir / "messages");
+    EXPECT_NE(said.find("warning: " + file.string() + ": checksum"), std::string::npos) << said;
+
+    SerialPortConfig c;
+    c.devices[0] = sim.path();
+    PosixSerialPorts ports(c);
+    ports.set_modem_control(0, 3);
+    ASSERT_TRUE(ports.init(0, 0xE7) & serial_bits::dsr);
+    sim.press_ptt_by_signal();
+    Bytes got;
+    for (std::size_t i = 0; i < radio_image_size; ++i) {
+        const std::uint16_t r = ports.receive(0);
+        ASSERT_FALSE(r & serial_bits::timeout) << "byte " << i;
+        got.push_back(static_cast<std::uint8_t>(r & 0xFF));
+    }
+    EXPECT_EQ(got, image);
+    EXPECT_EQ(sim.wait(), 0);
+}
+
+// ---- --link
+
+std::string link_target(const fs::path& p) {
+    std::error_code ec;
+    return fs::read_symlink(p, ec).string();
+}
+
+// Whatever is at the name already belongs to the user, unless radio-sim left it there.
+TEST(RadioSimLink, AnExistingNameIsRefusedAndLeftAsItWas) {
+    TempDir dir;
+    RadioSimProcess other({}, SIGTERM);  // a terminal in use
+    ASSERT_TRUE(other.ok());
+    const auto notes = dir.write("notes.txt", "my notes\n");
+    const auto folder = dir.mkdir("folder");
+    fs::create_symlink(notes, dir / "to-notes");
+    fs::create_symlink(other.path(), dir / "to-other-radio");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    for (const std::string name : {"notes.txt", "folder", "to-notes", "to-other-radio", "dangling"}) {
+        SCOPED_TRACE(name);
+        const fs::path at = dir / name;
+        const auto kind = fs::symlink_status(at).type();
+        const std::string target = link_target(at);
+        expect_refused(radio_sim({"--link", at.string()}), at.string());
+        EXPECT_EQ(fs::symlink_status(at).type(), kind);
+        EXPECT_EQ(link_target(at), target);
+    }
+    EXPECT_EQ(read_file(notes), "my notes\n");
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// The link of a simulator that was killed names a terminal that is gone: it is taken over.
+TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
+    TempDir dir;
+    const fs::path link = dir / "radio";
+    {
+        RadioSimProcess killed({"--link", link.string()}, SIGKILL);
+        ASSERT_TRUE(killed.ok());
+    }
+    ASSERT_TRUE(fs::is_symlink(link));
+    // Its terminal is often the next one handed out; when not, the link dangles.
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling" : "as left");
+        if (dangling) fs::create_symlink("/dev/pts/987654", link);
+        {
+            RadioSimProcess sim({"--link", link.string()}, SIGTERM);
+            ASSERT_TRUE(sim.ok());
+            EXPECT_EQ(link_target(link), sim.path());
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    }
+}
+
+// At exit only the link it made goes; what the user put there since stays.
+TEST(RadioSimLink, AtExitOnlyItsOwnLinkIsRemoved) {
+    TempDir dir;
+    const fs::path link = dir / "radio";
+    {
+        RadioSimProcess sim({"--link", link.string()}, SIGTERM);
+        ASSERT_TRUE(sim.ok());
+        ASSERT_EQ(link_target(link), sim.path());
+        fs::remove(link);
+        dir.write("radio", "the user's file now\n");
+    }
+    EXPECT_EQ(read_file(link), "the user's file now\n");
+}
+
+}  // namespace
+}  // namespace kt4::test
