@@ -358,7 +358,7 @@ bool may_make_link(const std::string& link, const std::string& slave_path, std::
         return false;
     }
     if (::unlink(link.c_str()) == 0 || errno == ENOENT) return true;
-    error = os_error(link);
+    error = link + ": " + plain_error(errno);
     return false;
 }
 
@@ -442,7 +442,7 @@ int cmd_radio_sim(int argc, char** argv) {
     // mode keeps the line discipline from echoing the radio's own bytes back to it.
     const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
-        error_line("radio-sim", os_error(slave_path));
+        error_line("radio-sim", slave_path + ": " + plain_error(errno));
         return 1;
     }
     termios t{};
@@ -476,7 +476,7 @@ int cmd_radio_sim(int argc, char** argv) {
             return exit_usage;
         }
         if (::symlink(slave_path.c_str(), o.link.c_str()) != 0) {
-            error_line("radio-sim", "--link " + os_error(o.link));
+            error_line("radio-sim", "--link " + o.link + ": " + plain_error(errno));
             return exit_usage;
         }
     }
