@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "settings/setting_field.h"
 #include "ui/screen.h"
 
