@@ -1,6 +1,7 @@
 // The folders under src/ are layers: a file may include headers of its own folder and of
 // the layers below it, never of a layer beside or above it. The order is written here and
-// nowhere else; docs/architecture.md explains it.
+// nowhere else; docs/architecture.md explains it. kt4-tool works on files, never on the
+// screen, so it uses only the folders below the screens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ constexpr std::array<Layer, 9> layer_order{{
     {"app", 4},       // start-up, the main command loop, shutdown
 }};
 
+// What kt4-tool may include from src/.
+constexpr std::array<std::string_view, 3> tool_may_use{"platform", "model", "reports"};
+
 std::optional<int> rank_of(std::string_view folder) {
     for (const Layer& l : layer_order)
         if (l.folder == folder) return l.rank;
@@ -52,6 +56,26 @@ struct Violation {
     std::string why;
 };
 
+struct Include {
+    int line;
+    std::string path;  // as written between the quotes
+};
+
+// The quoted #include lines of a file that name a header in some folder; a header named
+// without a folder stands beside the file.
+std::vector<Include> folder_includes(const std::string& text) {
+    static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Include> found;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::smatch m;
+        if (std::regex_search(line, m, include_line) && m[1].str().find('/') != std::string::npos)
+            found.push_back({number, m[1]});
+    }
+    return found;
+}
+
 std::string first_component(std::string_view path) {
     return std::string(path.substr(0, path.find('/')));
 }
@@ -60,28 +84,35 @@ std::string first_component(std::string_view path) {
 // lower layer; a file outside the table, or a header of a folder outside it, is reported
 // too, so that a new folder is placed in the order before it is used.
 std::vector<Violation> upward_includes(const std::vector<SourceFile>& files) {
-    static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<Violation> found;
     for (const SourceFile& file : files) {
         const std::string folder = first_component(file.path);
         const std::optional<int> own = rank_of(folder);
-        std::istringstream lines(file.text);
-        std::string line;
-        for (int number = 1; std::getline(lines, line); ++number) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include_line)) continue;
-            const std::string included = m[1];
-            if (included.find('/') == std::string::npos) continue;  // beside the file itself
-            const std::string target = first_component(included);
+        for (const Include& include : folder_includes(file.text)) {
+            const std::string target = first_component(include.path);
             if (target == folder) continue;
             const std::optional<int> theirs = rank_of(target);
+            std::string why;
             if (!own)
-                found.push_back({file.path, number, included, "the folder " + folder + " is not in the layer order"});
+                why = "the folder " + folder + " is not in the layer order";
             else if (!theirs)
-                found.push_back({file.path, number, included, "the folder " + target + " is not in the layer order"});
+                why = "the folder " + target + " is not in the layer order";
             else if (*theirs >= *own)
-                found.push_back({file.path, number, included,
-                                 *theirs == *own ? "a layer beside " + folder : "a layer above " + folder});
+                why = *theirs == *own ? "a layer beside " + folder : "a layer above " + folder;
+            if (!why.empty()) found.push_back({file.path, include.line, include.path, why});
+        }
+    }
+    return found;
+}
+
+// The includes of kt4-tool's sources that reach a folder of src/ it may not use.
+std::vector<Violation> tool_screen_includes(const std::vector<SourceFile>& files) {
+    std::vector<Violation> found;
+    for (const SourceFile& file : files) {
+        for (const Include& include : folder_includes(file.text)) {
+            const std::string target = first_component(include.path);
+            if (std::find(tool_may_use.begin(), tool_may_use.end(), target) == tool_may_use.end())
+                found.push_back({file.path, include.line, include.path, "kt4-tool uses no " + target + "/"});
         }
     }
     return found;
@@ -140,6 +171,17 @@ TEST(LayerChecker, AFolderOutsideTheOrderIsReported) {
     EXPECT_EQ(found[1].why, "the folder gadgets is not in the layer order");
 }
 
+TEST(LayerChecker, FindsAToolIncludeOfAScreen) {
+    const std::vector<Violation> found = tool_screen_includes({
+        {"csv_plan.cpp", "#include \"csv_plan.h\"\n#include \"model/tables.h\"\n#include \"settings/hardware_editor.h\"\n"},
+        {"report_cmd.cpp", "#include \"reports/print_report.h\"\n#include \"ui/screen.h\"\n"},
+    });
+    ASSERT_EQ(found.size(), 2u) << describe(found);
+    EXPECT_EQ(found[0].file, "csv_plan.cpp");
+    EXPECT_EQ(found[0].line, 3);
+    EXPECT_EQ(found[1].included, "ui/screen.h");
+}
+
 TEST(Layers, NoFileUnderSrcIncludesOneFromAHigherLayer) {
     const std::vector<SourceFile> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "src");
     // The scan must have seen the tree, or passing would mean nothing.
@@ -150,6 +192,13 @@ TEST(Layers, NoFileUnderSrcIncludesOneFromAHigherLayer) {
     ASSERT_TRUE(seen("app/main_loop.cpp"));
     ASSERT_TRUE(seen("platform/terminal/terminal_platform.cpp"));
     const std::vector<Violation> found = upward_includes(files);
+    EXPECT_TRUE(found.empty()) << describe(found);
+}
+
+TEST(Layers, TheToolIncludesNoScreen) {
+    const std::vector<SourceFile> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "tools" / "kt4-tool");
+    ASSERT_FALSE(files.empty());
+    const std::vector<Violation> found = tool_screen_includes(files);
     EXPECT_TRUE(found.empty()) << describe(found);
 }
 
