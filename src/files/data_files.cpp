@@ -21,10 +21,10 @@ constexpr std::string_view protected_text = "File or disk is write-protected!";
 constexpr std::string_view bad_name_text = "Can't write to that filename. Please enter another.";
 constexpr std::string_view write_error_text = "Sorry. Error writing file. Please try again.";
 
-constexpr std::uint8_t press_a_key = 0, yes_to_continue = 1, yes_to_cancel = 2;
-constexpr std::uint8_t message_style = 5;
+// Every box of loading and saving.
+constexpr BoxStyle message_style = BoxStyle::highlight_double;
 
-void tell(AppContext& ctx, std::string_view text) { message_box(ctx, text, press_a_key, message_style); }
+void tell(AppContext& ctx, std::string_view text) { message_box(ctx, text, MessageKind::press_a_key, message_style); }
 
 // The pop-up frame both operations share: their key bar and the selector's area of the
 // screen, put back when they end.
@@ -168,8 +168,9 @@ int load_file(AppContext& ctx) {
         }
         file->close();
 
-        if (has_unsaved_changes(ctx) && !message_box(ctx, unsaved_text, yes_to_cancel, message_style)) return 1;
-        if (decode_image(ctx, ImageForm::file) != 0) {
+        if (has_unsaved_changes(ctx) && !message_box(ctx, unsaved_text, MessageKind::yes_to_cancel, message_style))
+            return 1;
+        if (decode_image(ctx, ImageForm::file) != DecodeVerdict::ok) {
             tell(ctx, corrupt_text);
             continue;
         }
@@ -199,7 +200,7 @@ void save_file(AppContext& ctx) {
             exists = path.find_first_of("*?") == std::string::npos &&
                      fs.find_first(path, 0, found) == DosError::none;
         }
-        if (exists && !message_box(ctx, exists_text, yes_to_continue, message_style)) continue;
+        if (exists && !message_box(ctx, exists_text, MessageKind::yes_to_continue, message_style)) continue;
         // Encoded before the name changes: the file carries the previous working name.
         encode_image(ctx, ImageForm::file);
         const SaveResult result = exists ? replace_file(ctx, path) : write_new_file(ctx, path);

@@ -40,12 +40,12 @@ public:
         : ctx_(ctx), help_topic_(help_topic) {
         region_ = save_region(ctx, 8, 10, 73, 22);
         show_key_help(ctx, {"~[Esc]~ Return to Ch Editor", "~[SPACE]~ Proceed", ""});
-        draw_box(ctx, 8, 10, 73, 22, 2, false);
+        draw_box(ctx, 8, 10, 73, 22, BoxStyle::dialog, false);
         TextConsole& con = ctx.console();
         con.gotoxy(11, 10);
         con.cputs(title);
         show_function_keys(ctx, transfer_keys);
-        con.textattr(style_attribute(ctx, 2));
+        con.textattr(style_attribute(ctx, BoxStyle::dialog));
         con.window(9, 11, 72, 21);
         con.gotoxy(1, 1);
         con.cputs("\r\n");
@@ -205,11 +205,12 @@ void read_from_radio(AppContext& ctx) {
             return;
         }
     }
-    if (has_unsaved_changes(ctx) &&
-        message_box(ctx, "Current data not yet saved. Load new data anyway?", 2, 1) == 0)
+    if (has_unsaved_changes(ctx) && !message_box(ctx, "Current data not yet saved. Load new data anyway?",
+                                                 MessageKind::yes_to_cancel, BoxStyle::highlight))
         return;
-    if (decode_image(ctx, ImageForm::radio) != 0) {
-        message_box(ctx, "Sorry. there's an error in the received data. Conversion is being aborted.", 0, 1);
+    if (decode_image(ctx, ImageForm::radio) != DecodeVerdict::ok) {
+        message_box(ctx, "Sorry. there's an error in the received data. Conversion is being aborted.",
+                    MessageKind::press_a_key, BoxStyle::highlight);
         return;
     }
     take_snapshot(ctx);

@@ -14,7 +14,7 @@ void show_hex_dump(AppContext& ctx) {
 
     for (int page = 0; page < hex_dump_pages; ++page) {
         const bool last = page == hex_dump_pages - 1;
-        draw_box(ctx, 10, 7, 71, 23, 1, false);
+        draw_box(ctx, 10, 7, 71, 23, BoxStyle::highlight, false);
         put_text_at(ctx, 13, 7, " EEPROM HEX DUMP ", attr);
         put_text_at(ctx, 47, 23, last ? " Push a key to resume " : " Push a key to continue ", attr);
         put_text_at(ctx, 12, 8, lines.heading, attr);

@@ -274,7 +274,7 @@ void load_help_index(AppContext& ctx) {
 }
 
 void open_help_page(AppContext& ctx, int n) {
-    draw_box(ctx, 9, 5, 72, 22, 2, false);
+    draw_box(ctx, 9, 5, 72, 22, BoxStyle::dialog, false);
     char title[24];
     std::snprintf(title, sizeof title, " HELP.%d ", n);
     put_text_at(ctx, 12, 5, title, ctx.console().attribute());
