@@ -26,22 +26,9 @@ constexpr BoxStyle message_style = BoxStyle::highlight_double;
 
 void tell(AppContext& ctx, std::string_view text) { message_box(ctx, text, MessageKind::press_a_key, message_style); }
 
-// The pop-up frame both operations share: their key bar and the selector's area of the
-// screen, put back when they end.
-class DataFileFrame {
-public:
-    explicit DataFileFrame(AppContext& ctx) : ctx_(ctx) {
-        show_function_keys(ctx_, data_file_keys);
-        saved_ = save_region(ctx_, 10, 10, 71, 21);
-    }
-    ~DataFileFrame() { restore_region(ctx_, std::move(saved_)); }
-    DataFileFrame(const DataFileFrame&) = delete;
-    DataFileFrame& operator=(const DataFileFrame&) = delete;
-
-private:
-    AppContext& ctx_;
-    RegionHandle saved_;
-};
+// The frame both operations share: their key bar, then the selector's area of the screen,
+// put back when they end.
+constexpr int frame_left = 10, frame_top = 10, frame_right = 71, frame_bottom = 21;
 
 // The name and extension of a chosen path, as the working file name holds them.
 std::string bare_name(std::string_view path) {
@@ -140,7 +127,8 @@ SaveResult replace_file(AppContext& ctx, const std::string& path) {
 }  // namespace
 
 int load_file(AppContext& ctx) {
-    DataFileFrame frame(ctx);
+    show_function_keys(ctx, data_file_keys);
+    ScopedRegion frame(ctx, frame_left, frame_top, frame_right, frame_bottom);
     DosFileSystem& fs = ctx.platform.fs();
     std::string path = ctx.settings.working_file_name;
     for (;;) {
@@ -182,7 +170,8 @@ int load_file(AppContext& ctx) {
 }
 
 void save_file(AppContext& ctx) {
-    DataFileFrame frame(ctx);
+    show_function_keys(ctx, data_file_keys);
+    ScopedRegion frame(ctx, frame_left, frame_top, frame_right, frame_bottom);
     DosFileSystem& fs = ctx.platform.fs();
     std::string path = ctx.settings.working_file_name;
     for (;;) {

@@ -596,7 +596,7 @@ int enter_directory_name(AppContext& ctx, std::string_view help_topic, std::stri
 }
 
 void make_directory_dialog(AppContext& ctx) {
-    RegionHandle saved = save_region(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
+    ScopedRegion saved(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
     show_function_keys(ctx, make_dir_keys);
     show_key_help(ctx, make_dir_help);
     draw_box(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom, BoxStyle::highlight, true);
@@ -607,11 +607,10 @@ void make_directory_dialog(AppContext& ctx) {
     if (answer == 0 && !name.empty() && ctx.platform.fs().make_directory(name) != DosError::none)
         message_box(ctx, "Entered name is invalid for subdirectory!", MessageKind::press_a_key,
                     BoxStyle::highlight_double);
-    restore_region(ctx, std::move(saved));
 }
 
 void delete_entry_dialog(AppContext& ctx, std::uint8_t attributes, std::string_view name) {
-    RegionHandle saved = save_region(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
+    ScopedRegion saved(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
     DosFileSystem& fs = ctx.platform.fs();
     if (attributes & dos_attr::directory) {
         const std::string text = "<" + fixed_width(name, 8) + ">" + " Are you sure you want to remove?";
@@ -625,7 +624,6 @@ void delete_entry_dialog(AppContext& ctx, std::uint8_t attributes, std::string_v
             fs.remove_file(name) != DosError::none)
             message_box(ctx, " File or disk is write-protected", MessageKind::press_a_key, BoxStyle::highlight_double);
     }
-    restore_region(ctx, std::move(saved));
 }
 
 }  // namespace kt4

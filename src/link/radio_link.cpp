@@ -37,8 +37,7 @@ enum class Step { go_on, leave };
 class TransferScreen {
 public:
     TransferScreen(AppContext& ctx, std::string_view title, std::string_view help_topic)
-        : ctx_(ctx), help_topic_(help_topic) {
-        region_ = save_region(ctx, 8, 10, 73, 22);
+        : ctx_(ctx), help_topic_(help_topic), region_(ctx, 8, 10, 73, 22) {
         show_key_help(ctx, {"~[Esc]~ Return to Ch Editor", "~[SPACE]~ Proceed", ""});
         draw_box(ctx, 8, 10, 73, 22, BoxStyle::dialog, false);
         TextConsole& con = ctx.console();
@@ -52,7 +51,7 @@ public:
     }
     ~TransferScreen() {
         ctx_.console().window(1, 1, screen_columns, screen_rows);
-        restore_region(ctx_, std::move(region_));
+        region_.restore();
         discard_keys(ctx_);
     }
     TransferScreen(const TransferScreen&) = delete;
@@ -78,7 +77,7 @@ public:
 private:
     AppContext& ctx_;
     std::string_view help_topic_;
-    RegionHandle region_;
+    ScopedRegion region_;
 };
 
 bool leave_key(KeyCode k) { return k == key::esc || k == key::f8; }

@@ -241,7 +241,7 @@ CommonEditResult edit_common_data(AppContext& ctx) {
     const auto panel = static_cast<std::uint8_t>(ctx.colours.panel);
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
 
-    RegionHandle region = save_region(ctx, 10, 7, 79, 23);
+    ScopedRegion region(ctx, 10, 7, 79, 23);
     draw_box(ctx, 10, 7, 79, 23, BoxStyle::panel, false);
     put_text_at(ctx, 13, 7, " EDIT COMMON DATA ", static_cast<std::uint8_t>(ctx.colours.title));
     con.textattr(panel);
@@ -308,7 +308,6 @@ CommonEditResult edit_common_data(AppContext& ctx) {
     if (c.channel_scan != opened.channel_scan) result.changes |= CommonChange::scan_changed;
     if (c.power_save != opened.power_save) result.changes |= CommonChange::power_save_changed;
     if (c.tx_time_out != opened.tx_time_out) result.changes |= CommonChange::time_out_changed;
-    restore_region(ctx, std::move(region));
     return result;
 }
 

@@ -157,7 +157,7 @@ HardwareResult edit_hardware_environment(AppContext& ctx) {
     const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
     const bool hardware_mode = ctx.settings.hardware_mode != 0;
 
-    RegionHandle region = save_region(ctx, 45, 14, 78, 22);
+    ScopedRegion region(ctx, 45, 14, 78, 22);
     draw_box(ctx, 45, 14, 78, 22, BoxStyle::normal, false);
     put_text_at(ctx, 48, 14, " HARDWARE ENVIRONMENT ", static_cast<std::uint8_t>(ctx.colours.title));
     con.textattr(normal);
@@ -213,7 +213,6 @@ HardwareResult edit_hardware_environment(AppContext& ctx) {
         else
             hw.channel_step = opened_step;
     }
-    restore_region(ctx, std::move(region));
     return result;
 }
 

@@ -7,7 +7,7 @@
 namespace kt4 {
 
 void show_hex_dump(AppContext& ctx) {
-    RegionHandle region = save_region(ctx, 10, 7, 71, 23);
+    ScopedRegion region(ctx, 10, 7, 71, 23);
     encode_image(ctx, ImageForm::radio);
     const HexDumpLines lines = hex_dump_lines(ctx.image_buffer);
     const auto attr = static_cast<std::uint8_t>(ctx.colours.highlight);
@@ -27,7 +27,6 @@ void show_hex_dump(AppContext& ctx) {
         }
         if (wait_key(ctx) == key::esc) break;
     }
-    restore_region(ctx, std::move(region));
 }
 
 }  // namespace kt4

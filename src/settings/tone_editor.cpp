@@ -167,7 +167,7 @@ int pick_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, L
               unsigned start_index, std::int16_t& chosen) {
     const unsigned group = ctx.data.common.two_tone_group;
     const bool two_tone = kind == ToneListKind::two_tone;
-    RegionHandle region = save_region(ctx, 32, 9, 65, 18);
+    ScopedRegion region(ctx, 32, 9, 65, 18);
     draw_box(ctx, 32, 9, 65, 18, BoxStyle::highlight, false);
     std::string title;
     if (two_tone) {
@@ -189,7 +189,6 @@ int pick_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, L
     if (status == 0)
         chosen = static_cast<std::int16_t>(two_tone ? custom_tone_index(static_cast<unsigned>(position), group)
                                                     : static_cast<unsigned>(position));
-    restore_region(ctx, std::move(region));
     return status == 0 ? 0 : 1;
 }
 
@@ -284,7 +283,7 @@ ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start) {
 
     ToneEditor ed{ctx, cursor};
     const auto title = static_cast<std::uint8_t>(ctx.colours.title);
-    RegionHandle region = save_region(ctx, 42, 6, 78, 24);
+    ScopedRegion region(ctx, 42, 6, 78, 24);
     draw_box(ctx, 42, 6, 78, 24, BoxStyle::normal, false);
     put_text_at(ctx, 50, 6, " 2-Tone Decode     Tone  ", title);
     put_text_at(ctx, 50, 7, " A-tone  B-tone    Burst ", title);
@@ -299,7 +298,7 @@ ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start) {
 
         switch (k) {
         case key::esc:
-        case key::f2: restore_region(ctx, std::move(region)); return {ed.cursor, ed.unhidden};
+        case key::f2: return {ed.cursor, ed.unhidden};
         case key::f1: show_help(ctx, topic_for(ed.column)); break;
         case key::up: ed.up(); break;
         case key::down: ed.down(); break;

@@ -40,7 +40,7 @@ bool message_box(AppContext& ctx, std::string_view text, MessageKind kind, BoxSt
     const int left = 41 - w / 2, top = 13 - n / 2;
     const int right = left + w - 1, bottom = top + n - 1;
 
-    RegionHandle saved = save_region(ctx, left - 3, top - 2, right + 3, bottom + 2);
+    ScopedRegion saved(ctx, left - 3, top - 2, right + 3, bottom + 2);
     set_cursor_shape(ctx, 0);
     const std::uint8_t attr = style == BoxStyle::dialog ? static_cast<std::uint8_t>(ctx.colours.dialog)
                                                         : static_cast<std::uint8_t>(ctx.colours.highlight);
@@ -58,7 +58,6 @@ bool message_box(AppContext& ctx, std::string_view text, MessageKind kind, BoxSt
 
     const KeyCode k = wait_key(ctx);
     const bool yes = kind != MessageKind::press_a_key && std::toupper(key::character(k)) == 'Y';
-    restore_region(ctx, std::move(saved));
     return yes;
 }
 

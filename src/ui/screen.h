@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/context.h"
@@ -100,6 +101,23 @@ void show_function_keys(AppContext& ctx, const FunctionKeyLabels& labels);
 // None when the heap is short; the caller then draws without a way back.
 RegionHandle save_region(AppContext& ctx, int left, int top, int right, int bottom);
 void restore_region(AppContext& ctx, RegionHandle region);
+
+// The region a pop-up covers, saved when the pop-up opens and put back when this goes
+// out of scope, whichever way the pop-up ends; restore() puts it back sooner (once).
+class ScopedRegion {
+public:
+    ScopedRegion(AppContext& ctx, int left, int top, int right, int bottom)
+        : ctx_(ctx), region_(save_region(ctx, left, top, right, bottom)) {}
+    ~ScopedRegion() { restore(); }
+    ScopedRegion(const ScopedRegion&) = delete;
+    ScopedRegion& operator=(const ScopedRegion&) = delete;
+
+    void restore() { restore_region(ctx_, std::move(region_)); }
+
+private:
+    AppContext& ctx_;
+    RegionHandle region_;
+};
 void beep_attention(AppContext& ctx);
 void beep_error(AppContext& ctx);
 

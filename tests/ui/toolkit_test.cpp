@@ -291,6 +291,39 @@ TEST_F(Toolkit, NestedRegionsRestoreInReverseOrder) {
     restore_region(ctx, nullptr);  // none: nothing happens
 }
 
+TEST_F(Toolkit, ScopedRegionPutsTheScreenBackOnEveryWayOut) {
+    TextConsole& con = ctx.console();
+    con.clrscr();
+    con.cputs("base");
+    set_cursor_shape(ctx, 2);
+    const auto base = con.cells();
+    const auto pop_up = [&](bool early_return) {
+        ScopedRegion region(ctx, 5, 5, 50, 15);
+        draw_box(ctx, 5, 5, 50, 15, BoxStyle::dialog, false);
+        if (early_return) return;
+        draw_box(ctx, 10, 8, 30, 12, BoxStyle::highlight_double, false);
+    };
+    for (const bool early : {false, true}) {
+        pop_up(early);
+        EXPECT_EQ(con.cells(), base) << early;
+        EXPECT_EQ(ctx.current_cursor_shape, 2) << early;
+    }
+
+    // restore() puts it back at once, and only once.
+    std::array<ScreenCell, screen_columns * screen_rows> after{};
+    {
+        ScopedRegion region(ctx, 5, 5, 50, 15);
+        draw_box(ctx, 5, 5, 50, 15, BoxStyle::dialog, false);
+        region.restore();
+        EXPECT_EQ(con.cells(), base);
+        draw_box(ctx, 10, 8, 30, 12, BoxStyle::highlight_double, false);  // inside the region
+        after = con.cells();
+        region.restore();
+        EXPECT_EQ(con.cells(), after);
+    }
+    EXPECT_EQ(con.cells(), after) << "the end of the scope restores nothing a second time";
+}
+
 TEST_F(Toolkit, SaveRegionReturnsNoneWhenMemoryIsShort) {
     p.allocations_before_failure = 1;
     EXPECT_TRUE(save_region(ctx, 1, 1, 10, 10));
