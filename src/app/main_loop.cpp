@@ -41,17 +41,34 @@ constexpr std::array<SendWarning, 5> send_warnings{{
      "Neither A button nor B button is set to CHG   Group, but Group 2 is not empty. Is this OK?"},
 }};
 
+// The grid columns whose meaning a change of the common data alters.
+GridRedraw grid_redraw_for(CommonChange changes) {
+    struct Follows {
+        CommonChange change;
+        GridRedraw redraw;
+    };
+    static constexpr Follows follows[] = {
+        {CommonChange::step_changed, GridRedraw::step},
+        {CommonChange::dual_watch_changed, GridRedraw::dual_watch},
+        {CommonChange::selcall_changed, GridRedraw::dtmf_selcall},
+        {CommonChange::scan_changed, GridRedraw::channel_scan},
+        {CommonChange::power_save_changed, GridRedraw::power_save},
+        {CommonChange::time_out_changed, GridRedraw::tx_time_out},
+    };
+    GridRedraw redraw = GridRedraw::none;
+    for (const Follows& follow : follows)
+        if (has_any(changes, follow.change)) redraw |= follow.redraw;
+    return redraw;
+}
+
 void edit_common(AppContext& ctx) {
     draw_header_panel(ctx, true);
-    ctx.tone_list_row = ctx.cursor.grid_row;
-    ctx.tone_list_offset = ctx.cursor.grid_offset;
-    ctx.tone_grid_changed = false;
-    const std::uint16_t flags = edit_common_data(ctx);
-    if (flags & common_flags::step_changed) snap_all_frequencies(ctx.data);
-    if (flags & common_flags::group_changed) clean_two_tone_indices(ctx.data);
+    const CommonEditResult result = edit_common_data(ctx);
+    if (has_any(result.changes, CommonChange::step_changed)) snap_all_frequencies(ctx.data);
+    if (has_any(result.changes, CommonChange::group_changed)) clean_two_tone_indices(ctx.data);
     draw_header_panel(ctx, false);
-    redraw_grid_columns(ctx, flags);
-    if (ctx.tone_grid_changed)
+    redraw_grid_columns(ctx, grid_redraw_for(result.changes));
+    if (result.channels_unhidden)
         draw_grid(ctx);
     else
         draw_grid_row(ctx, ctx.cursor.grid_row);
@@ -70,21 +87,11 @@ void replace_data(AppContext& ctx, Command command) {
 void write_to_radio(AppContext& ctx) {
     beep_attention(ctx);
     const std::uint16_t warnings = check_before_send(ctx.data);
-    for (const SendWarning& w : send_warnings)
-        if ((warnings & w.bit) && message_box(ctx, w.text, 2, 1) == 0) return;
+    for (const SendWarning& warning : send_warnings)
+        if ((warnings & warning.bit) &&
+            !message_box(ctx, warning.text, MessageKind::yes_to_cancel, BoxStyle::highlight))
+            return;
     send_to_radio(ctx);
-}
-
-void print(AppContext& ctx) {
-    show_key_help(ctx, no_key_help);
-    if (message_box(ctx, "Channel Data will be printed. Is printer ready?", 2, 5) == 0) return;
-    const std::uint8_t status = ctx.platform.printer_status(0);
-    constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
-    if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
-        message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
-        return;
-    }
-    print_report(ctx);
 }
 
 bool confirm_quit(AppContext& ctx) {
@@ -92,7 +99,7 @@ bool confirm_quit(AppContext& ctx) {
     const std::string_view question = has_unsaved_changes(ctx)
                                           ? "Your changes have not been saved to disk! Quit anyway?"
                                           : "Are you sure you want to quit the Editor?";
-    return message_box(ctx, question, 1, 5) != 0;
+    return message_box(ctx, question, MessageKind::yes_to_continue, BoxStyle::highlight_double);
 }
 
 void switch_band(AppContext& ctx) {
@@ -100,8 +107,8 @@ void switch_band(AppContext& ctx) {
     const std::uint8_t previous = band;
     band = band >= 2 ? 0 : static_cast<std::uint8_t>(band + 1);
     show_key_help(ctx, no_key_help);
-    if (message_box(ctx, "NOTE!! Frequency band has been changed,          do you want to save current data?", 1,
-                    5) &&
+    if (message_box(ctx, "NOTE!! Frequency band has been changed,          do you want to save current data?",
+                    MessageKind::yes_to_continue, BoxStyle::highlight_double) &&
         save_file(ctx) != 0) {
         // Asked to keep the data and it was not saved: taking the defaults would lose it.
         band = previous;
@@ -117,30 +124,30 @@ void switch_band(AppContext& ctx) {
 }
 
 void cursor_up(AppContext& ctx) {
-    GridCursor& c = ctx.cursor;
-    if (c.grid_row > 0) {
-        --c.grid_row;
-    } else if (c.grid_offset > 0) {
-        if (c.grid_offset == 17) draw_main_frame(ctx, false);  // row 24 becomes a grid row again
-        --c.grid_offset;
+    GridCursor& cursor = ctx.cursor;
+    if (cursor.grid_row > 0) {
+        --cursor.grid_row;
+    } else if (cursor.grid_offset > 0) {
+        if (cursor.grid_offset == 17) draw_main_frame(ctx, false);  // row 24 becomes a grid row again
+        --cursor.grid_offset;
         ctx.console().movetext(3, 9, 79, 23, 3, 10);
         draw_grid_row(ctx, 0);
     }
 }
 
 void cursor_down(AppContext& ctx) {
-    GridCursor& c = ctx.cursor;
-    if (c.channel() < channel_count - 1) {
-        if (++c.grid_row == grid_visible_rows) {
-            c.grid_row = grid_visible_rows - 1;
-            ++c.grid_offset;
+    GridCursor& cursor = ctx.cursor;
+    if (cursor.channel() < channel_count - 1) {
+        if (++cursor.grid_row == grid_visible_rows) {
+            cursor.grid_row = grid_visible_rows - 1;
+            ++cursor.grid_offset;
             ctx.console().movetext(3, 10, 79, 24, 3, 9);
             draw_grid_row(ctx, grid_visible_rows - 1);
         }
-    } else if (c.grid_offset == 16) {
+    } else if (cursor.grid_offset == 16) {
         // Channel 32 moves up one more row and the frame closes under it.
-        c.grid_offset = 17;
-        --c.grid_row;
+        cursor.grid_offset = 17;
+        --cursor.grid_row;
         ctx.console().movetext(3, 10, 79, 24, 3, 9);
         draw_main_frame(ctx, true);
     }
@@ -163,13 +170,13 @@ void main_command_loop(AppContext& ctx) {
     take_snapshot(ctx);
 
     for (;;) {
-        GridCursor& c = ctx.cursor;
+        GridCursor& cursor = ctx.cursor;
         show_column_key_help(ctx);
-        draw_grid_cell(ctx, c.grid_column, c.grid_row, true);
-        const KeyCode k = wait_key(ctx);
-        draw_grid_cell(ctx, c.grid_column, c.grid_row, false);
+        draw_grid_cell(ctx, cursor.grid_column, cursor.grid_row, true);
+        const KeyCode pressed = wait_key(ctx);
+        draw_grid_cell(ctx, cursor.grid_column, cursor.grid_row, false);
 
-        switch (k) {
+        switch (pressed) {
         case key::f1:
             show_help(ctx, grid_help_topic(ctx));
             break;
@@ -177,20 +184,20 @@ void main_command_loop(AppContext& ctx) {
             edit_common(ctx);
             break;
         case key::f3:
-            replace_data(ctx, [](AppContext& x) { load_file(x); });
+            replace_data(ctx, [](AppContext& context) { load_file(context); });
             break;
         case key::f4:
             save_file(ctx);
             draw_header_panel(ctx, false);  // the file name may have changed
             break;
         case key::f5:
-            replace_data(ctx, [](AppContext& x) { read_from_radio(x); });
+            replace_data(ctx, [](AppContext& context) { read_from_radio(context); });
             break;
         case key::f6:
             write_to_radio(ctx);
             break;
         case key::f7:
-            print(ctx);
+            print_channel_data(ctx);
             break;
         case key::f8:
             if (confirm_quit(ctx)) return;
@@ -205,14 +212,14 @@ void main_command_loop(AppContext& ctx) {
             cursor_down(ctx);
             break;
         case key::left:
-            c.grid_column = c.grid_column == 0 ? grid_columns - 1 : c.grid_column - 1;
+            cursor.grid_column = cursor.grid_column == 0 ? grid_columns - 1 : cursor.grid_column - 1;
             continue;  // Left and Right leave the function-key bar alone
         case key::right:
-            c.grid_column = c.grid_column >= grid_columns - 1 ? 0 : c.grid_column + 1;
+            cursor.grid_column = cursor.grid_column >= grid_columns - 1 ? 0 : cursor.grid_column + 1;
             continue;
         default:
-            if (ColumnEditHandler handler = column_edit_handlers[c.grid_column]) handler(ctx, k);
-            draw_grid_row(ctx, c.grid_row);
+            if (ColumnEditHandler handler = column_edit_handlers[cursor.grid_column]) handler(ctx, pressed);
+            draw_grid_row(ctx, cursor.grid_row);
             break;
         }
         show_function_keys(ctx, MainKeyLabels);

@@ -7,7 +7,9 @@
 #include "chedit/column_edit_parts.h"
 #include "chedit/entry.h"
 #include "chedit/grid.h"
+#include "model/channel_rules.h"
 #include "model/image.h"
+#include "model/text.h"
 #include "ui/help.h"
 
 namespace kt4 {
@@ -23,16 +25,16 @@ constexpr KeyHelpLines dtmf_digits_help{"~[ESC]~ Cancel  ~[BS]~ Delete character
                                         "~[Enter]~ Accept"};
 constexpr KeyHelpLines lockout_cycle_help{"~[Esc]~ Cancel", "~[SPACE]~ Select", "~[Enter]~ Accept"};
 
-constexpr int name_x = 10;
-constexpr int lockout_x = 65;
+constexpr int name_x = grid_cell_columns[grid_column::name];
+constexpr int lockout_x = grid_cell_columns[grid_column::lockout];
 
 // The name character a key types (letters upper-cased), or 0 when it types none. ASCII
 // only: the host's locale must not turn another byte into a name character.
-char name_character(KeyCode k) {
-    std::uint8_t c = key::character(k);
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-    if (c == 0 || NameAlphabet.find(static_cast<char>(c)) == std::string_view::npos) return 0;
-    return static_cast<char>(c);
+char name_character(KeyCode pressed) {
+    std::uint8_t character = key::character(pressed);
+    if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 'a' + 'A');
+    if (character == 0 || NameAlphabet.find(static_cast<char>(character)) == std::string_view::npos) return 0;
+    return static_cast<char>(character);
 }
 
 void place_cursor(AppContext& ctx, int x, int y) {
@@ -42,37 +44,26 @@ void place_cursor(AppContext& ctx, int x, int y) {
     set_cursor_shape(ctx, 1);
 }
 
-// A stored three-character code as the grid shows it (a NUL ends it early).
-std::string stored_code(const ChannelRecord& ch) {
-    std::string s;
-    for (char c : ch.dtmf_code) {
-        if (c == '\0') break;
-        s += c;
-    }
-    s.resize(3, ' ');
-    return s;
-}
-
 // The Space cycles of columns 1 and 10: every Space moves one step on (the opening one
 // included), Enter stores, Esc or F8 leave it as it was.
 template <typename Draw>
-bool run_space_cycle(AppContext& ctx, KeyCode k, int& state, int states, std::string_view help_topic, Draw draw) {
+bool run_space_cycle(AppContext& ctx, KeyCode pressed, int& state, int states, std::string_view help_topic, Draw draw) {
     for (;;) {
-        if (is_space(k)) {
+        if (is_space(pressed)) {
             ++state;
             if (state >= states) state = 0;
         }
         draw(state);
-        if (k == key::esc || k == key::f8) return false;
-        if (k == key::enter) return true;
-        if (k == key::f1) show_help(ctx, help_topic);
+        if (pressed == key::esc || pressed == key::f8) return false;
+        if (pressed == key::enter) return true;
+        if (pressed == key::f1) show_help(ctx, help_topic);
         discard_keys(ctx);
-        k = entry_key(ctx);
+        pressed = entry_key(ctx);
     }
 }
 
 // The digit a key types in a DTMF code, or 0.
-char dtmf_digit(KeyCode k) { return is_digit(k) ? static_cast<char>(key::character(k)) : 0; }
+char dtmf_digit(KeyCode pressed) { return is_digit(pressed) ? static_cast<char>(key::character(pressed)) : 0; }
 
 // Typing into the name cell: up to `length` characters that `typed` lets through, the
 // first already in buffer[0], the rest of the four cells blank. Past `length` characters
@@ -88,21 +79,21 @@ bool type_into_name_cell(AppContext& ctx, std::array<char, 4>& buffer, int lengt
         set_cursor_shape(ctx, 0);
         put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
         place_cursor(ctx, name_x + std::min(pos, length - 1), y);
-        const KeyCode k = entry_key(ctx);
-        if (const char c = typed(k); c != 0) {
+        const KeyCode pressed = entry_key(ctx);
+        if (const char character = typed(pressed); character != 0) {
             if (pos == length) {
                 std::rotate(buffer.begin(), buffer.begin() + 1, buffer.begin() + length);
                 pos = length - 1;
             }
-            buffer[static_cast<std::size_t>(pos++)] = c;
-        } else if (k == key::backspace) {
+            buffer[static_cast<std::size_t>(pos++)] = character;
+        } else if (pressed == key::backspace) {
             if (pos == 0) break;
             buffer[static_cast<std::size_t>(--pos)] = ' ';
-        } else if (k == key::esc || k == key::f8) {
+        } else if (pressed == key::esc || pressed == key::f8) {
             break;
-        } else if (k == key::f1) {
+        } else if (pressed == key::f1) {
             show_help(ctx, help_topic);
-        } else if (k == key::enter) {
+        } else if (pressed == key::enter) {
             std::fill(buffer.begin() + pos, buffer.end(), ' ');
             accepted = true;
             break;
@@ -112,25 +103,25 @@ bool type_into_name_cell(AppContext& ctx, std::array<char, 4>& buffer, int lengt
     return accepted;
 }
 
-void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
+void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode pressed) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_cycle_help);
     int state = ch.dtmf_on == 0 ? 0 : (ch.dtmf_transpond ? 2 : 1);
-    const std::string code = stored_code(ch);
+    const std::string code = stored_text(ch.dtmf_code, 3);
     const int y = screen_line(ctx);
     const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
-    const bool store = run_space_cycle(ctx, k, state, 3, "chedit_dtmf", [&](int s) {
-        put_text_at(ctx, name_x, y, s == 0 ? std::string("off ") : code + (s == 2 ? "T" : " "), blink);
+    const bool store = run_space_cycle(ctx, pressed, state, 3, "chedit_dtmf", [&](int shown) {
+        put_text_at(ctx, name_x, y, shown == 0 ? std::string("off ") : code + (shown == 2 ? "T" : " "), blink);
     });
     if (!store) return;
     ch.dtmf_on = state != 0 ? 1 : 0;
     ch.dtmf_transpond = state == 2 ? 1 : 0;
 }
 
-void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
+void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode pressed) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_digits_help);
-    std::array<char, 4> buffer{static_cast<char>(key::character(k)), ' ', ' ', ' '};
+    std::array<char, 4> buffer{static_cast<char>(key::character(pressed)), ' ', ' ', ' '};
     if (!type_into_name_cell(ctx, buffer, 3, dtmf_digit, "chedit_dtmf")) return;
     int typed = 0;
     for (int i = 0; i < 3; ++i)
@@ -146,11 +137,9 @@ void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
 
 void edit_priority_cell(AppContext& ctx, KeyCode key) {
     ChannelRecord* ch = cursor_channel(ctx);
-    if (!ch || !is_space(key) || ctx.data.common.dual_watch != 0) return;
-    const int index = ctx.cursor.channel();
+    if (!ch || !is_space(key) || !priority_selectable(ctx.data.common)) return;
     const int old = ctx.data.common.priority_channel;
-    ctx.data.common.priority_channel =
-        static_cast<std::uint8_t>(old == index + 1 && !ch->hidden ? 0 : index + 1);
+    ctx.data.common.priority_channel = priority_after_choosing(ctx.data, ctx.cursor.channel());
     // Take the brackets off the old priority channel's row, when it is on screen.
     if (old != 0) draw_grid_cell(ctx, 0, old - ctx.cursor.grid_offset - 1, false);
     unhide_current_channel(ctx);
@@ -225,10 +214,9 @@ void edit_lockout_cell(AppContext& ctx, KeyCode key) {
     const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
     static constexpr std::string_view texts[3] = {"off ", "cw  ", "tone"};
     if (!run_space_cycle(ctx, key, state, 3, "chedit_bclo",
-                         [&](int s) { put_text_at(ctx, lockout_x, y, texts[s], blink); }))
+                         [&](int shown) { put_text_at(ctx, lockout_x, y, texts[shown], blink); }))
         return;
-    ch->lockout_carrier = static_cast<std::uint8_t>(state & 1);
-    ch->lockout_tone = static_cast<std::uint8_t>((state >> 1) & 1);
+    set_lockout(*ch, static_cast<Lockout>(state));
 }
 
 void edit_power_cell(AppContext& ctx, KeyCode key) {
@@ -249,9 +237,9 @@ void edit_tot_cell(AppContext& ctx, KeyCode key) {
         ch->tot_on = toggled(ch->tot_on);
 }
 
-const std::array<ColumnEditHandler, grid_column_count> column_edit_handlers{
-    edit_priority_cell, edit_name_cell,    edit_rx_freq_cell,  edit_rx_ctcss_cell, edit_rx_dcs_cell,
-    edit_scan_cell,     edit_save_cell,    edit_tx_freq_cell,  edit_tx_ctcss_cell, edit_tx_dcs_cell,
-    edit_lockout_cell,  edit_power_cell,   edit_tot_cell};
+const std::array<ColumnEditHandler, grid_columns> column_edit_handlers{
+    edit_priority_cell, edit_name_cell,  edit_rx_freq_cell, edit_rx_ctcss_cell, edit_rx_dcs_cell,
+    edit_scan_cell,     edit_save_cell,  edit_tx_freq_cell, edit_tx_ctcss_cell, edit_tx_dcs_cell,
+    edit_lockout_cell,  edit_power_cell, edit_tot_cell};
 
 }  // namespace kt4

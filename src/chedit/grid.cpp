@@ -5,6 +5,7 @@
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -23,25 +24,16 @@ std::string group_number(int index, bool bracketed) {
     return bracketed ? "[" + label + "]" : " " + label + " ";
 }
 
-// A fixed-width copy of a stored character field, as "%.Ns" shows it, padded so that the
-// cell still covers the column when the field holds a NUL.
-std::string fixed_field(const char* data, std::size_t width) {
-    std::string s;
-    for (std::size_t i = 0; i < width && data[i] != '\0'; ++i) s += data[i];
-    s.resize(width, ' ');
-    return s;
-}
-
 std::string cell_channel(const AppContext& ctx, const ChannelRecord& ch, int index) {
-    const CommonData& c = ctx.data.common;
-    const bool priority = c.priority_channel == index + 1 && c.dual_watch == 0 && !ch.hidden;
+    const CommonData& common = ctx.data.common;
+    const bool priority = common.priority_channel == index + 1 && common.dual_watch == 0 && !ch.hidden;
     return group_number(index, priority);
 }
 
 std::string cell_name(const AppContext& ctx, const ChannelRecord& ch, int) {
     if (ch.hidden) return "----";
-    if (ctx.data.common.dtmf_selcall == 0) return fixed_field(ch.name.data(), 4);
-    if (ch.dtmf_on) return fixed_field(ch.dtmf_code.data(), 3) + (ch.dtmf_transpond ? "T" : " ");
+    if (ctx.data.common.dtmf_selcall == 0) return stored_text(ch.name, 4);
+    if (ch.dtmf_on) return stored_text(ch.dtmf_code, 3) + (ch.dtmf_transpond ? "T" : " ");
     return "off ";
 }
 
@@ -120,10 +112,6 @@ bool visible_channel(const AppContext& ctx, int row) {
 
 std::uint8_t attr_of(std::uint16_t role) { return static_cast<std::uint8_t>(role); }
 
-void write_at(AppContext& ctx, int column, int row, std::string_view text) {
-    put_text_at(ctx, column, row, text, ctx.console().attribute());
-}
-
 // The key-help sets; the third line is shared by all but the feature-off set.
 constexpr std::string_view two_tone_line = "~2-Tone Decoder/Burst~ in COMMON data";
 constexpr std::array<std::array<std::string_view, 2>, grid_columns> column_help{{
@@ -146,9 +134,9 @@ constexpr std::array<std::string_view, 2> dtmf_help{"~[SPACE]~ DTMF on/off, Tran
 constexpr std::array<std::string_view, 2> first_channel_rx_help{"~0 - 9~ Receive Freq.",
                                                                 "~[.]~ Enter kHz"};
 
-bool feature_off(const CommonData& c, int column) {
-    return (column == 0 && c.dual_watch == 1) || (column == 5 && c.channel_scan == 1) ||
-           (column == 6 && c.power_save == 0) || (column == 12 && c.tx_time_out == 1);
+bool feature_off(const CommonData& common, int column) {
+    return (column == 0 && common.dual_watch == 1) || (column == 5 && common.channel_scan == 1) ||
+           (column == 6 && common.power_save == 0) || (column == 12 && common.tx_time_out == 1);
 }
 
 }  // namespace
@@ -175,20 +163,21 @@ void draw_grid_cell(AppContext& ctx, int column, int row, bool highlighted) {
              grid_cell_text(ctx, column, ctx.cursor.grid_offset + row));
 }
 
-void redraw_grid_columns(AppContext& ctx, std::uint16_t flags) {
+void redraw_grid_columns(AppContext& ctx, GridRedraw redraw) {
     ctx.console().textattr(attr_of(ctx.colours.normal));
-    if (flags & (grid_redraw::dual_watch | grid_redraw::dtmf_selcall)) draw_column_titles(ctx);
-    struct Redraw {
-        std::uint16_t flag;
+    if (has_any(redraw, GridRedraw::dual_watch | GridRedraw::dtmf_selcall)) draw_column_titles(ctx);
+    struct ColumnRedraw {
+        GridRedraw flag;
         int column;
     };
-    static constexpr Redraw redraws[] = {
-        {grid_redraw::dual_watch, 0}, {grid_redraw::dtmf_selcall, 1}, {grid_redraw::step, 2},
-        {grid_redraw::step, 7},       {grid_redraw::channel_scan, 5}, {grid_redraw::power_save, 6},
-        {grid_redraw::tx_time_out, 12}};
+    static constexpr ColumnRedraw redraws[] = {
+        {GridRedraw::dual_watch, grid_column::priority}, {GridRedraw::dtmf_selcall, grid_column::name},
+        {GridRedraw::step, grid_column::rx_freq},        {GridRedraw::step, grid_column::tx_freq},
+        {GridRedraw::channel_scan, grid_column::scan},   {GridRedraw::power_save, grid_column::power_saver},
+        {GridRedraw::tx_time_out, grid_column::time_out}};
     for (int row = 0; visible_channel(ctx, row); ++row)
-        for (const Redraw& r : redraws)
-            if (flags & r.flag) draw_grid_cell(ctx, r.column, row, false);
+        for (const ColumnRedraw& column : redraws)
+            if (has_any(redraw, column.flag)) draw_grid_cell(ctx, column.column, row, false);
 }
 
 void draw_column_titles(AppContext& ctx) {
@@ -205,30 +194,29 @@ void draw_column_titles(AppContext& ctx) {
 }
 
 void draw_priority_label(AppContext& ctx) {
-    const CommonData& c = ctx.data.common;
+    const CommonData& common = ctx.data.common;
     std::string label;
-    if (c.dual_watch == 1)
+    if (common.dual_watch == 1)
         label = "[" + std::string(dots4) + "]";
-    else if (!priority_names_channel(c.priority_channel) ||
-             ctx.data.channels[c.priority_channel - 1].hidden)
+    else if (!priority_names_channel(common.priority_channel) || ctx.data.channels[common.priority_channel - 1].hidden)
         label = "[off ]";  // also a number beyond the 32 channels, which a file can hold
     else
-        label = group_number(c.priority_channel - 1, true);
+        label = group_number(common.priority_channel - 1, true);
     ctx.console().textattr(attr_of(ctx.colours.title));
     write_at(ctx, 3, 8, label);
 }
 
 void show_column_key_help(AppContext& ctx) {
     const int column = ctx.cursor.grid_column;
-    const CommonData& c = ctx.data.common;
-    if (feature_off(c, column)) {
+    const CommonData& common = ctx.data.common;
+    if (feature_off(common, column)) {
         show_key_help(ctx, {"This feature is currently", "disabled in Common Data.", ""});
         return;
     }
     std::array<std::string_view, 2> lines{};
     if (column == 2 && ctx.cursor.channel() == 0)
         lines = first_channel_rx_help;
-    else if (column == 1 && c.dtmf_selcall == 1)
+    else if (column == 1 && common.dtmf_selcall == 1)
         lines = dtmf_help;
     else if (column >= 0 && column < grid_columns)
         lines = column_help[static_cast<std::size_t>(column)];
@@ -236,7 +224,7 @@ void show_column_key_help(AppContext& ctx) {
 }
 
 void draw_header_panel(AppContext& ctx, bool blank) {
-    const CommonData& c = ctx.data.common;
+    const CommonData& common = ctx.data.common;
     ctx.console().textattr(attr_of(ctx.colours.normal));
     auto field = [&](int column, int row, std::string_view label, std::string value, std::size_t width) {
         value = blank ? std::string(width, ' ') : value;
@@ -246,15 +234,15 @@ void draw_header_panel(AppContext& ctx, bool blank) {
     char name[16];
     std::snprintf(name, sizeof name, "%-12.12s", ctx.settings.working_file_name.c_str());
     std::string_view display = header_label(header_labels::ch_number);
-    if (c.power_on_display == 1)
-        display = header_label(c.dtmf_selcall == 1 ? header_labels::dtmf_number : header_labels::ch_name);
-    else if (c.power_on_display > 1)
+    if (common.power_on_display == 1)
+        display = header_label(common.dtmf_selcall == 1 ? header_labels::dtmf_number : header_labels::ch_name);
+    else if (common.power_on_display > 1)
         display = header_label(header_label_count);  // past the list: the placeholder
     field(2, 2, "Edit: ", name, 12);
     field(2, 3, "Step: ", std::string(header_step_label(ctx.data.hardware.channel_step)), 12);
     field(2, 4, "Power-on Display: ", std::string(display), 11);
-    field(21, 2, "A Btn: ", std::string(header_button_label(c.a_button)), 11);
-    field(21, 3, "B Btn: ", std::string(header_button_label(c.b_button)), 11);
+    field(21, 2, "A Btn: ", std::string(header_button_label(common.a_button)), 11);
+    field(21, 3, "B Btn: ", std::string(header_button_label(common.b_button)), 11);
     if (!blank) {
         const char letter[2] = {band_letter(ctx.data.band_index), '\0'};
         ctx.console().textattr(attr_of(ctx.colours.highlight));

@@ -4,7 +4,7 @@
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
-#include "reports/hex_dump.h"
+#include "settings/hex_dump.h"
 #include "settings/hardware_editor.h"
 #include "settings/tone_editor.h"
 #include "ui/help.h"
@@ -21,72 +21,42 @@ constexpr FunctionKeyLabels blank_key_labels{"    ", "     ", "     ", "    ", "
                                              "     ", "     ", "    ", "     "};
 constexpr std::string_view dots = "\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9";
 constexpr std::size_t value_width = 12;
-constexpr std::uint8_t power_save_values = 16;  // 0 off, 1..15
-
-constexpr std::array<CommonSetting, common_field_count> common_settings{{
-    {"Channel Scan:        ", &CommonData::channel_scan, labels::enabled_first},
-    {"Tx Time-Out:         ", &CommonData::tx_time_out, labels::enabled_first},
-    {"Scan-Stop Resume:    ", &CommonData::scan_stop_resume, labels::scan_stop_resume},
-    {"Tx Time-Out Time:    ", &CommonData::tx_time_out_time, labels::tx_time_out_time},
-    {"User Scan Program:   ", &CommonData::user_scan_program, labels::disabled_first},
-    {"Time-Out Resume:     ", &CommonData::time_out_resume, labels::time_out_resume},
-    {},
-    {"Squelch Tail Elim.:  ", &CommonData::squelch_tail_elim, labels::disabled_first},
-    {"Dual Watch:          ", &CommonData::dual_watch, labels::enabled_first},
-    {},
-    {"Power-On Dual Watch: ", &CommonData::power_on_dual_watch, labels::enabled_first},
-    {"A Button:            ", &CommonData::a_button, labels::buttons},
-    {"Dual Watch Speed:    ", &CommonData::dual_watch_speed, labels::dual_watch_speed},
-    {"B Button:            ", &CommonData::b_button, labels::buttons},
-    {"Channel after PTT:   ", &CommonData::channel_after_ptt, labels::channel_after_ptt},
-    {"DTMF SelCall/Ch Name:", &CommonData::dtmf_selcall, labels::dtmf_selcall},
-    {},
-    {"Power-on Display:    ", &CommonData::power_on_display, labels::power_on_display},
-    {"Monitor:             ", &CommonData::monitor, labels::enabled_first},
-    {},
-    {"Beep:                ", &CommonData::beep, labels::enabled_first},
-    {"2-Tone Decoder:      ", &CommonData::two_tone_group, labels::two_tone_group},
-    {"Lighting Lock:       ", &CommonData::lighting_lock, labels::disabled_first},
-    {},
-    {"Power Save:          ", &CommonData::power_save, {0, power_save_values}},
-    {},
-}};
 
 constexpr std::int16_t power_save_slot = 24;
 
 std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
-    return ctx.data.common.*common_settings[slot].field;
+    return ctx.data.common.*common_setting(slot).field;
 }
 
 // Slots whose meaning depends on a switch that reads "Disabled".
-bool dotted(const CommonData& c, std::int16_t slot) {
+bool dotted(const CommonData& common, std::int16_t slot) {
     switch (slot) {
     case 2:
-    case 4: return c.channel_scan != 0;
+    case 4: return common.channel_scan != 0;
     case 10:
-    case 12: return c.dual_watch != 0;
+    case 12: return common.dual_watch != 0;
     case 3:
-    case 5: return c.tx_time_out != 0;
+    case 5: return common.tx_time_out != 0;
     default: return false;
     }
 }
 
-bool can_hold_cursor(const CommonData& c, std::int16_t slot) {
-    return !CommonFields[slot].empty() && !dotted(c, slot);
+bool can_hold_cursor(const CommonData& common, std::int16_t slot) {
+    return !CommonFields[slot].empty() && !dotted(common, slot);
 }
 
 void write_slot(AppContext& ctx, std::int16_t slot, std::string_view value_text) {
-    const SettingField& f = CommonFields[slot];
+    const SettingField& slot_field = CommonFields[slot];
     const std::uint8_t attr = ctx.console().attribute();
-    std::string text(common_settings[slot].label);
+    std::string text(common_setting(slot).label);
     text += dotted(ctx.data.common, slot) ? std::string(dots) : fixed_width(value_text, value_width);
-    put_text_at(ctx, f.column, f.row, text, attr);
+    put_text_at(ctx, slot_field.column, slot_field.row, text, attr);
 }
 
 // ---- show operations
 
 void show_listed(AppContext& ctx, std::int16_t slot) {
-    write_slot(ctx, slot, setting_label(common_settings[slot].list, value_of(ctx, slot)));
+    write_slot(ctx, slot, setting_label(common_setting(slot).list, value_of(ctx, slot)));
 }
 
 void show_power_save(AppContext& ctx, std::int16_t slot) {
@@ -94,8 +64,8 @@ void show_power_save(AppContext& ctx, std::int16_t slot) {
 }
 
 void show_power_on_display(AppContext& ctx, std::int16_t slot) {
-    const CommonData& c = ctx.data.common;
-    write_slot(ctx, slot, power_on_display_label(c.power_on_display, c.dtmf_selcall));
+    const CommonData& common = ctx.data.common;
+    write_slot(ctx, slot, power_on_display_label(common.power_on_display, common.dtmf_selcall));
 }
 
 void show_slot(AppContext& ctx, std::int16_t slot) {
@@ -104,42 +74,42 @@ void show_slot(AppContext& ctx, std::int16_t slot) {
 
 // ---- edit operations
 
-void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (is_space_key(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
+void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (key::is_space(pressed) || is_bs_key(pressed)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
 }
 
 // Space steps up the list, BS down.
-void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, is_space_key(k));
+void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, common_setting(slot).list.count, key::is_space(pressed));
 }
 
 // Time-Out Resume lists the times from the longest, so Space steps back to lengthen it.
-void edit_stepped_reversed(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, is_bs_key(k));
+void edit_stepped_reversed(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, common_setting(slot).list.count, is_bs_key(pressed));
 }
 
 // The 2-tone decoder group steps forward on either key.
-void edit_stepped_forward(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, true);
+void edit_stepped_forward(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, common_setting(slot).list.count, true);
 }
 
 // A switch with two dependents below it: their dots come and go at once.
-void edit_switch(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+void edit_switch(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
     value_of(ctx, slot) = toggled(value_of(ctx, slot));
     show_slot(ctx, static_cast<std::int16_t>(slot + 2));
     show_slot(ctx, static_cast<std::int16_t>(slot + 4));
 }
 
 // Names or DTMF codes: the power-on display's second text follows.
-void edit_selcall(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+void edit_selcall(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
     value_of(ctx, slot) = toggled(value_of(ctx, slot));
     if (ctx.data.common.power_on_display == 1) show_slot(ctx, static_cast<std::int16_t>(slot + 2));
 }
@@ -171,35 +141,35 @@ void hex_dump(AppContext& ctx) {
     show_hex_dump(ctx);
 }
 
-bool is_cursor_key(KeyCode k) { return k == key::up || k == key::down || k == key::left || k == key::right; }
+bool is_cursor_key(KeyCode pressed) {
+    return pressed == key::up || pressed == key::down || pressed == key::left || pressed == key::right;
+}
 
 // The slot a cursor key leads to, skipping empty and dotted slots; slot 0 always holds
 // the cursor, so the walk ends.
 std::int16_t next_common_slot(const CommonData& common, std::int16_t slot, KeyCode cursor_key) {
     if (!is_cursor_key(cursor_key) || slot < 0 || slot >= common_field_count) return slot;
     const int last = common_field_count - 1;
-    int s = slot;
+    int candidate = slot;
     do {
-        const int before = s;
+        const int before = candidate;
         switch (cursor_key) {
         case key::down:
-            s += 2;
-            if (s > last) s = s % 2 == 0 ? 1 : 0;
+            candidate += 2;
+            if (candidate > last) candidate = candidate % 2 == 0 ? 1 : 0;
             break;
         case key::up:
-            s -= 2;
-            if (s < 0) s = before % 2 == 0 ? last : last - 1;
+            candidate -= 2;
+            if (candidate < 0) candidate = before % 2 == 0 ? last : last - 1;
             break;
-        case key::right: s = s == last ? 0 : s + 1; break;
-        default: s = s == 0 ? last : s - 1; break;
+        case key::right: candidate = candidate == last ? 0 : candidate + 1; break;
+        default: candidate = candidate == 0 ? last : candidate - 1; break;
         }
-    } while (!can_hold_cursor(common, static_cast<std::int16_t>(s)));
-    return static_cast<std::int16_t>(s);
+    } while (!can_hold_cursor(common, static_cast<std::int16_t>(candidate)));
+    return static_cast<std::int16_t>(candidate);
 }
 
 }  // namespace
-
-const CommonSetting& common_setting(int slot) { return common_settings.at(static_cast<std::size_t>(slot)); }
 
 const std::array<SettingField, common_field_count> CommonFields{{
     left(9, show_listed, edit_switch),                       // Channel Scan
@@ -230,74 +200,80 @@ const std::array<SettingField, common_field_count> CommonFields{{
     right(22, nullptr, nullptr),                             //
 }};
 
-std::uint16_t edit_common_data(AppContext& ctx) {
-    CommonData& c = ctx.data.common;
+CommonEditResult edit_common_data(AppContext& ctx) {
+    CommonData& common = ctx.data.common;
     TextConsole& con = ctx.console();
     const auto panel = static_cast<std::uint8_t>(ctx.colours.panel);
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
 
-    RegionHandle region = save_region(ctx, 10, 7, 79, 23);
-    draw_box(ctx, 10, 7, 79, 23, 3, false);
+    ScopedRegion region(ctx, 10, 7, 79, 23);
+    draw_box(ctx, 10, 7, 79, 23, BoxStyle::panel, false);
     put_text_at(ctx, 13, 7, " EDIT COMMON DATA ", static_cast<std::uint8_t>(ctx.colours.title));
     con.textattr(panel);
     for (std::int16_t s = 0; s < common_field_count; ++s) show_slot(ctx, s);
     show_function_keys(ctx, CommonKeyLabels);
 
-    const CommonData opened = c;
+    const CommonData opened = common;
     std::int16_t slot = 0;
-    std::uint16_t result = 0;
+    CommonEditResult result;
+    ToneListCursor tone_cursor{ctx.cursor.grid_row, ctx.cursor.grid_offset};
 
     for (bool leave = false; !leave;) {
         show_key_help(ctx, common_key_help);
         con.textattr(normal);
         show_slot(ctx, slot);
-        const KeyCode k = wait_key(ctx);
+        const KeyCode pressed = wait_key(ctx);
         con.textattr(panel);
         show_slot(ctx, slot);
 
-        switch (k) {
+        switch (pressed) {
         case key::f1: show_help(ctx, help_topic); break;
         case key::esc:
         case key::f8:
-            if (c.a_button != c.b_button ||
-                message_box(ctx, "A button and B button have the same function. OK? ", 2, 1) != 0) {
+            if (common.a_button != common.b_button ||
+                message_box(ctx, "A button and B button have the same function. OK? ", MessageKind::yes_to_cancel,
+                            BoxStyle::highlight)) {
                 leave = true;
             } else {
-                CommonFields[slot].edit(ctx, slot, k);
+                CommonFields[slot].edit(ctx, slot, pressed);
             }
             break;
         case key::f2: {
-            const std::uint16_t hw = edit_hardware_environment(ctx);
-            if (hw & hardware_flags::step_accepted) result |= common_flags::step_changed;
+            const HardwareResult hardware = edit_hardware_environment(ctx);
+            if (has_any(hardware, HardwareResult::step_accepted)) result.changes |= CommonChange::step_changed;
             con.textattr(panel);
             show_slot(ctx, power_save_slot);
-            if (hw & hardware_flags::back_to_channels) leave = true;
+            if (has_any(hardware, HardwareResult::back_to_channels)) leave = true;
             break;
         }
-        case key::f3: edit_tones(ctx); break;
+        case key::f3: {
+            const ToneEditResult tones = edit_tones(ctx, tone_cursor);
+            tone_cursor = tones.cursor;
+            if (tones.channels_unhidden) result.channels_unhidden = true;
+            break;
+        }
         case key::f4: change_serial_port(ctx); break;
         case key::f7: hex_dump(ctx); break;
         case key::up:
         case key::down:
         case key::left:
-        case key::right: slot = next_common_slot(c, slot, k); break;
-        default: CommonFields[slot].edit(ctx, slot, k); break;
+        case key::right: slot = next_common_slot(common, slot, pressed); break;
+        default: CommonFields[slot].edit(ctx, slot, pressed); break;
         }
-        if (!leave && !is_cursor_key(k)) show_function_keys(ctx, CommonKeyLabels);
+        if (!leave && !is_cursor_key(pressed)) show_function_keys(ctx, CommonKeyLabels);
     }
 
-    if (c.dual_watch != opened.dual_watch) result |= common_flags::dual_watch_changed;
-    if (c.dtmf_selcall != opened.dtmf_selcall) result |= common_flags::selcall_changed;
-    if (c.two_tone_group != opened.two_tone_group) {
-        if (message_box(ctx, "Change 2-Tone Decoder Group?", 2, 1) != 0)
-            result |= common_flags::group_changed;
+    if (common.dual_watch != opened.dual_watch) result.changes |= CommonChange::dual_watch_changed;
+    if (common.dtmf_selcall != opened.dtmf_selcall) result.changes |= CommonChange::selcall_changed;
+    if (common.two_tone_group != opened.two_tone_group) {
+        if (message_box(ctx, "Change 2-Tone Decoder Group?", MessageKind::yes_to_cancel, BoxStyle::highlight))
+            result.changes |= CommonChange::group_changed;
         else
-            c.two_tone_group = opened.two_tone_group;
+            common.two_tone_group = opened.two_tone_group;
     }
-    if (c.channel_scan != opened.channel_scan) result |= common_flags::scan_changed;
-    if (c.power_save != opened.power_save) result |= common_flags::power_save_changed;
-    if (c.tx_time_out != opened.tx_time_out) result |= common_flags::time_out_changed;
-    restore_region(ctx, std::move(region));
+    if (common.channel_scan != opened.channel_scan) result.changes |= CommonChange::scan_changed;
+    if (common.power_save != opened.power_save) result.changes |= CommonChange::power_save_changed;
+    if (common.tx_time_out != opened.tx_time_out) result.changes |= CommonChange::time_out_changed;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chedit/entry.h"
+#include "model/channel_rules.h"
 #include "model/tables.h"
 #include "ui/help.h"
 
@@ -17,8 +18,6 @@ constexpr int value_column = 65;
 constexpr std::size_t value_width = 12;
 constexpr std::int16_t if_slot = hardware_if_slot;
 constexpr std::int16_t split_slot = hardware_split_slot;
-// Tens of kHz: 99.99 MHz and more is refused.
-constexpr int split_limit = 9999;
 
 constexpr KeyHelpLines stepped_key_help{"~[Esc]~ Return to Common Editor", "~[SPACE]~ Increment or Toggle",
                                         "~[BS]~ Decrement or Toggle"};
@@ -28,29 +27,20 @@ constexpr KeyHelpLines split_key_help{"~[Esc]~ Return to Common Editor", "~-,0..
 constexpr KeyHelpLines entry_key_help{"~[ESC]~ Undo  ~[BS]~ Delete char", "~0...9~ Enter a number",
                                       "~[Enter]~ Accept Entry"};
 
-constexpr std::array<HardwareSetting, hardware_field_count> hardware_settings{{
-    {"Prescaling:       ", &HardwareEnvironment::prescaling, labels::prescaling},
-    {"Channel Step:     ", &HardwareEnvironment::channel_step, labels::channel_step},
-    {"IF:               ", nullptr, {}},
-    {"Local Offset:     ", &HardwareEnvironment::local_offset, labels::local_offset},
-    {"Default Split:    ", nullptr, {}},
-    {"Scan Speed:       ", &HardwareEnvironment::scan_speed, labels::scan_speed},
-    {"Power Save Timer: ", &HardwareEnvironment::power_save_timer, labels::power_save_timer},
-}};
 
 std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
-    return ctx.data.hardware.*hardware_settings[slot].field;
+    return ctx.data.hardware.*hardware_setting(slot).field;
 }
 
 void write_slot(AppContext& ctx, std::int16_t slot, std::string_view value_text) {
-    const SettingField& f = HardwareFields[slot];
+    const SettingField& slot_field = HardwareFields[slot];
     const std::uint8_t attr = ctx.console().attribute();
-    put_text_at(ctx, f.column, f.row, hardware_settings[slot].label, attr);
-    put_text_at(ctx, value_column, f.row, fixed_width(value_text, value_width), attr);
+    put_text_at(ctx, slot_field.column, slot_field.row, hardware_setting(slot).label, attr);
+    put_text_at(ctx, value_column, slot_field.row, fixed_width(value_text, value_width), attr);
 }
 
 void show_listed(AppContext& ctx, std::int16_t slot) {
-    write_slot(ctx, slot, setting_label(hardware_settings[slot].list, value_of(ctx, slot)));
+    write_slot(ctx, slot, setting_label(hardware_setting(slot).list, value_of(ctx, slot)));
 }
 void show_if(AppContext& ctx, std::int16_t slot) {
     write_slot(ctx, slot, if_value_text(ctx.data.hardware.if_frequency));
@@ -59,25 +49,23 @@ void show_split(AppContext& ctx, std::int16_t slot) {
     write_slot(ctx, slot, split_value_text(ctx.data.hardware.default_split));
 }
 
-void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (is_space_key(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
+void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (key::is_space(pressed) || is_bs_key(pressed)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
 }
 
-void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, hardware_settings[slot].list.count, is_space_key(k));
+void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, hardware_setting(slot).list.count, key::is_space(pressed));
 }
-
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The digits of an entered text, skipping the point place and anything not a digit.
 int digits_value(std::string_view text, std::size_t point_index) {
     int value = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(text[i]);
-        if (i == point_index || !is_digit(c)) continue;
-        value = value * 10 + (c - '0');
+        const char character = text[i];
+        if (i == point_index || !is_digit(character)) continue;
+        value = value * 10 + (character - '0');
     }
     return value;
 }
@@ -87,35 +75,35 @@ void start_entry(AppContext& ctx) {
     show_key_help(ctx, entry_key_help);
 }
 
-void edit_if(AppContext& ctx, std::int16_t, KeyCode k) {
-    const std::uint8_t c = key::character(k);
-    if (c != '.' && c != ' ' && !is_digit(c)) return;
+void edit_if(AppContext& ctx, std::int16_t, KeyCode pressed) {
+    const std::uint8_t character = key::character(pressed);
+    if (character != '.' && character != ' ' && !is_digit(character)) return;
     start_entry(ctx);
-    const int v = ctx.data.hardware.if_frequency;
+    const int if_frequency = ctx.data.hardware.if_frequency;
     char current[16];
-    std::snprintf(current, sizeof current, "%02d.%01d", v / 10, v % 10);
+    std::snprintf(current, sizeof current, "%02d.%01d", if_frequency / 10, if_frequency % 10);
     std::string typed;
-    if (edit_number_field(ctx, help_topic, value_column, 17, k, 4, 3, false, typed, current) != 0) return;
+    if (edit_number_field(ctx, help_topic, value_column, 17, pressed, 4, 3, false, typed, current) != 0) return;
     ctx.data.hardware.if_frequency = static_cast<std::int16_t>(digits_value(typed.substr(0, 4), 2));
 }
 
-void edit_split(AppContext& ctx, std::int16_t, KeyCode k) {
-    const std::uint8_t c = key::character(k);
-    if (c != '.' && c != ' ' && c != '-' && !is_digit(c)) return;
+void edit_split(AppContext& ctx, std::int16_t, KeyCode pressed) {
+    const std::uint8_t character = key::character(pressed);
+    if (character != '.' && character != ' ' && character != '-' && !is_digit(character)) return;
     start_entry(ctx);
-    const int v = ctx.data.hardware.default_split;
-    const int m = std::abs(v);
+    const int split = ctx.data.hardware.default_split;
+    const int shown = std::abs(split);
     char current[16];
-    if (v < 0)
-        std::snprintf(current, sizeof current, "-%02d.%02d", m / 100, m % 100);
+    if (split < 0)
+        std::snprintf(current, sizeof current, "-%02d.%02d", shown / 100, shown % 100);
     else
-        std::snprintf(current, sizeof current, "%03d.%02d", m / 100, m % 100);
+        std::snprintf(current, sizeof current, "%03d.%02d", shown / 100, shown % 100);
     std::string typed;
-    if (edit_number_field(ctx, help_topic, value_column, 19, k, 6, 4, false, typed, current) != 0) return;
+    if (edit_number_field(ctx, help_topic, value_column, 19, pressed, 6, 4, false, typed, current) != 0) return;
     const std::string_view text = std::string_view(typed).substr(0, 6);
     const bool negative = (text.size() > 0 && text[0] == '-') || (text.size() > 1 && text[1] == '-');
     const int magnitude = digits_value(text, 3);
-    if (magnitude >= split_limit) {
+    if (!split_allowed(magnitude)) {
         beep_attention(ctx);
         return;
     }
@@ -137,8 +125,6 @@ constexpr SettingField field(int row, void (*show)(AppContext&, std::int16_t),
 
 }  // namespace
 
-const HardwareSetting& hardware_setting(int slot) { return hardware_settings.at(static_cast<std::size_t>(slot)); }
-
 const std::array<SettingField, hardware_field_count> HardwareFields{{
     field(15, show_listed, edit_toggle),   // Prescaling
     field(16, show_listed, edit_toggle),   // Channel Step
@@ -149,36 +135,15 @@ const std::array<SettingField, hardware_field_count> HardwareFields{{
     field(21, show_listed, edit_toggle),   // Power Save Timer
 }};
 
-std::string if_value_text(std::int16_t if_frequency) {
-    const int v = if_frequency;
-    char number[16];
-    std::snprintf(number, sizeof number, v >= 100 ? "%02d.%01d" : " %01d.%01d", v / 10, v % 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%-7.7s ", number, " MHz");
-    return fixed_width(text, value_width);
-}
-
-std::string split_value_text(std::int16_t default_split) {
-    const int v = default_split;
-    const int m = std::abs(v);
-    const char* format = v < 0 ? (m >= 1000 ? "-%02d.%02d" : " -%01d.%02d")
-                               : (m >= 1000 ? " %02d.%02d" : "  %01d.%02d");
-    char number[16];
-    std::snprintf(number, sizeof number, format, m / 100, m % 100);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%-6.6s", number, " MHz");
-    return fixed_width(text, value_width);
-}
-
-std::uint16_t edit_hardware_environment(AppContext& ctx) {
+HardwareResult edit_hardware_environment(AppContext& ctx) {
     HardwareEnvironment& hw = ctx.data.hardware;
     TextConsole& con = ctx.console();
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
     const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
     const bool hardware_mode = ctx.settings.hardware_mode != 0;
 
-    RegionHandle region = save_region(ctx, 45, 14, 78, 22);
-    draw_box(ctx, 45, 14, 78, 22, 0, false);
+    ScopedRegion region(ctx, 45, 14, 78, 22);
+    draw_box(ctx, 45, 14, 78, 22, BoxStyle::normal, false);
     put_text_at(ctx, 48, 14, " HARDWARE ENVIRONMENT ", static_cast<std::uint8_t>(ctx.colours.title));
     con.textattr(normal);
     for (std::int16_t s = 0; s < hardware_field_count; ++s) show_slot(ctx, s);
@@ -186,7 +151,7 @@ std::uint16_t edit_hardware_environment(AppContext& ctx) {
 
     const std::uint8_t opened_step = hw.channel_step;
     std::int16_t slot = hardware_mode ? 0 : split_slot;
-    std::uint16_t result = 0;
+    HardwareResult result = HardwareResult::none;
     bool key_help_due = true;
 
     for (bool leave = false; !leave;) {
@@ -196,15 +161,15 @@ std::uint16_t edit_hardware_environment(AppContext& ctx) {
         }
         con.textattr(highlight);
         show_slot(ctx, slot);
-        const KeyCode k = wait_key(ctx);
+        const KeyCode pressed = wait_key(ctx);
         con.textattr(normal);
         show_slot(ctx, slot);
 
-        switch (k) {
+        switch (pressed) {
         case key::esc:
         case key::f2: leave = true; break;
         case key::f8:
-            result = hardware_flags::back_to_channels;
+            result = HardwareResult::back_to_channels;
             leave = true;
             break;
         case key::f1: show_help(ctx, help_topic); break;
@@ -217,23 +182,22 @@ std::uint16_t edit_hardware_environment(AppContext& ctx) {
             key_help_due = true;
             break;
         default:
-            HardwareFields[slot].edit(ctx, slot, k);
+            HardwareFields[slot].edit(ctx, slot, pressed);
             if (slot == if_slot || slot == split_slot) key_help_due = true;
             break;
         }
-        if (!leave && k != key::up && k != key::down) show_function_keys(ctx, HardwareKeyLabels);
+        if (!leave && pressed != key::up && pressed != key::down) show_function_keys(ctx, HardwareKeyLabels);
     }
 
     if (hw.channel_step != opened_step) {
         if (message_box(ctx,
                         "NOTE!! Changing the step may invalidate some channel frequencies. These will be "
                         "shifted to the nearest valid step. OK?",
-                        2, 1) != 0)
-            result |= hardware_flags::step_accepted;
+                        MessageKind::yes_to_cancel, BoxStyle::highlight))
+            result |= HardwareResult::step_accepted;
         else
             hw.channel_step = opened_step;
     }
-    restore_region(ctx, std::move(region));
     return result;
 }
 

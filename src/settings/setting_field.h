@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "model/channel_rules.h"
+#include "model/text.h"
+#include "ui/context.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -24,16 +26,8 @@ struct SettingField {
     bool empty() const { return show == nullptr; }
 };
 
-// Space is any key whose character is a blank; BS is the Backspace code alone.
-inline bool is_space_key(KeyCode k) { return key::character(k) == ' '; }
+// BS is the Backspace code alone (Space is key::is_space).
 inline bool is_bs_key(KeyCode k) { return k == key::backspace; }
-
-// A value text exactly `width` cells wide: cut, or padded with blanks ("%-12.12s").
-inline std::string fixed_width(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
 
 // The next or previous value of a setting with `count` values, wrapping at both ends; a
 // stored value past the list (an image can hold one) steps back into it.
@@ -42,6 +36,5 @@ inline std::uint8_t step_value(std::uint8_t value, unsigned count, bool up) {
     return value == 0 || value >= count ? static_cast<std::uint8_t>(count - 1)
                                         : static_cast<std::uint8_t>(value - 1);
 }
-inline std::uint8_t toggled(std::uint8_t value) { return value == 0 ? 1 : 0; }
 
 }  // namespace kt4

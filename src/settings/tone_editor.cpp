@@ -6,7 +6,9 @@
 
 #include "chedit/entry.h"
 #include "model/channel_ops.h"
+#include "model/channel_rules.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "ui/help.h"
 
 namespace kt4 {
@@ -31,8 +33,6 @@ constexpr KeyHelpLines list_key_help{"~[Esc]~ Cancel", "~Cursor keys~ Select", "
 
 constexpr std::uint8_t custom_group = 2;
 
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-
 std::string_view topic_for(int column) { return column == burst_column ? "chedit_burst" : "chedit_tone"; }
 
 std::string_view cell_text(const AppContext& ctx, const ChannelRecord& ch, int column) {
@@ -49,33 +49,35 @@ std::string_view cell_text(const AppContext& ctx, const ChannelRecord& ch, int c
 // The editor's own state while it is open.
 struct ToneEditor {
     AppContext& ctx;
+    ToneListCursor cursor;
     int column = 0;  // 0 A-tone, 1 B-tone, 2 Burst
+    bool unhidden = false;
 
-    int channel() const { return ctx.tone_list_offset + ctx.tone_list_row; }
+    int channel() const { return cursor.offset + cursor.row; }
     ChannelRecord& record() { return ctx.data.channels[static_cast<std::size_t>(channel())]; }
     std::uint8_t attr_normal() const { return static_cast<std::uint8_t>(ctx.colours.normal); }
     std::uint8_t attr_highlight() const { return static_cast<std::uint8_t>(ctx.colours.highlight); }
 
     void draw_cell(int row, int cell, std::uint8_t attr) {
-        const int n = ctx.tone_list_offset + row;
-        if (n >= channel_count) return;
-        put_text_at(ctx, cell_columns[cell], first_row + row, cell_text(ctx, ctx.data.channels[n], cell), attr);
+        const int channel = cursor.offset + row;
+        if (channel >= channel_count) return;
+        put_text_at(ctx, cell_columns[cell], first_row + row, cell_text(ctx, ctx.data.channels[channel], cell), attr);
     }
 
     // The label and the three cells; `current` gets the highlight (-1: none).
     void draw_row(int row, int current) {
-        const int n = ctx.tone_list_offset + row;
-        if (n >= channel_count) return;
-        put_text_at(ctx, label_column, first_row + row, " " + channel_label(n) + " ", attr_normal());
+        const int channel = cursor.offset + row;
+        if (channel >= channel_count) return;
+        put_text_at(ctx, label_column, first_row + row, " " + channel_label(channel) + " ", attr_normal());
         for (int cell = 0; cell < 3; ++cell)
             draw_cell(row, cell, cell == current ? attr_highlight() : attr_normal());
     }
 
     void up() {
-        if (ctx.tone_list_row > 0) {
-            --ctx.tone_list_row;
-        } else if (ctx.tone_list_offset > 0) {
-            --ctx.tone_list_offset;
+        if (cursor.row > 0) {
+            --cursor.row;
+        } else if (cursor.offset > 0) {
+            --cursor.offset;
             ctx.console().movetext(44, 8, 74, 22, 44, 9);
             draw_row(0, column);
         }
@@ -83,13 +85,13 @@ struct ToneEditor {
 
     void down() {
         if (channel() < channel_count - 1) {
-            if (++ctx.tone_list_row > visible_rows - 1) {
-                ctx.tone_list_row = visible_rows - 1;
-                ++ctx.tone_list_offset;
+            if (++cursor.row > visible_rows - 1) {
+                cursor.row = visible_rows - 1;
+                ++cursor.offset;
                 ctx.console().movetext(44, 9, 74, 23, 44, 8);
                 draw_row(visible_rows - 1, column);
             }
-        } else if (ctx.tone_list_row == visible_rows - 2 && ctx.tone_list_offset == last_offset) {
+        } else if (cursor.row == visible_rows - 2 && cursor.offset == last_offset) {
             // Opened one row past the end, as the grid allows: there is nothing below.
             beep_attention(ctx);
         }
@@ -98,25 +100,25 @@ struct ToneEditor {
     void clear_hidden(ChannelRecord& ch) {
         if (!ch.hidden) return;
         ch.hidden = 0;
-        ctx.tone_grid_changed = true;
+        unhidden = true;
     }
 
-    void two_tone_cell(KeyCode k) {
-        const std::uint8_t c = key::character(k);
+    void two_tone_cell(KeyCode pressed) {
+        const std::uint8_t character = key::character(pressed);
         ChannelRecord& ch = record();
-        if (c == ' ') {
+        if (character == ' ') {
             if (ch.hidden)
                 clear_hidden(ch);
             else if (ch.tone_is_burst)
                 ch.tone_on = 1;
             else
-                ch.tone_on = toggled_flag(ch.tone_on);
-        } else if (k == key::enter || c == '.' || is_digit(c)) {
+                ch.tone_on = toggled(ch.tone_on);
+        } else if (pressed == key::enter || character == '.' || is_digit(character)) {
             std::uint8_t& index = column == 0 ? ch.tone_a_index : ch.tone_b_index;
             std::int16_t chosen = 0;
             // A cancelled entry leaves the channel as it was, tone function included.
-            if (enter_tone(ctx, ToneListKind::two_tone, topic_for(column), cell_columns[column],
-                           ctx.tone_list_row + first_row, k, index, chosen) != 0)
+            if (enter_tone(ctx, ToneListKind::two_tone, topic_for(column), cell_columns[column], cursor.row + first_row,
+                           pressed, index, chosen) != 0)
                 return;
             ch.tone_on = 1;
             index = static_cast<std::uint8_t>(chosen);
@@ -124,23 +126,23 @@ struct ToneEditor {
         } else {
             return;
         }
-        if (ch.tone_is_burst && ch.tone_on) ch.tone_is_burst = 0;
+        tone_function_takes(ch, ToneFunction::two_tone);
     }
 
-    void burst_cell(KeyCode k) {
-        const std::uint8_t c = key::character(k);
+    void burst_cell(KeyCode pressed) {
+        const std::uint8_t character = key::character(pressed);
         ChannelRecord& ch = record();
-        if (c == ' ') {
+        if (character == ' ') {
             if (ch.hidden || ch.tx_inhibit)
                 clear_hidden(ch);
             else if (!ch.tone_is_burst)
                 ch.tone_on = 1;
             else
-                ch.tone_on = toggled_flag(ch.tone_on);
-        } else if (k == key::enter || c == '.' || is_digit(c)) {
+                ch.tone_on = toggled(ch.tone_on);
+        } else if (pressed == key::enter || character == '.' || is_digit(character)) {
             std::int16_t chosen = 0;
-            if (enter_tone(ctx, ToneListKind::burst, topic_for(column), cell_columns[column],
-                           ctx.tone_list_row + first_row, k, ch.burst_index, chosen) != 0)
+            if (enter_tone(ctx, ToneListKind::burst, topic_for(column), cell_columns[column], cursor.row + first_row,
+                           pressed, ch.burst_index, chosen) != 0)
                 return;
             ch.tone_on = 1;
             ch.burst_index = static_cast<std::uint8_t>(chosen);
@@ -148,10 +150,8 @@ struct ToneEditor {
         } else {
             return;
         }
-        if (!ch.tone_is_burst && ch.tone_on) ch.tone_is_burst = 1;
+        tone_function_takes(ch, ToneFunction::burst);
     }
-
-    static std::uint8_t toggled_flag(std::uint8_t v) { return v == 0 ? 1 : 0; }
 };
 
 // The list a tone entry offers: the 2-tone set of the group (30 tones in Group 1,2,3) or
@@ -167,8 +167,8 @@ int pick_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, L
               unsigned start_index, std::int16_t& chosen) {
     const unsigned group = ctx.data.common.two_tone_group;
     const bool two_tone = kind == ToneListKind::two_tone;
-    RegionHandle region = save_region(ctx, 32, 9, 65, 18);
-    draw_box(ctx, 32, 9, 65, 18, 1, false);
+    ScopedRegion region(ctx, 32, 9, 65, 18);
+    draw_box(ctx, 32, 9, 65, 18, BoxStyle::highlight, false);
     std::string title;
     if (two_tone) {
         constexpr std::array<std::string_view, 3> groups{"(Group 1,2,3)", "(Group 4,5,6)", "(Custom tone)"};
@@ -189,7 +189,6 @@ int pick_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, L
     if (status == 0)
         chosen = static_cast<std::int16_t>(two_tone ? custom_tone_index(static_cast<unsigned>(position), group)
                                                     : static_cast<unsigned>(position));
-    restore_region(ctx, std::move(region));
     return status == 0 ? 0 : 1;
 }
 
@@ -211,30 +210,30 @@ int enter_custom_number(AppContext& ctx, std::string_view help_topic, KeyCode fi
         con.window(1, 1, screen_columns, screen_rows);
         con.gotoxy(column + static_cast<int>(std::min<std::size_t>(index, 3)), row);
         set_cursor_shape(ctx, 1);
-        const KeyCode k = entry_key(ctx);
-        const std::uint8_t c = key::character(k);
-        if (k == key::esc || k == key::f8) {
+        const KeyCode pressed = entry_key(ctx);
+        const std::uint8_t character = key::character(pressed);
+        if (pressed == key::esc || pressed == key::f8) {
             done = true;
-        } else if (k == key::f1) {
+        } else if (pressed == key::f1) {
             show_help(ctx, help_topic);
-        } else if (k == key::enter) {
+        } else if (pressed == key::enter) {
             for (std::size_t i = index; i <= 3; ++i) field[i] = ' ';
             status = 0;
             done = true;
-        } else if (k == key::backspace) {
+        } else if (pressed == key::backspace) {
             if (index <= 2) {
                 done = true;
             } else {
                 --index;
                 field[index] = ' ';
             }
-        } else if (is_digit(c) || c == ' ') {
+        } else if (is_digit(character) || character == ' ') {
             // The field keeps the last two characters typed.
             if (index > 3) {
                 field[2] = field[3];
                 index = 3;
             }
-            field[index++] = static_cast<char>(c);
+            field[index++] = static_cast<char>(character);
         }
     }
     set_cursor_shape(ctx, 0);
@@ -274,17 +273,18 @@ int enter_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, 
     return pick_tone(ctx, kind, help_topic, list, static_cast<unsigned>(nearest), chosen);
 }
 
-int edit_tones(AppContext& ctx) {
+ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start) {
     // A cursor handed over past the last channel stays on it.
-    ctx.tone_list_offset = std::min<std::uint8_t>(ctx.tone_list_offset, last_offset);
-    ctx.tone_list_row = std::min<std::uint8_t>(ctx.tone_list_row, visible_rows - 1);
-    if (ctx.tone_list_offset + ctx.tone_list_row > channel_count - 1)
-        ctx.tone_list_row = static_cast<std::uint8_t>(channel_count - 1 - ctx.tone_list_offset);
+    ToneListCursor cursor = start;
+    cursor.offset = std::min<std::uint8_t>(cursor.offset, last_offset);
+    cursor.row = std::min<std::uint8_t>(cursor.row, visible_rows - 1);
+    if (cursor.offset + cursor.row > channel_count - 1)
+        cursor.row = static_cast<std::uint8_t>(channel_count - 1 - cursor.offset);
 
-    ToneEditor ed{ctx};
+    ToneEditor ed{ctx, cursor};
     const auto title = static_cast<std::uint8_t>(ctx.colours.title);
-    RegionHandle region = save_region(ctx, 42, 6, 78, 24);
-    draw_box(ctx, 42, 6, 78, 24, 0, false);
+    ScopedRegion region(ctx, 42, 6, 78, 24);
+    draw_box(ctx, 42, 6, 78, 24, BoxStyle::normal, false);
     put_text_at(ctx, 50, 6, " 2-Tone Decode     Tone  ", title);
     put_text_at(ctx, 50, 7, " A-tone  B-tone    Burst ", title);
     for (int row = 0; row < visible_rows; ++row) ed.draw_row(row, -1);
@@ -292,13 +292,13 @@ int edit_tones(AppContext& ctx) {
     for (;;) {
         show_function_keys(ctx, ToneKeyLabels);
         show_key_help(ctx, ed.column == burst_column ? burst_key_help : two_tone_key_help);
-        ed.draw_cell(ctx.tone_list_row, ed.column, ed.attr_highlight());
-        const KeyCode k = wait_key(ctx);
-        ed.draw_cell(ctx.tone_list_row, ed.column, ed.attr_normal());
+        ed.draw_cell(ed.cursor.row, ed.column, ed.attr_highlight());
+        const KeyCode pressed = wait_key(ctx);
+        ed.draw_cell(ed.cursor.row, ed.column, ed.attr_normal());
 
-        switch (k) {
+        switch (pressed) {
         case key::esc:
-        case key::f2: restore_region(ctx, std::move(region)); return 0;
+        case key::f2: return {ed.cursor, ed.unhidden};
         case key::f1: show_help(ctx, topic_for(ed.column)); break;
         case key::up: ed.up(); break;
         case key::down: ed.down(); break;
@@ -306,10 +306,10 @@ int edit_tones(AppContext& ctx) {
         case key::right: ed.column = ed.column == burst_column ? 0 : ed.column + 1; break;
         default:
             if (ed.column == burst_column)
-                ed.burst_cell(k);
+                ed.burst_cell(pressed);
             else
-                ed.two_tone_cell(k);
-            ed.draw_row(ctx.tone_list_row, ed.column);
+                ed.two_tone_cell(pressed);
+            ed.draw_row(ed.cursor.row, ed.column);
             break;
         }
     }

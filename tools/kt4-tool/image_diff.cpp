@@ -8,8 +8,8 @@
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
-#include "settings/common_editor.h"
-#include "settings/hardware_editor.h"
+#include "model/channel_rules.h"
+#include "model/setting_tables.h"
 
 namespace kt4::tool {
 
@@ -190,14 +190,14 @@ std::vector<FieldDifference> document_differences(const RadioDocument& a, const 
                  number(std::string(1, band_letter(y.band_index)), y.band_index));
     diff.compare("file", "hardware option", flag_on(a.hardware_mode), flag_on(b.hardware_mode));
 
-    for (int slot = 0; slot < common_field_count; ++slot) {
+    for (int slot = 0; slot < common_setting_count; ++slot) {
         const CommonSetting& s = common_setting(slot);
         if (!s.field) continue;
         diff.compare("common", field_name(s.label), common_value(x, s), common_value(y, s));
     }
     diff.compare("common", "priority channel", priority(x), priority(y));
 
-    for (int slot = 0; slot < hardware_field_count; ++slot)
+    for (int slot = 0; slot < hardware_setting_count; ++slot)
         diff.compare("hardware", field_name(hardware_setting(slot).label), hardware_value(x, slot),
                      hardware_value(y, slot));
 

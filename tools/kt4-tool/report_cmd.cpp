@@ -52,7 +52,7 @@ int cmd_report(int argc, char** argv) {
     ImageBuffer defaults{};
     load_band_defaults(1, defaults);
     decode_image(data, name, defaults, ImageForm::file);
-    if (decode_image(data, name, image, form) != 0) {
+    if (decode_image(data, name, image, form) != DecodeVerdict::ok) {
         error_line("report", shown_input(path) + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
     }
