@@ -168,6 +168,27 @@ void HeadlessPlatform::no_sound() {
 
 void HeadlessPlatform::delay_ms(unsigned ms) { now_ms_ += ms; }
 
+void HeadlessPlatform::delay_until(std::int64_t deadline_us) {
+    const std::int64_t due_ms = (deadline_us + 999) / 1000;
+    if (due_ms > now_ms_) now_ms_ = due_ms;
+}
+
+bool HeadlessPlatform::append_host_file(const std::string& host_path, std::string_view text) {
+    if (host_files_fail) return false;
+    host_files[host_path].append(text);
+    return true;
+}
+
+std::string HeadlessPlatform::serial_device_name(int port) {
+    auto it = serial_devices.find(port);
+    return it == serial_devices.end() ? std::string() : it->second;
+}
+
+int HeadlessPlatform::serial_open_error(int port) {
+    auto it = serial_open_errors.find(port);
+    return it == serial_open_errors.end() ? 0 : it->second;
+}
+
 bool HeadlessPlatform::heap_can_allocate(std::size_t) {
     if (allocations_before_failure < 0) return true;
     if (allocations_before_failure == 0) return false;
