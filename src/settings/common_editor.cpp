@@ -23,13 +23,6 @@ constexpr std::string_view dots = "\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\
 constexpr std::size_t value_width = 12;
 constexpr std::uint8_t power_save_values = 16;  // 0 off, 1..15
 
-// What a slot holds: its label, the field and the label list of its values.
-struct CommonSetting {
-    std::string_view label;
-    std::uint8_t CommonData::*field = nullptr;
-    SettingList list{0, 0};
-};
-
 constexpr std::array<CommonSetting, common_field_count> common_settings{{
     {"Channel Scan:        ", &CommonData::channel_scan, labels::enabled_first},
     {"Tx Time-Out:         ", &CommonData::tx_time_out, labels::enabled_first},
@@ -205,6 +198,8 @@ std::int16_t next_common_slot(const CommonData& common, std::int16_t slot, KeyCo
 }
 
 }  // namespace
+
+const CommonSetting& common_setting(int slot) { return common_settings.at(static_cast<std::size_t>(slot)); }
 
 const std::array<SettingField, common_field_count> CommonFields{{
     left(9, show_listed, edit_switch),                       // Channel Scan

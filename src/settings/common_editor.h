@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "app/context.h"
+#include "model/tables.h"
 #include "settings/setting_field.h"
 #include "ui/screen.h"
 
@@ -25,6 +27,15 @@ inline constexpr std::uint16_t time_out_changed = 0x40;    // time-out column
 inline constexpr int common_field_count = 26;
 // Two columns of 13: even slots at column 12, odd slots at column 46.
 extern const std::array<SettingField, common_field_count> CommonFields;
+
+// What a slot holds: its label as shown ("Channel Scan:        "), the field and the label
+// list of its values. An empty slot has no field.
+struct CommonSetting {
+    std::string_view label;
+    std::uint8_t CommonData::*field = nullptr;
+    SettingList list{0, 0};
+};
+const CommonSetting& common_setting(int slot);
 
 inline constexpr FunctionKeyLabels CommonKeyLabels{"Help", "Enviro", "Tone", "Chg COM", "    ",
                                                    "   ",  "   ",    "Ch Edit", "   "};

@@ -15,8 +15,8 @@ constexpr std::string_view help_topic = "edit_enviro";
 constexpr int label_column = 47;
 constexpr int value_column = 65;
 constexpr std::size_t value_width = 12;
-constexpr std::int16_t if_slot = 2;
-constexpr std::int16_t split_slot = 4;
+constexpr std::int16_t if_slot = hardware_if_slot;
+constexpr std::int16_t split_slot = hardware_split_slot;
 // Tens of kHz: 99.99 MHz and more is refused.
 constexpr int split_limit = 9999;
 
@@ -27,12 +27,6 @@ constexpr KeyHelpLines split_key_help{"~[Esc]~ Return to Common Editor", "~-,0..
                                       ""};
 constexpr KeyHelpLines entry_key_help{"~[ESC]~ Undo  ~[BS]~ Delete char", "~0...9~ Enter a number",
                                       "~[Enter]~ Accept Entry"};
-
-struct HardwareSetting {
-    std::string_view label;
-    std::uint8_t HardwareEnvironment::*field = nullptr;  // the stepped fields
-    SettingList list{0, 0};
-};
 
 constexpr std::array<HardwareSetting, hardware_field_count> hardware_settings{{
     {"Prescaling:       ", &HardwareEnvironment::prescaling, labels::prescaling},
@@ -142,6 +136,8 @@ constexpr SettingField field(int row, void (*show)(AppContext&, std::int16_t),
 }
 
 }  // namespace
+
+const HardwareSetting& hardware_setting(int slot) { return hardware_settings.at(static_cast<std::size_t>(slot)); }
 
 const std::array<SettingField, hardware_field_count> HardwareFields{{
     field(15, show_listed, edit_toggle),   // Prescaling
