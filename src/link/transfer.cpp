@@ -44,8 +44,7 @@ std::string fault_text(const TransferFault& fault) {
     case FaultKind::none: return "";
     case FaultKind::no_device: text = "no such device"; break;
     case FaultKind::permission_denied:
-        text = "permission denied (the user needs to be in the group dialout: sudo adduser $USER dialout, "
-               "then log in again)";
+        text = std::string("permission denied (") + dialout_hint + ")";
         break;
     case FaultKind::busy: text = "device busy (opened by another program)"; break;
     case FaultKind::not_serial: text = "not a serial device"; break;

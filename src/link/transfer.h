@@ -64,6 +64,10 @@ struct TransferFault {
     bool operator==(const TransferFault&) const = default;
 };
 
+// What a user who may not open a serial device needs to do, on Debian.
+inline constexpr const char* dialout_hint =
+    "the user needs to be in the group dialout: sudo adduser $USER dialout, then log in again";
+
 // One line for the user and the log: "no such device", "time-out at byte 17", ...
 std::string fault_text(const TransferFault& fault);
 

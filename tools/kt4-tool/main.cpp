@@ -23,6 +23,10 @@ constexpr Command commands[] = {
     {"radio-sim", kt4::tool::cmd_radio_sim, "radio-sim ...: a simulated radio on a pseudo-terminal"},
     {"csv-export", kt4::tool::cmd_csv_export, "csv-export FILE ...: channels and settings to CSV"},
     {"csv-import", kt4::tool::cmd_csv_import, "csv-import CSV ... -o OUT: CSV to a data file"},
+    {"write", kt4::tool::cmd_write, "write FILE [--port DEV]...: program radios, side by side, a fleet"},
+    {"read", kt4::tool::cmd_read, "read OUT [--port DEV]: the radio's memory into a data file"},
+    {"verify", kt4::tool::cmd_verify, "verify FILE [--port DEV]: compare the radio with a data file"},
+    {"ports", kt4::tool::cmd_ports, "ports: the serial devices, busy or not accessible"},
 };
 
 void usage(std::FILE* out) {
