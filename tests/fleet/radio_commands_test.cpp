@@ -455,26 +455,37 @@ TEST_F(RadioCommands, ADeviceTheUserMayNotOpenIsPermissionDeniedWithTheDialoutHi
     fs::permissions(open_dir, fs::perms::all);
     auto sim = radio("com", {});
     if (!root) ::chmod(sim->path().c_str(), 0);
-    std::vector<std::string> args = {"read", (open_dir / "out.ch").string(), "--port", sim->path(), "--no-wait"};
-    CommandResult r;
     auto e = env();
     e["KT4_LOG"] = (open_dir / "transfers.log").string();
-    if (root) {
+    // `ports` sees the same device as a USB adapter in trees of its own.
+    const fs::path sys = open_dir / "sys", dev = open_dir / "dev";
+    fs::create_directories(sys / "class/tty/ttyUSB0");
+    fs::create_directories(sys / "devices/usb1/1-1:1.0");
+    fs::create_symlink("../../../devices/usb1/1-1:1.0", sys / "class/tty/ttyUSB0/device");
+    fs::create_directories(dev);
+    fs::create_symlink(sim->path(), dev / "ttyUSB0");
+    e["KT4_SYSFS_ROOT"] = sys.string();
+    e["KT4_DEV_ROOT"] = dev.string();
+    auto as_user = [&](const std::vector<std::string>& args) {
+        if (!root) return tool(args, e);
         std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                          "/usr/bin/env"};
         for (auto& [k, v] : e) argv.push_back(k + "=" + v);
         argv.push_back(kt4_tool_path());
         argv.insert(argv.end(), args.begin(), args.end());
-        r = run_command(argv);
-    } else {
-        r = tool(args, e);
-    }
+        return run_command(argv);
+    };
+    const std::string hint =
+        "the user needs to be in the group dialout: sudo adduser $USER dialout, then log in again";
+    const CommandResult r = as_user({"read", (open_dir / "out.ch").string(), "--port", sim->path(), "--no-wait"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("kt4-tool read: " + sim->path() +
-                         ": permission denied (the user needs to be in the group dialout: sudo adduser $USER "
-                         "dialout, then log in again)\n"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("kt4-tool read: " + sim->path() + ": permission denied (" + hint + ")\n"), std::string::npos)
         << r.err;
+    EXPECT_FALSE(fs::exists(open_dir / "out.ch"));
+
+    const CommandResult listed = as_user({"ports"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, (dev / "ttyUSB0").string() + ", not accessible (permission denied: " + hint + ")\n");
 }
 
 TEST_F(RadioCommands, ALogThatCannotBeWrittenNeverStopsATransfer) {

@@ -218,6 +218,7 @@ SerialDevice* HeadlessPlatform::serial_device(int port) {
 
 // No device on a port reads as a port without an interface box: no DSR.
 std::uint16_t HeadlessPlatform::serial_init(int port, std::uint8_t params) {
+    if (serial_open_error(port)) return 0x8000;
     SerialDevice* d = serial_device(port);
     return d ? d->init(params, now_ms_) : 0x0000;
 }
@@ -227,19 +228,20 @@ void HeadlessPlatform::serial_set_modem_control(int port, std::uint8_t mcr) {
 }
 
 std::uint16_t HeadlessPlatform::serial_status(int port) {
+    if (serial_open_error(port)) return 0x8000;
     SerialDevice* d = serial_device(port);
     return d ? d->status(now_ms_) : 0x0000;
 }
 
 std::uint16_t HeadlessPlatform::serial_send(int port, std::uint8_t byte) {
     SerialDevice* d = serial_device(port);
-    if (!d) return 0x8000;
+    if (!d || serial_open_error(port)) return 0x8000;
     return d->send(byte, now_ms_);
 }
 
 std::uint16_t HeadlessPlatform::serial_receive(int port) {
     SerialDevice* d = serial_device(port);
-    if (!d) {
+    if (!d || serial_open_error(port)) {
         now_ms_ += 1000;
         return 0x8000;
     }

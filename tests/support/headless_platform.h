@@ -99,8 +99,8 @@ public:
     // and nothing is kept.
     std::map<std::string, std::string> host_files;
     bool host_files_fail = false;
-    // The host device shown for a port (the serial device's own name), and the error
-    // number of its last failed opening.
+    // The host device shown for a port, and the error number of its opening: a port with
+    // one cannot be opened, so every serial operation on it times out.
     std::map<int, std::string> serial_devices;
     std::map<int, int> serial_open_errors;
 
