@@ -7,7 +7,9 @@
 #include <openssl/evp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +160,75 @@ TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
         EXPECT_FALSE(lines[0].contains("detail"));
         EXPECT_EQ(sim->wait(), 0);
     }
+}
+
+// kt4-tool with its standard error on a pseudo-terminal; everything it wrote there.
+std::string run_on_terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                            int& status) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
+    const std::string slave = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(fd, STDERR_FILENO);
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        std::vector<std::string> words = {kt4_tool_path()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Held open here too, so that the master reads on until the tool has ended.
+    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string out;
+    int wstatus = 0;
+    for (bool ended = false;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, ended ? 200 : 1000) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (ended) {
+            break;
+        }
+        if (!ended && ::waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
+    }
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    ::close(keep);
+    ::close(master);
+    return out;
+}
+
+TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
+    const std::string file = defaults("V", "plan.ch");
+    auto a = radio("com-a", {"--save", path("saved-a"), "--once"});
+    auto b = radio("com-b", {"--save", path("saved-b"), "--once"});
+    int status = -1;
+    const std::string shown = run_on_terminal(
+        {"write", path("plan.ch"), "--port", path("com-a"), "--port", path("com-b"), "--no-wait", "--yes"}, env(),
+        status);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_EQ(read_file(at("saved-a")), file.substr(0, 469));
+    // One row per port, drawn first as waiting, then rewritten where it stands: up to the
+    // row, back to its start, the row cleared.
+    EXPECT_NE(shown.find(path("com-a") + " [..............................]   0/469   0 % waiting"), std::string::npos)
+        << shown;
+    const struct {
+        std::string up;  // from the cursor below the rows to the port's row
+        std::string port;
+    } rows[] = {{"\x1b[2A\r\x1b[K", path("com-a")}, {"\x1b[1A\r\x1b[K", path("com-b")}};
+    for (const auto& row : rows) {
+        EXPECT_NE(shown.find(row.up + row.port + " [###"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(row.up + "kt4-tool write: " + row.port + ": written, 469 bytes in "), std::string::npos)
+            << shown;
+    }
+    EXPECT_NE(shown.find(path("com-b") + " [##############################] 469/469 100 % "), std::string::npos);
+    // No plain lines per 10 % on a terminal.
+    EXPECT_EQ(shown.find("bytes sent ("), std::string::npos) << shown;
 }
 
 TEST_F(RadioCommands, WriteWaitsForEnterAtBothPromptsAndStopsWhenInputEnds) {
