@@ -7,7 +7,8 @@
 // - the smallest gap between hand-offs at the sender (never under 4 ms);
 // - the same as the bytes arrive at the far end (which adds that end's own scheduling
 //   delays, so a late byte can shorten the gap after it).
-// The "Loaded" run keeps eight threads spinning on other cores for the whole send.
+// The "EightCoresBusy" run keeps eight threads spinning on other cores for the whole send;
+// "WakeUpLatency" measures the kernel's part of the excess on its own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -165,9 +166,35 @@ void send_pacing(benchmark::State& state, int busy_cores, double goal_pct) {
     state.counters["gaps_below_4ms_line"] = short_line_gaps;
 }
 
+// The floor under both: how late the kernel wakes a thread from a 4 ms sleep to a
+// deadline (timer slack 1 us, as the line sets it). Each paced byte pays this once, so 469
+// of it is the part of a send's excess over 469 x 4 ms that no pacing can take out.
+void BM_WakeUpLatency(benchmark::State& state) {
+    kt4::PosixTransferLine clock("");  // for its clock and sleep only; never opened
+    std::vector<std::int64_t> late;
+    for (auto _ : state) {
+        late.clear();
+        for (int i = 0; i < image_bytes; ++i) {
+            const std::int64_t due = clock.now_us() + kt4::byte_pause_us;
+            clock.sleep_until(due);
+            late.push_back(clock.now_us() - due);
+        }
+        state.SetIterationTime(image_bytes * pause_ms / 1000.0);
+    }
+    std::sort(late.begin(), late.end());
+    double sum = 0;
+    for (std::int64_t l : late) sum += static_cast<double>(l);
+    state.counters["late_us_min"] = static_cast<double>(late.front());
+    state.counters["late_us_median"] = static_cast<double>(late[late.size() / 2]);
+    state.counters["late_us_mean"] = sum / static_cast<double>(late.size());
+    state.counters["late_us_max"] = static_cast<double>(late.back());
+    state.counters["pct_of_a_send"] = sum / static_cast<double>(late.size()) / kt4::byte_pause_us * 100.0;
+}
+
 void BM_SendPacingQuiet(benchmark::State& state) { send_pacing(state, 0, 0.5); }
 void BM_SendPacingEightCoresBusy(benchmark::State& state) { send_pacing(state, 8, 1.0); }
 
+BENCHMARK(BM_WakeUpLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendPacingQuiet)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendPacingEightCoresBusy)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
