@@ -162,9 +162,10 @@ TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
     }
 }
 
-// kt4-tool with its standard error on a pseudo-terminal; everything it wrote there.
+// kt4-tool with its standard error (and, with `answers`, its standard input) on a
+// pseudo-terminal; everything it wrote there. The n-th y/N question gets answers[n].
 std::string run_on_terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                            int& status) {
+                            int& status, const std::vector<std::string>& answers = {}) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
     const std::string slave = ::ptsname(master);
@@ -172,6 +173,7 @@ std::string run_on_terminal(const std::vector<std::string>& args, const std::map
     if (pid == 0) {
         const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
         ::dup2(fd, STDERR_FILENO);
+        if (!answers.empty()) ::dup2(fd, STDIN_FILENO);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         std::vector<std::string> words = {kt4_tool_path()};
         words.insert(words.end(), args.begin(), args.end());
@@ -184,6 +186,7 @@ std::string run_on_terminal(const std::vector<std::string>& args, const std::map
     // Held open here too, so that the master reads on until the tool has ended.
     const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     std::string out;
+    int answered = 0;
     int wstatus = 0;
     for (bool ended = false;;) {
         pollfd p{master, POLLIN, 0};
@@ -192,6 +195,11 @@ std::string run_on_terminal(const std::vector<std::string>& args, const std::map
             const ssize_t n = ::read(master, buf, sizeof buf);
             if (n <= 0) break;
             out.append(buf, static_cast<std::size_t>(n));
+            const int asked = occurrences(out, "[y/N] ");
+            if (asked > answered && asked <= static_cast<int>(answers.size())) {
+                const std::string reply = answers[static_cast<std::size_t>(answered++)] + "\n";
+                if (::write(master, reply.data(), reply.size()) < 0) break;
+            }
         } else if (ended) {
             break;
         }
@@ -229,6 +237,29 @@ TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
     EXPECT_NE(shown.find(path("com-b") + " [##############################] 469/469 100 % "), std::string::npos);
     // No plain lines per 10 % on a terminal.
     EXPECT_EQ(shown.find("bytes sent ("), std::string::npos) << shown;
+}
+
+TEST_F(RadioCommands, OnATerminalEachWarningIsAskedAndOnlyYesSends) {
+    const std::string file = defaults("V", "plan.ch");
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        fs::remove(at("saved"));
+        auto sim = radio("com", {"--save", path("saved"), "--once"});
+        int status = -1;
+        const std::string shown = run_on_terminal({"write", path("plan.ch"), "--port", path("com"), "--no-wait"},
+                                                  env(), status, {answer});
+        EXPECT_NE(shown.find("kt4-tool write: " + std::string(group2_warning) + " [y/N] "), std::string::npos)
+            << shown;
+        if (answer[0] == 'y') {
+            EXPECT_EQ(status, 0) << shown;
+            EXPECT_EQ(sim->wait(), 0);
+            EXPECT_EQ(read_file(at("saved")), file.substr(0, 469));
+        } else {
+            EXPECT_EQ(status, 1) << shown;
+            EXPECT_NE(shown.find("kt4-tool write: not sent"), std::string::npos) << shown;
+            EXPECT_FALSE(fs::exists(at("saved")));
+        }
+    }
 }
 
 TEST_F(RadioCommands, WriteWaitsForEnterAtBothPromptsAndStopsWhenInputEnds) {
