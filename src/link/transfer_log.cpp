@@ -14,7 +14,7 @@ namespace kt4 {
 
 std::string transfer_log_path(const std::function<std::string(std::string_view)>& env) {
     if (std::string log = env("KT4_LOG"); !log.empty()) return log;
-    // A relative XDG_STATE_HOME is ignored, as the XDG base directories are.
+    // XDG base directories are absolute: a relative XDG_STATE_HOME is ignored.
     if (std::string state = env("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
         return state + "/kt4/transfers.log";
     if (std::string home = env("HOME"); !home.empty() && home[0] == '/')

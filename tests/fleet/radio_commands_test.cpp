@@ -502,7 +502,7 @@ TEST_F(RadioCommands, EachFaultHasItsLineAndStatus) {
         {"no device", {}, "write", "gone", "no such device", false},
         {"no terminal", {}, "write", "not-a-tty", "not a serial device", false},
         {"busy", {"--save", path("saved")}, "write", "com", R"(device busy \(opened by another program\))", true},
-        {"hang-up while sending", {"--drop-dsr-after", "100"}, "write", "com",
+        {"hang-up while sending", {"--save", path("saved"), "--drop-dsr-after", "100"}, "write", "com",
          R"(the interface box was unplugged \(hang-up\) at byte (9[0-9]|10[0-9]))", false},
         {"time-out while reading", {"--image", path("band-u.ch"), "--stop-after", "100"}, "read", "com",
          "time-out at byte 100", false},
