@@ -108,6 +108,8 @@ public:
             const char* path = std::getenv("PATH");
             setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
             setenv("KT4_PRN", "/dev/null", 1);
+            // The sends' log lines stay in the scratch directory, out of the user's home.
+            setenv("KT4_LOG", (setup().work_dir / "transfers.log").c_str(), 1);
             if (o.com1.empty())
                 setenv("KT4_COM1", "/nonexistent", 1);
             else
@@ -728,11 +730,13 @@ void print_table(const CollectingReporter& r) {
     add("key-to-screen latency, median (first byte)", v("latency_first_ms_median"), "%.2f ms", "", std::nullopt);
     add("key-to-screen latency, 95th percentile", v("latency_last_ms_p95"), "%.2f ms", "", std::nullopt);
     const auto send = v("send_ms");
+    // Each byte is due 4 ms after the previous one's hand-off: what is left over the floor
+    // is the wake-up latency of each sleep (and the key's way to kt4 before the first).
     add("radio send, Space to last of 469 bytes, median of 3", send, "%.1f ms",
-        format("<= %.0f ms", pacing_floor_ms * 1.03),
-        send ? std::optional<bool>(*send <= pacing_floor_ms * 1.03) : std::nullopt);
+        format("<= %.1f ms", pacing_floor_ms * 1.005),
+        send ? std::optional<bool>(*send <= pacing_floor_ms * 1.005) : std::nullopt);
     add("  over its floor on a pty, 469 x 4 ms = 1876 ms",
-        send ? std::optional<double>((*send / pacing_floor_ms - 1) * 100) : std::nullopt, "%+.2f %%", "<= +3 %",
+        send ? std::optional<double>((*send / pacing_floor_ms - 1) * 100) : std::nullopt, "%+.2f %%", "<= +0.5 %",
         std::nullopt);
     add("  against 469 x 4 ms + 9600-baud line time = 2413 ms",
         send ? std::optional<double>((*send / (pacing_floor_ms + line_ms) - 1) * 100) : std::nullopt, "%+.2f %%",

@@ -120,6 +120,13 @@ public:
     void no_sound() override {}
     void delay_ms(unsigned) override {}
     std::int64_t clock_ms() override { return 0; }
+    int utc_offset_seconds(std::int64_t) override { return 0; }
+    std::int64_t monotonic_us() override { return 0; }
+    void delay_until(std::int64_t) override {}
+    bool append_host_file(const std::string&, std::string_view) override { return false; }
+    std::string serial_device_name(int) override { return {}; }
+    int serial_open_error(int) override { return 0; }
+    bool serial_hung_up(int) override { return false; }
     std::size_t free_heap() override { return memory_short ? 0 : 512 * 1024; }
     bool heap_can_allocate(std::size_t) override { return !memory_short; }
     bool break_checking() override { return false; }

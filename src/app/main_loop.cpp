@@ -23,24 +23,6 @@ constexpr std::array<std::string_view, grid_columns> column_topics{
     "chedit_prich", "chedit_name", "chedit_rxf",  "chedit_cdec", "chedit_ddec", "chedit_scan", "chedit_save",
     "chedit_txf",   "chedit_cenc", "chedit_denc", "chedit_bclo", "chedit_tpwr", "chedit_tot"};
 
-// The warnings asked about before sending, in the order they are asked.
-struct SendWarning {
-    std::uint16_t bit;
-    std::string_view text;
-};
-constexpr std::array<SendWarning, 5> send_warnings{{
-    {send_warning::lockout_without_decoder,
-     "NOTE!! BTLO is enabled but No Tone Decoder is selected. You          will be able to transmit only on "
-     "No Carrier. OK?   "},
-    {send_warning::duplicate_names, "NOTE!! Duplicate Channel names. OK to continue? "},
-    {send_warning::no_scan_channel,
-     "NOTE!! No Scan channel is selected and User        program scan function is disabled. OK? "},
-    {send_warning::chg_group_no_group2,
-     "A or B button is set to CHG Group, but  no valid channel in Group 2. Is this OK?"},
-    {send_warning::group2_no_chg_group,
-     "Neither A button nor B button is set to CHG   Group, but Group 2 is not empty. Is this OK?"},
-}};
-
 // The grid columns whose meaning a change of the common data alters.
 GridRedraw grid_redraw_for(CommonChange changes) {
     struct Follows {

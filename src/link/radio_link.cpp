@@ -1,7 +1,11 @@
 #include "link/radio_link.h"
 
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "link/transfer.h"
+#include "link/transfer_log.h"
 #include "model/image.h"
 #include "platform/serial_posix.h"
 #include "ui/help.h"
@@ -16,8 +20,6 @@ constexpr std::uint8_t dtr_and_rts = 0x03;
 constexpr std::uint16_t line_errors =
     serial_bits::timeout | serial_bits::framing_error | serial_bits::parity_error | serial_bits::overrun_error;
 
-// The radio needs this long between the bytes it is sent.
-constexpr unsigned byte_pause_ms = 4;
 constexpr unsigned done_pause_ms = 2000;
 
 constexpr std::string_view connect_text =
@@ -82,25 +84,78 @@ private:
 
 bool leave_key(KeyCode k) { return k == key::esc || k == key::f8; }
 
-// Drops a byte left in the port, opens it, and drops at most one more that arrived with
-// the opening. Port failures are reported here.
-Step prepare_port(AppContext& ctx) {
-    bool data_ready = false;
-    std::uint8_t byte = 0;
-    port_status(ctx, data_ready);
-    if (data_ready) port_receive(ctx, byte);
+// The port of ctx.settings.com_port_index as the transfer loops see it.
+class PlatformLine final : public TransferLine {
+public:
+    explicit PlatformLine(AppContext& ctx) : p_(ctx.platform), port_(port_of(ctx)) {}
 
-    if (port_open(ctx) != 0 || port_status(ctx, data_ready) != 0) {
+    std::uint16_t open() override {
+        p_.serial_set_modem_control(port_, dtr_and_rts);
+        return p_.serial_init(port_, params_9600_8n2);
+    }
+    std::uint16_t status() override { return p_.serial_status(port_); }
+    std::uint16_t send(std::uint8_t byte) override { return p_.serial_send(port_, byte); }
+    std::uint16_t receive() override { return p_.serial_receive(port_); }
+    bool wait_data(std::int64_t deadline_us) override {
+        const std::int64_t left_us = deadline_us - p_.monotonic_us();
+        const int ms = left_us <= 0 ? 0 : static_cast<int>((left_us + 999) / 1000);
+        return (p_.wait_input(wait_for::serial, ms, port_) & wait_for::serial) != 0;
+    }
+    std::int64_t now_us() override { return p_.monotonic_us(); }
+    void sleep_until(std::int64_t deadline_us) override { p_.delay_until(deadline_us); }
+    int open_error() override { return p_.serial_open_error(port_); }
+    bool hung_up() override { return p_.serial_hung_up(port_); }
+    std::string device() override {
+        std::string d = p_.serial_device_name(port_);
+        return d.empty() ? "COM" + std::to_string(port_ + 1) : d;
+    }
+
+private:
+    Platform& p_;
+    int port_;
+};
+
+// One transfer's log entry; the screens never show what it says.
+class TransferNote {
+public:
+    TransferNote(AppContext& ctx, PlatformLine& line, const char* operation, std::string file)
+        : ctx_(ctx), line_(line), operation_(operation), file_(std::move(file)) {}
+
+    void write(const char* result, const TransferFault& fault = {}, std::size_t bytes = 0,
+               std::span<const std::uint8_t> image = {}, std::size_t echo_mismatches = 0,
+               std::string detail = {}) {
+        TransferRecord r;
+        r.program = "kt4";
+        r.operation = operation_;
+        r.port = line_.device();
+        r.file = file_;
+        r.image = image;
+        r.bytes = bytes;
+        r.result = result;
+        r.detail = fault ? r.port + ": " + fault_text(fault) : std::move(detail);
+        r.echo_mismatches = echo_mismatches;
+        log_transfer(ctx_, r);
+    }
+
+private:
+    AppContext& ctx_;
+    PlatformLine& line_;
+    const char* operation_;
+    std::string file_;
+};
+
+// Drops a byte left in the port, opens it, and drops at most one more that arrived with
+// the opening. Port failures are reported (and noted) here.
+Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
+    const PrepareResult r = prepare_line(line, [&] { return leave_key(poll_key(ctx)); });
+    if (r.outcome == Outcome::failed) {
+        note.write("failed", r.fault);
         report_interface_problem(ctx);
         return Step::leave;
     }
-    while (data_ready) {
-        if (port_receive(ctx, byte) != 0) {
-            report_interface_problem(ctx);
-            return Step::leave;
-        }
-        if (leave_key(poll_key(ctx))) return Step::leave;
-        data_ready = false;
+    if (r.outcome == Outcome::cancelled) {
+        note.write("cancelled");
+        return Step::leave;
     }
     return Step::go_on;
 }
@@ -109,16 +164,20 @@ Step prepare_port(AppContext& ctx) {
 // time limit: the user presses PTT when ready.
 constexpr int modem_check_ms = 250;
 
-Step wait_for_radio(AppContext& ctx) {
+Step wait_for_radio(AppContext& ctx, PlatformLine& line, TransferNote& note) {
     for (;;) {
-        bool data_ready = false;
-        if (port_status(ctx, data_ready) != 0) {
+        const std::uint16_t s = line.status();
+        if (const TransferFault fault = status_fault(line, s, -1)) {
+            note.write("failed", fault);
             report_interface_problem(ctx);
             return Step::leave;
         }
-        if (data_ready) return Step::go_on;
+        if (s & serial_bits::data_ready) return Step::go_on;
         const KeyCode k = poll_key(ctx);
-        if (leave_key(k)) return Step::leave;
+        if (leave_key(k)) {
+            note.write("cancelled");
+            return Step::leave;
+        }
         // Modem lines do not wake a wait: look at DSR again every so often, so an
         // unplugged interface box is reported while the user is still at the radio.
         if (k == key::none || k == key::alt_held)
@@ -160,29 +219,29 @@ void send_to_radio(AppContext& ctx) {
     TransferScreen screen(ctx, " Send Data to Transceiver ", "write_rom");
     encode_image(ctx, ImageForm::radio);
     discard_keys(ctx);
+    const std::span<const std::uint8_t> image(ctx.image_buffer.data(), radio_image_size);
 
     screen.show(connect_text);
     if (screen.prompt_wait() == Step::leave) return;
-    if (prepare_port(ctx) == Step::leave) return;
+    PlatformLine line(ctx);
+    TransferNote note(ctx, line, "write", ctx.settings.working_file_name);
+    if (prepare_port(ctx, line, note) == Step::leave) return;
     screen.show("  Press the MON switch on the radio,  then press [SPACE].\r\n\r\n");
-    if (screen.prompt_wait() == Step::leave) return;
+    if (screen.prompt_wait() == Step::leave) {
+        note.write("cancelled");
+        return;
+    }
 
     screen.show("  Sending ...\r\n\r\n");
-    for (std::size_t i = 0; i < radio_image_size; ++i) {
-        ctx.platform.delay_ms(byte_pause_ms);
-        bool data_ready = false;
-        if (port_send(ctx, ctx.image_buffer[i]) != 0 || port_status(ctx, data_ready) != 0) {
-            report_interface_problem(ctx);
-            return;
-        }
-        // The radio echoes what it gets; the echo is taken when it is there and never
-        // compared, so a late one is taken after a later byte.
-        std::uint8_t echo = 0;
-        if (data_ready && port_receive(ctx, echo) != 0) {
-            report_interface_problem(ctx);
-            return;
-        }
+    // The radio echoes what it gets; the echo is taken when it is there, so a late one is
+    // taken after a later byte, and only counted.
+    const SendResult sent = send_image(line, image);
+    if (sent.fault) {
+        note.write("failed", sent.fault, sent.sent, image, sent.echo_mismatches);
+        report_interface_problem(ctx);
+        return;
     }
+    note.write("ok", {}, sent.sent, image, sent.echo_mismatches);
     ctx.platform.delay_ms(done_pause_ms);
     screen.show("  DONE!\r\n");
     ctx.platform.delay_ms(done_pause_ms);
@@ -194,24 +253,32 @@ void read_from_radio(AppContext& ctx) {
 
     screen.show(connect_text);
     if (screen.prompt_wait() == Step::leave) return;
-    if (prepare_port(ctx) == Step::leave) return;
+    PlatformLine line(ctx);
+    TransferNote note(ctx, line, "read", "");
+    if (prepare_port(ctx, line, note) == Step::leave) return;
     screen.show("  Press the PTT switch on the radio.\r\n\r\n");
-    if (wait_for_radio(ctx) == Step::leave) return;
+    if (wait_for_radio(ctx, line, note) == Step::leave) return;
 
-    for (std::size_t i = 0; i < radio_image_size; ++i) {
-        if (port_receive(ctx, ctx.image_buffer[i]) != 0) {
-            report_interface_problem(ctx);
-            return;
-        }
+    const std::span<std::uint8_t> image(ctx.image_buffer.data(), radio_image_size);
+    const ReceiveResult got = receive_image(line, image);
+    if (got.fault) {
+        note.write("failed", got.fault, got.received);
+        report_interface_problem(ctx);
+        return;
     }
     if (has_unsaved_changes(ctx) && !message_box(ctx, "Current data not yet saved. Load new data anyway?",
-                                                 MessageKind::yes_to_cancel, BoxStyle::highlight))
+                                                 MessageKind::yes_to_cancel, BoxStyle::highlight)) {
+        note.write("declined", {}, got.received, image);
         return;
+    }
     if (decode_image(ctx, ImageForm::radio) != DecodeVerdict::ok) {
+        note.write("rejected", {}, got.received, image, 0,
+                   line.device() + ": rejected: " + radio_image_problems(image));
         message_box(ctx, "Sorry. there's an error in the received data. Conversion is being aborted.",
                     MessageKind::press_a_key, BoxStyle::highlight);
         return;
     }
+    note.write("ok", {}, got.received, image);
     take_snapshot(ctx);
     screen.show("  DONE!\r\n");
     ctx.platform.delay_ms(done_pause_ms);

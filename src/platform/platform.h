@@ -184,6 +184,14 @@ public:
     // Calendar clock in milliseconds since the epoch (seconds = this / 1000).
     virtual std::int64_t clock_ms() = 0;
     std::int64_t clock_seconds() { return clock_ms() / 1000; }
+    // Local time's offset from UTC at that calendar time, in seconds (east positive).
+    virtual int utc_offset_seconds(std::int64_t epoch_seconds) = 0;
+    // A clock that setting the calendar does not move, in microseconds from some start.
+    virtual std::int64_t monotonic_us() = 0;
+    // Blocks until monotonic_us() reaches `deadline_us` (at once when it has); the screen
+    // is brought up to date first. Pacing from a deadline keeps the work done between two
+    // waits from adding up.
+    virtual void delay_until(std::int64_t deadline_us) = 0;
 
     // ---- DOS services.
     virtual std::size_t free_heap() = 0;
@@ -202,6 +210,9 @@ public:
 
     // ---- Files.
     virtual DosFileSystem& fs() = 0;
+    // Appends `text` in one write to a file named by its host path (not a DOS path; the
+    // transfer log), making its missing directories. False when it was not written whole.
+    virtual bool append_host_file(const std::string& host_path, std::string_view text) = 0;
 
     // ---- Serial ports (BIOS serial service). Results: high byte line status (bit 7
     // time-out, bit 3 framing, bit 2 parity, bit 1 overrun, bit 0 data ready), low byte
@@ -214,6 +225,12 @@ public:
     // Waits (up to the driver's time-out) for one byte; high byte line status (bit 7 on
     // time-out), low byte the byte.
     virtual std::uint16_t serial_receive(int port) = 0;
+    // What the status words cannot tell: the host device behind a port ("" when none),
+    // the error number of its last failed opening (0 when it opened), and whether the
+    // device hung up (unplugged, its other end closed).
+    virtual std::string serial_device_name(int port) = 0;
+    virtual int serial_open_error(int port) = 0;
+    virtual bool serial_hung_up(int port) = 0;
 
     // ---- Printer (BIOS printer service status of LPT1: 01h time-out, 08h I/O error,
     // 10h selected, 20h out of paper, 80h not busy). "PRN" opens through fs().

@@ -61,7 +61,7 @@ short wait_fd(int fd, short events, int timeout_ms) {
     }
 }
 
-bool hung_up(int fd) {
+bool fd_hung_up(int fd) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
@@ -113,6 +113,7 @@ struct PosixSerialPorts::Port {
     int fd = -1;
     std::optional<LineErrorCounts> counts;  // as last read; none: the driver keeps none
     std::optional<std::uint8_t> mcr;
+    int open_errno = 0;
     ~Port() {
         if (fd >= 0) ::close(fd);
     }
@@ -130,6 +131,16 @@ int PosixSerialPorts::serial_port_count() const {
 const std::string& PosixSerialPorts::device(int port) const {
     static const std::string none;
     return port >= 0 && port < 2 ? config_.devices[static_cast<std::size_t>(port)] : none;
+}
+
+int PosixSerialPorts::open_error(int port) const {
+    if (port < 0 || port >= 2 || !ports_[static_cast<std::size_t>(port)]) return 0;
+    return ports_[static_cast<std::size_t>(port)]->open_errno;
+}
+
+bool PosixSerialPorts::hung_up(int port) const {
+    const int fd = poll_fd(port);
+    return fd >= 0 && fd_hung_up(fd);
 }
 
 int PosixSerialPorts::poll_fd(int port) const {
@@ -181,15 +192,29 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
     Port& p = *slot;
     if (p.fd >= 0) return &p;
     const std::string& dev = config_.devices[static_cast<std::size_t>(port)];
-    if (dev.empty()) return nullptr;
-    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    // One program per radio: the lock also holds against root, TIOCEXCL against the rest.
-    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0 ||
-        !apply_params(fd, 0xE7)) {
-        ::close(fd);
+    if (dev.empty()) {
+        p.open_errno = ENOENT;
         return nullptr;
     }
+    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        p.open_errno = errno;
+        return nullptr;
+    }
+    // One program per radio: the lock also holds against root, TIOCEXCL against the rest.
+    int failure = 0;
+    if (!::isatty(fd))
+        failure = ENOTTY;
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        failure = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (::ioctl(fd, TIOCEXCL) != 0 || !apply_params(fd, 0xE7))
+        failure = errno ? errno : EIO;
+    if (failure) {
+        ::close(fd);
+        p.open_errno = failure;
+        return nullptr;
+    }
+    p.open_errno = 0;
     p.fd = fd;
     if (p.mcr) apply_modem_control(fd, *p.mcr);
     p.counts = read_counts(fd);
@@ -212,7 +237,7 @@ std::uint16_t PosixSerialPorts::line_status(Port& p, bool with_data_ready) {
 }
 
 std::uint16_t PosixSerialPorts::modem_status(Port& p) {
-    if (hung_up(p.fd)) return 0;
+    if (fd_hung_up(p.fd)) return 0;
     int lines = 0;
     if (::ioctl(p.fd, TIOCMGET, &lines) != 0) {
         // No modem lines at all (a pseudo-terminal): as if the box were there.
@@ -232,7 +257,7 @@ std::uint16_t PosixSerialPorts::init(int port, std::uint8_t params) {
     // restarted behind the same link) is opened afresh by the next initialisation.
     if (port >= 0 && port < 2) {
         auto& slot = ports_[static_cast<std::size_t>(port)];
-        if (slot && slot->fd >= 0 && hung_up(slot->fd)) {
+        if (slot && slot->fd >= 0 && fd_hung_up(slot->fd)) {
             ::close(slot->fd);
             slot->fd = -1;
         }
@@ -287,7 +312,7 @@ std::uint16_t PosixSerialPorts::receive(int port) {
         if (n < 0 && errno == EINTR) continue;
         // EIO and the like: the device went away (a pseudo-terminal's other end closed).
         // With VMIN 0 an empty queue reads as 0 bytes rather than EAGAIN.
-        if ((n < 0 && errno != EAGAIN) || hung_up(p->fd))
+        if ((n < 0 && errno != EAGAIN) || fd_hung_up(p->fd))
             return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*p, false));
         const int left = static_cast<int>(deadline - monotonic_ms());
         if (left <= 0) break;

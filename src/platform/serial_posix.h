@@ -95,6 +95,12 @@ public:
     // then reports DSR off). -1 when the port is not open (never ready).
     int poll_fd(int port) const;
     const std::string& device(int port) const;
+    // The error number of the port's last failed opening (ENOENT, EACCES, EBUSY for a
+    // device another program holds, ENOTTY for something that is no terminal); 0 when
+    // the last opening worked or none was tried.
+    int open_error(int port) const;
+    // The open device hung up: unplugged, or the other end of a pseudo-terminal closed.
+    bool hung_up(int port) const;
 
 private:
     struct Port;

@@ -8,8 +8,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -35,8 +37,13 @@ constexpr std::array<Layer, 9> layer_order{{
     {"app", 4},       // start-up, the main command loop, shutdown
 }};
 
-// What kt4-tool may include from src/.
-constexpr std::array<std::string_view, 3> tool_may_use{"platform", "model", "reports"};
+// The folders of src/ that hold screens; kt4-tool reaches none of them, not even through
+// a header of another folder.
+constexpr std::array<std::string_view, 5> screen_folders{"ui", "chedit", "settings", "files", "app"};
+
+bool is_screen_folder(std::string_view folder) {
+    return std::find(screen_folders.begin(), screen_folders.end(), folder) != screen_folders.end();
+}
 
 std::optional<int> rank_of(std::string_view folder) {
     for (const Layer& l : layer_order)
@@ -105,14 +112,36 @@ std::vector<Violation> upward_includes(const std::vector<SourceFile>& files) {
     return found;
 }
 
-// The includes of kt4-tool's sources that reach a folder of src/ it may not use.
-std::vector<Violation> tool_screen_includes(const std::vector<SourceFile>& files) {
+// The includes of kt4-tool's sources that reach a screen of src/, directly or through the
+// headers they include (looked up in `src`; a header not there is taken as it stands).
+std::vector<Violation> tool_screen_includes(const std::vector<SourceFile>& tool,
+                                            const std::vector<SourceFile>& src = {}) {
+    const auto text_of = [&](const std::string& path) -> const std::string* {
+        for (const SourceFile& f : src)
+            if (f.path == path) return &f.text;
+        return nullptr;
+    };
+    // The screen header a src/ header leads to, or empty; `seen` stops include cycles.
+    std::function<std::string(const std::string&, std::set<std::string>&)> screen_behind =
+        [&](const std::string& path, std::set<std::string>& seen) -> std::string {
+        if (is_screen_folder(first_component(path))) return path;
+        if (!seen.insert(path).second) return {};
+        const std::string* text = text_of(path);
+        if (!text) return {};
+        for (const Include& include : folder_includes(*text))
+            if (std::string screen = screen_behind(include.path, seen); !screen.empty()) return screen;
+        return {};
+    };
     std::vector<Violation> found;
-    for (const SourceFile& file : files) {
+    for (const SourceFile& file : tool) {
         for (const Include& include : folder_includes(file.text)) {
-            const std::string target = first_component(include.path);
-            if (std::find(tool_may_use.begin(), tool_may_use.end(), target) == tool_may_use.end())
-                found.push_back({file.path, include.line, include.path, "kt4-tool uses no " + target + "/"});
+            std::set<std::string> seen;
+            const std::string screen = screen_behind(include.path, seen);
+            if (screen.empty()) continue;
+            const std::string folder = first_component(screen);
+            found.push_back({file.path, include.line, include.path,
+                             screen == include.path ? "kt4-tool uses no " + folder + "/"
+                                                    : "it leads to " + screen + ", and kt4-tool uses no " + folder + "/"});
         }
     }
     return found;
@@ -182,6 +211,18 @@ TEST(LayerChecker, FindsAToolIncludeOfAScreen) {
     EXPECT_EQ(found[1].included, "ui/screen.h");
 }
 
+TEST(LayerChecker, FindsAToolIncludeThatLeadsToAScreen) {
+    const std::vector<SourceFile> src = {
+        {"link/transfer.h", "#include \"platform/serial_posix.h\"\n"},
+        {"link/radio_link.h", "#include \"link/transfer.h\"\n#include \"ui/context.h\"\n"},
+    };
+    const std::vector<Violation> found = tool_screen_includes(
+        {{"write_cmd.cpp", "#include \"link/transfer.h\"\n#include \"link/radio_link.h\"\n"}}, src);
+    ASSERT_EQ(found.size(), 1u) << describe(found);
+    EXPECT_EQ(found[0].line, 2);
+    EXPECT_EQ(found[0].why, "it leads to ui/context.h, and kt4-tool uses no ui/");
+}
+
 TEST(Layers, NoFileUnderSrcIncludesOneFromAHigherLayer) {
     const std::vector<SourceFile> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "src");
     // The scan must have seen the tree, or passing would mean nothing.
@@ -197,8 +238,10 @@ TEST(Layers, NoFileUnderSrcIncludesOneFromAHigherLayer) {
 
 TEST(Layers, TheToolIncludesNoScreen) {
     const std::vector<SourceFile> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "tools" / "kt4-tool");
+    const std::vector<SourceFile> src = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "src");
     ASSERT_FALSE(files.empty());
-    const std::vector<Violation> found = tool_screen_includes(files);
+    ASSERT_FALSE(src.empty());
+    const std::vector<Violation> found = tool_screen_includes(files, src);
     EXPECT_TRUE(found.empty()) << describe(found);
 }
 

@@ -1,13 +1,25 @@
 // Sending to and reading from the simulated radio (kt4-tool radio-sim on a pseudo-terminal
 // as COM1), with the prompts of the transfer box and the bytes that crossed the line.
 #include <chrono>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "journey.h"
+#include "link/transfer_log.h"
 
 namespace kt4::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The session's transfer log, a JSON object a line.
+std::vector<nlohmann::json> transfer_log(const Session& s) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(read_file(s.transfer_log()));
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
 
 // The transfer box's window starts at column 9, row 11, with a blank line.
 void expect_transfer_frame(const Screen& t, const std::string& title) {
@@ -51,6 +63,14 @@ TEST_F(E2e, SendWritesTheRadioImageToTheSimulatedRadio) {
     ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
     ASSERT_TRUE(RadioSim::wait_file_size(received, 469)) << "the radio did not get 469 bytes";
     EXPECT_EQ(read_bytes(received), read_bytes(expected));
+    const auto log = transfer_log(s);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].at("program"), "kt4");
+    EXPECT_EQ(log[0].at("operation"), "write");
+    EXPECT_EQ(log[0].at("port"), radio.path());
+    EXPECT_EQ(log[0].at("file"), "noname.ch");
+    EXPECT_EQ(log[0].at("sha256"), sha256_hex(read_bytes(expected)));
+    EXPECT_EQ(log[0].at("result"), "ok");
     // Sending changes nothing: nothing to save.
     s.key("F8");
     ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
@@ -170,6 +190,13 @@ TEST_F(E2e, ReadWhoseLineDropsLeavesTheDataAlone) {
     ASSERT_NO_FATAL_FAILURE(expect_connection_problem(s));
     EXPECT_AT(s.screen(), 1, 6, "┌─KM214-V──");
     EXPECT_AT(s.screen(), 3, 9, " 1-01  CH01 150.00000");
+    // The screen's one message; the log's account of it.
+    const auto log = transfer_log(s);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].at("operation"), "read");
+    EXPECT_EQ(log[0].at("result"), "failed");
+    EXPECT_EQ(log[0].at("detail"), radio.path() + ": the interface box was unplugged (hang-up)");
+    EXPECT_TRUE(log[0].at("sha256").is_null());
     s.key("F8");
     ASSERT_SHOWS(s, "Are you sure you want to quit the Editor?");
     s.key("y");

@@ -42,7 +42,8 @@ bool Session::start(const SessionOptions& options) {
     // Nothing of the developer's own set-up reaches the program.
     script += "for v in $(env | sed -n 's/^\\(KT4_[A-Za-z0-9_]*\\)=.*/\\1/p'); do unset \"$v\"; done\n";
     script += "export HOME=" + shell_quote(home_.string()) + " PATH=" + shell_quote(bin) +
-              ":\"$PATH\" TERM=xterm-256color LC_ALL=C.UTF-8 KT4_DRIVE_D=" + shell_quote(work_.string()) + "\n";
+              ":\"$PATH\" TERM=xterm-256color LC_ALL=C.UTF-8 KT4_DRIVE_D=" + shell_quote(work_.string()) +
+              " KT4_LOG=" + shell_quote(transfer_log().string()) + "\n";
     for (const auto& [name, value] : options.env) script += "export " + name + "=" + shell_quote(value) + "\n";
     const std::string h = home_.string() + "/";
     script += "stty -g > " + shell_quote(h + "stty-before") + "\n";

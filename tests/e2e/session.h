@@ -81,9 +81,11 @@ public:
     // which is drive D: of the program.
     const fs::path& home() const { return home_; }
     const fs::path& work() const { return work_; }
+    // The transfer log (KT4_LOG), in HOME; made by the first transfer.
+    fs::path transfer_log() const { return home_ / "transfers.log"; }
 
     // Starts kt4 in the pane. The session sets HOME, PATH (this build's bin first), TERM,
-    // KT4_DRIVE_D (the working directory) and removes every other KT4_ variable.
+    // KT4_DRIVE_D (the working directory), KT4_LOG and removes every other KT4_ variable.
     bool start(const SessionOptions& options = {});
 
     // Keys by tmux name ("F1", "Up", "Escape", "Enter", "BSpace", "Space", "y"), one

@@ -38,10 +38,12 @@ protected:
 
     fs::path at(const std::string& name) const { return dir_ / name; }
 
-    // kt4 with COM1 at the simulator's link and PRN at a file, past its title screen.
+    // kt4 with COM1 at the simulator's link, PRN and the transfer log at files, past its
+    // title screen.
     void start_program(TmuxPane& pane) {
         const std::string bin = fs::path(KT4_PROGRAM).parent_path().string();
-        const std::string command = "cd " + shell_quote(dir_.string()) + " && KT4_COM1=" +
+        const std::string command = "cd " + shell_quote(dir_.string()) + " && KT4_LOG=" +
+                                    shell_quote(at("transfers.log").string()) + " KT4_COM1=" +
                                     shell_quote(at("com1").string()) + " KT4_PRN=" +
                                     shell_quote(at("printed").string()) + " TERM=xterm-256color PATH=" +
                                     shell_quote(bin) + ":\"$PATH\" " + shell_quote(KT4_PROGRAM) +

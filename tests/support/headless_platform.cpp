@@ -168,6 +168,27 @@ void HeadlessPlatform::no_sound() {
 
 void HeadlessPlatform::delay_ms(unsigned ms) { now_ms_ += ms; }
 
+void HeadlessPlatform::delay_until(std::int64_t deadline_us) {
+    const std::int64_t due_ms = (deadline_us + 999) / 1000;
+    if (due_ms > now_ms_) now_ms_ = due_ms;
+}
+
+bool HeadlessPlatform::append_host_file(const std::string& host_path, std::string_view text) {
+    if (host_files_fail) return false;
+    host_files[host_path].append(text);
+    return true;
+}
+
+std::string HeadlessPlatform::serial_device_name(int port) {
+    auto it = serial_devices.find(port);
+    return it == serial_devices.end() ? std::string() : it->second;
+}
+
+int HeadlessPlatform::serial_open_error(int port) {
+    auto it = serial_open_errors.find(port);
+    return it == serial_open_errors.end() ? 0 : it->second;
+}
+
 bool HeadlessPlatform::heap_can_allocate(std::size_t) {
     if (allocations_before_failure < 0) return true;
     if (allocations_before_failure == 0) return false;
@@ -197,6 +218,7 @@ SerialDevice* HeadlessPlatform::serial_device(int port) {
 
 // No device on a port reads as a port without an interface box: no DSR.
 std::uint16_t HeadlessPlatform::serial_init(int port, std::uint8_t params) {
+    if (serial_open_error(port)) return 0x8000;
     SerialDevice* d = serial_device(port);
     return d ? d->init(params, now_ms_) : 0x0000;
 }
@@ -206,19 +228,20 @@ void HeadlessPlatform::serial_set_modem_control(int port, std::uint8_t mcr) {
 }
 
 std::uint16_t HeadlessPlatform::serial_status(int port) {
+    if (serial_open_error(port)) return 0x8000;
     SerialDevice* d = serial_device(port);
     return d ? d->status(now_ms_) : 0x0000;
 }
 
 std::uint16_t HeadlessPlatform::serial_send(int port, std::uint8_t byte) {
     SerialDevice* d = serial_device(port);
-    if (!d) return 0x8000;
+    if (!d || serial_open_error(port)) return 0x8000;
     return d->send(byte, now_ms_);
 }
 
 std::uint16_t HeadlessPlatform::serial_receive(int port) {
     SerialDevice* d = serial_device(port);
-    if (!d) {
+    if (!d || serial_open_error(port)) {
         now_ms_ += 1000;
         return 0x8000;
     }

@@ -93,6 +93,16 @@ public:
     std::uint8_t printer_status_byte = 0x90;  // selected, not busy
     bool printer_device_opens = true;
     std::map<std::string, std::string> environment;
+    // Local time's offset from UTC, in seconds.
+    int utc_offset = 0;
+    // What append_host_file wrote, by host path; with host_files_fail every append fails
+    // and nothing is kept.
+    std::map<std::string, std::string> host_files;
+    bool host_files_fail = false;
+    // The host device shown for a port, and the error number of its opening: a port with
+    // one cannot be opened, so every serial operation on it times out.
+    std::map<int, std::string> serial_devices;
+    std::map<int, int> serial_open_errors;
 
     void attach_serial(int port, std::shared_ptr<SerialDevice> device);
     // Adds a drive letter mapped to a host directory (created if missing).
@@ -116,6 +126,10 @@ public:
     void no_sound() override;
     void delay_ms(unsigned ms) override;
     std::int64_t clock_ms() override { return now_ms_; }
+    int utc_offset_seconds(std::int64_t) override { return utc_offset; }
+    // Virtual time has whole milliseconds: a deadline between two is met at the later one.
+    std::int64_t monotonic_us() override { return now_ms_ * 1000; }
+    void delay_until(std::int64_t deadline_us) override;
     std::size_t free_heap() override { return free_heap_bytes; }
     bool heap_can_allocate(std::size_t bytes) override;
     bool break_checking() override { return break_on_; }
@@ -125,11 +139,15 @@ public:
     void write_stdout(std::string_view text) override { stdout_.append(text); }
     std::string get_env(std::string_view name) override;
     DosFileSystem& fs() override { return *fs_; }
+    bool append_host_file(const std::string& host_path, std::string_view text) override;
     std::uint16_t serial_init(int port, std::uint8_t params) override;
     void serial_set_modem_control(int port, std::uint8_t mcr) override;
     std::uint16_t serial_status(int port) override;
     std::uint16_t serial_send(int port, std::uint8_t byte) override;
     std::uint16_t serial_receive(int port) override;
+    std::string serial_device_name(int port) override;
+    int serial_open_error(int port) override;
+    bool serial_hung_up(int) override { return false; }
     std::uint8_t printer_status(int) override { return printer_status_byte; }
 
     bool handlers_installed() const { return handlers_installed_; }

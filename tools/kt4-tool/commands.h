@@ -14,5 +14,9 @@ int cmd_radio_sim(int argc, char** argv);  // a radio on a pseudo-terminal
 int cmd_csv_export(int argc, char** argv); // channel plan -> CSV
 int cmd_csv_import(int argc, char** argv); // CSV -> data file
 int cmd_diff(int argc, char** argv);       // two data files or images, field by field
+int cmd_write(int argc, char** argv);      // data file -> radios
+int cmd_read(int argc, char** argv);       // radio -> data file
+int cmd_verify(int argc, char** argv);     // radio against a data file
+int cmd_ports(int argc, char** argv);      // the serial devices there are
 
 }  // namespace kt4::tool

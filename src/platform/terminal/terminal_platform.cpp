@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/host_append.h"
 #include "platform/host_fs.h"
 #include "platform/printer_host.h"
 #include "platform/serial_posix.h"
@@ -116,6 +117,9 @@ public:
     void no_sound() override { tone_on_ = false; }
     void delay_ms(unsigned ms) override;
     std::int64_t clock_ms() override;
+    int utc_offset_seconds(std::int64_t epoch_seconds) override;
+    std::int64_t monotonic_us() override { return kt4::monotonic_us(); }
+    void delay_until(std::int64_t deadline_us) override;
 
     std::size_t free_heap() override;
     bool heap_can_allocate(std::size_t) override { return true; }
@@ -127,12 +131,18 @@ public:
     std::string get_env(std::string_view name) override;
 
     DosFileSystem& fs() override { return *fs_; }
+    bool append_host_file(const std::string& host_path, std::string_view text) override {
+        return append_to_host_file(host_path, text);
+    }
 
     std::uint16_t serial_init(int port, std::uint8_t params) override { return serial_.init(port, params); }
     void serial_set_modem_control(int port, std::uint8_t mcr) override { serial_.set_modem_control(port, mcr); }
     std::uint16_t serial_status(int port) override { return serial_.status(port); }
     std::uint16_t serial_send(int port, std::uint8_t byte) override { return serial_.send(port, byte); }
     std::uint16_t serial_receive(int port) override { return serial_.receive(port); }
+    std::string serial_device_name(int port) override { return serial_.device(port); }
+    int serial_open_error(int port) override { return serial_.open_error(port); }
+    bool serial_hung_up(int port) override { return serial_.hung_up(port); }
 
     std::uint8_t printer_status(int) override { return printer_.status(); }
 
@@ -474,10 +484,11 @@ void TerminalPlatform::sound(unsigned) {
     send(writer_->caps().bell);
 }
 
-void TerminalPlatform::delay_ms(unsigned ms) {
+void TerminalPlatform::delay_ms(unsigned ms) { delay_until(monotonic_us() + ms * 1000LL); }
+
+void TerminalPlatform::delay_until(std::int64_t end) {
     ensure_screen();
     flush();
-    const std::int64_t end = monotonic_us() + ms * 1000LL;
     for (;;) {
         const std::int64_t now = monotonic_us();
         if (now >= end) return;
@@ -494,6 +505,13 @@ std::int64_t TerminalPlatform::clock_ms() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+int TerminalPlatform::utc_offset_seconds(std::int64_t epoch_seconds) {
+    const time_t t = static_cast<time_t>(epoch_seconds);
+    tm local{};
+    if (!localtime_r(&t, &local)) return 0;
+    return static_cast<int>(local.tm_gmtoff);
 }
 
 std::size_t TerminalPlatform::free_heap() {

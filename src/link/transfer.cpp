@@ -1,0 +1,202 @@
+#include "link/transfer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/serial_posix.h"
+
+namespace kt4 {
+
+namespace {
+
+constexpr std::uint16_t error_bits =
+    serial_bits::framing_error | serial_bits::parity_error | serial_bits::overrun_error;
+
+TransferFault at(FaultKind kind, long byte, std::uint16_t bits = 0) {
+    TransferFault f;
+    f.kind = kind;
+    f.byte = byte;
+    f.line_bits = bits;
+    return f;
+}
+
+// The device is gone, or DSR is off with the device still there.
+TransferFault lost_line(TransferLine& line, long byte) {
+    return at(line.hung_up() ? FaultKind::hang_up : FaultKind::no_dsr, byte);
+}
+
+std::string line_error_names(std::uint16_t bits) {
+    std::string names;
+    auto add = [&](std::uint16_t bit, const char* name) {
+        if (bits & bit) names += (names.empty() ? "" : ", ") + std::string(name);
+    };
+    add(serial_bits::framing_error, "framing");
+    add(serial_bits::parity_error, "parity");
+    add(serial_bits::overrun_error, "overrun");
+    return names;
+}
+
+}  // namespace
+
+std::string fault_text(const TransferFault& fault) {
+    std::string text;
+    switch (fault.kind) {
+    case FaultKind::none: return "";
+    case FaultKind::no_device: text = "no such device"; break;
+    case FaultKind::permission_denied:
+        text = std::string("permission denied (") + dialout_hint + ")";
+        break;
+    case FaultKind::busy: text = "device busy (opened by another program)"; break;
+    case FaultKind::not_serial: text = "not a serial device"; break;
+    case FaultKind::cannot_open: text = std::string("cannot open: ") + std::strerror(fault.os_error); break;
+    case FaultKind::no_dsr: text = "no DSR from the interface box"; break;
+    case FaultKind::timeout: text = "time-out"; break;
+    case FaultKind::line_error: text = "line error (" + line_error_names(fault.line_bits) + ")"; break;
+    case FaultKind::hang_up: text = "the interface box was unplugged (hang-up)"; break;
+    }
+    if (fault.byte >= 0) text += " at byte " + std::to_string(fault.byte);
+    return text;
+}
+
+TransferFault open_fault(TransferLine& line, std::uint16_t s) {
+    if (s & serial_bits::timeout) {
+        TransferFault f;
+        f.os_error = line.open_error();
+        switch (f.os_error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO: f.kind = FaultKind::no_device; break;
+        case EACCES:
+        case EPERM: f.kind = FaultKind::permission_denied; break;
+        case EBUSY: f.kind = FaultKind::busy; break;
+        case ENOTTY: f.kind = FaultKind::not_serial; break;
+        case 0: f.kind = line.hung_up() ? FaultKind::hang_up : FaultKind::timeout; break;
+        default: f.kind = FaultKind::cannot_open; break;
+        }
+        return f;
+    }
+    if (!(s & serial_bits::dsr)) return lost_line(line, -1);
+    return {};
+}
+
+TransferFault status_fault(TransferLine& line, std::uint16_t s, long byte) {
+    if (s & serial_bits::timeout) {
+        // The port could not even be opened for the status.
+        if (line.open_error() != 0) return open_fault(line, s);
+        return line.hung_up() ? at(FaultKind::hang_up, byte) : at(FaultKind::timeout, byte);
+    }
+    if (s & error_bits) return at(FaultKind::line_error, byte, s & error_bits);
+    if (!(s & serial_bits::dsr)) return lost_line(line, byte);
+    return {};
+}
+
+TransferFault send_fault(TransferLine& line, std::uint16_t s, long byte) {
+    if (!(s & serial_bits::timeout)) return {};
+    if (line.open_error() != 0) return open_fault(line, s);
+    return at(line.hung_up() ? FaultKind::hang_up : FaultKind::timeout, byte);
+}
+
+TransferFault receive_fault(TransferLine& line, std::uint16_t s, long byte) {
+    if (s & serial_bits::timeout) {
+        if (line.open_error() != 0) return open_fault(line, s);
+        return at(line.hung_up() ? FaultKind::hang_up : FaultKind::timeout, byte);
+    }
+    if (s & error_bits) return at(FaultKind::line_error, byte, s & error_bits);
+    return {};
+}
+
+PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled) {
+    PrepareResult r;
+    // What was left in the port is dropped whatever the results.
+    if (line.status() & serial_bits::data_ready) line.receive();
+
+    const std::uint16_t opened = line.open();
+    r.fault = open_fault(line, opened);
+    std::uint16_t s = 0;
+    if (!r.fault) {
+        s = line.status();
+        r.fault = status_fault(line, s, -1);
+    }
+    if (r.fault) {
+        r.outcome = Outcome::failed;
+        return r;
+    }
+    if (s & serial_bits::data_ready) {
+        r.fault = receive_fault(line, line.receive(), -1);
+        if (r.fault) {
+            r.outcome = Outcome::failed;
+            return r;
+        }
+        if (cancelled && cancelled()) r.outcome = Outcome::cancelled;
+    }
+    return r;
+}
+
+SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, const Progress& progress) {
+    SendResult r;
+    std::int64_t handed_off = line.now_us();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const long at_byte = static_cast<long>(i);
+        line.sleep_until(handed_off + byte_pause_us);
+        const std::uint16_t sent = line.send(bytes[i]);
+        // The next pause runs from here: the status and the echo below take nothing off it.
+        handed_off = line.now_us();
+        if ((r.fault = send_fault(line, sent, at_byte))) return r;
+        r.sent = i + 1;
+        const std::uint16_t s = line.status();
+        if ((r.fault = status_fault(line, s, at_byte))) return r;
+        if (s & serial_bits::data_ready) {
+            const std::uint16_t echo = line.receive();
+            if ((r.fault = receive_fault(line, echo, at_byte))) return r;
+            if (r.echoes < bytes.size() && static_cast<std::uint8_t>(echo & 0xFF) != bytes[r.echoes])
+                ++r.echo_mismatches;
+            ++r.echoes;
+        }
+        if (progress) progress(i + 1);
+    }
+    return r;
+}
+
+void collect_echoes(TransferLine& line, std::span<const std::uint8_t> bytes, SendResult& result,
+                    std::int64_t deadline_us) {
+    while (result.echoes < result.sent && line.wait_data(deadline_us)) {
+        const std::uint16_t echo = line.receive();
+        if (echo & (serial_bits::timeout | error_bits)) return;
+        if (static_cast<std::uint8_t>(echo & 0xFF) != bytes[result.echoes]) ++result.echo_mismatches;
+        ++result.echoes;
+    }
+}
+
+PrepareResult wait_for_first_byte(TransferLine& line, const Cancelled& cancelled, int check_ms) {
+    PrepareResult r;
+    for (;;) {
+        const std::uint16_t s = line.status();
+        if ((r.fault = status_fault(line, s, -1))) {
+            r.outcome = Outcome::failed;
+            return r;
+        }
+        if (s & serial_bits::data_ready) return r;
+        if (cancelled && cancelled()) {
+            r.outcome = Outcome::cancelled;
+            return r;
+        }
+        line.wait_data(line.now_us() + check_ms * 1000LL);
+    }
+}
+
+ReceiveResult receive_image(TransferLine& line, std::span<std::uint8_t> into, const Progress& progress) {
+    ReceiveResult r;
+    for (std::size_t i = 0; i < into.size(); ++i) {
+        const std::uint16_t s = line.receive();
+        if ((r.fault = receive_fault(line, s, static_cast<long>(i)))) {
+            into[i] = 0;
+            return r;
+        }
+        into[i] = static_cast<std::uint8_t>(s & 0xFF);
+        r.received = i + 1;
+        if (progress) progress(i + 1);
+    }
+    return r;
+}
+
+}  // namespace kt4

@@ -1,0 +1,102 @@
+#include "link/transfer_log.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "ui/context.h"
+#include "model/records.h"
+
+namespace kt4 {
+
+std::string transfer_log_path(const std::function<std::string(std::string_view)>& env) {
+    if (std::string log = env("KT4_LOG"); !log.empty()) return log;
+    // XDG base directories are absolute: a relative XDG_STATE_HOME is ignored.
+    if (std::string state = env("XDG_STATE_HOME"); !state.empty() && state[0] == '/')
+        return state + "/kt4/transfers.log";
+    if (std::string home = env("HOME"); !home.empty() && home[0] == '/')
+        return home + "/.local/state/kt4/transfers.log";
+    return {};
+}
+
+std::string iso8601_time(std::int64_t epoch_ms, int utc_offset_seconds) {
+    const std::int64_t seconds = (epoch_ms >= 0 ? epoch_ms : epoch_ms - 999) / 1000;
+    const time_t local = static_cast<time_t>(seconds + utc_offset_seconds);
+    tm t{};
+    gmtime_r(&local, &t);
+    const int off_minutes = (utc_offset_seconds >= 0 ? utc_offset_seconds : -utc_offset_seconds) / 60;
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, utc_offset_seconds < 0 ? '-' : '+', off_minutes / 60,
+                  off_minutes % 60);
+    return text;
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+std::string transfer_log_line(const TransferRecord& r, std::int64_t epoch_ms, int utc_offset_seconds) {
+    nlohmann::ordered_json j;
+    j["time"] = iso8601_time(epoch_ms, utc_offset_seconds);
+    j["program"] = r.program;
+    j["operation"] = r.operation;
+    j["port"] = r.port;
+    if (!r.file.empty()) j["file"] = r.file;
+    if (!r.image.empty()) {
+        char sum[3];
+        std::snprintf(sum, sizeof sum, "%02X", r.image.back());
+        j["checksum"] = sum;
+        j["sha256"] = sha256_hex(r.image);
+    } else {
+        j["checksum"] = nullptr;
+        j["sha256"] = nullptr;
+    }
+    j["bytes"] = r.bytes;
+    j["result"] = r.result;
+    if (!r.detail.empty()) j["detail"] = r.detail;
+    if (r.echo_mismatches) j["echo_mismatches"] = r.echo_mismatches;
+    // Names from a DOS screen or a command line need not be UTF-8; they are kept as
+    // replacement characters rather than refusing the line.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string radio_image_problems(std::span<const std::uint8_t> image) {
+    if (image.size() != radio_image_size) return "not " + std::to_string(radio_image_size) + " bytes";
+    auto hex = [](unsigned b) {
+        char t[3];
+        std::snprintf(t, sizeof t, "%02X", b & 0xFF);
+        return std::string(t);
+    };
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < image.size(); ++i) sum += image[i];
+    std::string text;
+    if ((sum & 0xFF) != image.back())
+        text = "checksum of bytes 0..467 is " + hex(sum) + " but byte 468 holds " + hex(image.back());
+    if ((image[0] >> 4) != 5)
+        text += (text.empty() ? "" : "; ") + ("byte 0 is " + hex(image[0]) + ", its high nibble must be 5");
+    return text;
+}
+
+bool log_transfer(AppContext& ctx, const TransferRecord& record) {
+    Platform& p = ctx.platform;
+    const std::string path = transfer_log_path([&](std::string_view name) { return p.get_env(name); });
+    if (path.empty()) return false;
+    const std::int64_t now = p.clock_ms();
+    const std::string line = transfer_log_line(record, now, p.utc_offset_seconds(now / 1000)) + "\n";
+    return p.append_host_file(path, line);
+}
+
+}  // namespace kt4
