@@ -71,6 +71,13 @@ protected:
                 {"KT4_COM1", path("no-com1")}};
     }
 
+    // What a simulator saved: it writes the file once the last byte is in, and that may
+    // still be under way when the tool has moved on.
+    std::string saved(const std::string& name) const {
+        poll_until([&] { return read_file(at(name)).size() == 469; }, std::chrono::seconds(5));
+        return read_file(at(name));
+    }
+
     // A simulated radio behind the link `name`.
     std::unique_ptr<RadioSimProcess> radio(const std::string& name, std::vector<std::string> options) {
         options.insert(options.end(), {"--link", path(name)});
@@ -138,7 +145,7 @@ TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
         ASSERT_TRUE(poll_until([&] { return read_file(at("saved")).size() == 469; }, std::chrono::seconds(5)));
         const std::string expected = file.substr(0, 469);
         EXPECT_EQ(static_cast<unsigned char>(expected[8]), c.hardware ? 0xA5 : 0xFF);
-        EXPECT_EQ(read_file(at("saved")), expected);
+        EXPECT_EQ(saved("saved"), expected);
         EXPECT_EQ(read_file(at("plan.ch")), file);
         EXPECT_EQ(fs::last_write_time(at("plan.ch")), mtime);
 
@@ -220,7 +227,7 @@ TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
         {"write", path("plan.ch"), "--port", path("com-a"), "--port", path("com-b"), "--no-wait", "--yes"}, env(),
         status);
     EXPECT_EQ(status, 0) << shown;
-    EXPECT_EQ(read_file(at("saved-a")), file.substr(0, 469));
+    EXPECT_EQ(saved("saved-a"), file.substr(0, 469));
     // One row per port, drawn first as waiting, then rewritten where it stands: up to the
     // row, back to its start, the row cleared.
     EXPECT_NE(shown.find(path("com-a") + " [..............................]   0/469   0 % waiting"), std::string::npos)
@@ -253,7 +260,7 @@ TEST_F(RadioCommands, OnATerminalEachWarningIsAskedAndOnlyYesSends) {
         if (answer[0] == 'y') {
             EXPECT_EQ(status, 0) << shown;
             EXPECT_EQ(sim->wait(), 0);
-            EXPECT_EQ(read_file(at("saved")), file.substr(0, 469));
+            EXPECT_EQ(saved("saved"), file.substr(0, 469));
         } else {
             EXPECT_EQ(status, 1) << shown;
             EXPECT_NE(shown.find("kt4-tool write: not sent"), std::string::npos) << shown;
@@ -343,8 +350,8 @@ TEST_F(RadioCommands, TwoPortsAtOnceEachWithItsResult) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(a->wait(), 0);
     EXPECT_EQ(b->wait(), 0);
-    EXPECT_EQ(read_file(at("saved-a")), file.substr(0, 469));
-    EXPECT_EQ(read_file(at("saved-b")), file.substr(0, 469));
+    EXPECT_EQ(saved("saved-a"), file.substr(0, 469));
+    EXPECT_EQ(saved("saved-b"), file.substr(0, 469));
     for (const char* port : {"com-a", "com-b"}) {
         EXPECT_EQ(occurrences(r.err, path(port) + ": written, 469 bytes in "), 1) << r.err;
         EXPECT_EQ(occurrences(r.err, path(port) + ": 235 of 469 bytes sent (50 %)"), 1) << r.err;
@@ -364,7 +371,7 @@ TEST_F(RadioCommands, TwoPortsAtOnceEachWithItsResult) {
     EXPECT_NE(half.err.find("kt4-tool write: " + path("gone") + ": no such device\n"), std::string::npos) << half.err;
     EXPECT_NE(half.err.find(path("com-a") + ": written, 469 bytes"), std::string::npos) << half.err;
     EXPECT_EQ(a->wait(), 0);
-    EXPECT_EQ(read_file(at("saved-a")), file.substr(0, 469));
+    EXPECT_EQ(saved("saved-a"), file.substr(0, 469));
 }
 
 TEST_F(RadioCommands, WriteThenVerifyReadsTheRadioBack) {
@@ -373,7 +380,7 @@ TEST_F(RadioCommands, WriteThenVerifyReadsTheRadioBack) {
     auto sim = radio("com", {"--save", path("saved"), "--image", path("plan.ch")});
     ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--no-wait", "--yes", "--verify"}, env());
     ASSERT_TRUE(t.wait_for(ptt_prompt)) << t.err();
-    EXPECT_EQ(read_file(at("saved")), file.substr(0, 469));
+    EXPECT_EQ(saved("saved"), file.substr(0, 469));
     sim->press_ptt_by_signal();
     const CommandResult r = t.finish();
     EXPECT_EQ(r.status, 0) << r.err;
@@ -602,8 +609,8 @@ TEST_F(RadioCommands, ALogThatCannotBeWrittenNeverStopsATransfer) {
     EXPECT_EQ(occurrences(r.err, "warning: the transfer log is not written: "), 1) << r.err;
     EXPECT_EQ(a->wait(), 0);
     EXPECT_EQ(b->wait(), 0);
-    EXPECT_EQ(read_file(at("saved-a")), file.substr(0, 469));
-    EXPECT_EQ(read_file(at("saved-b")), file.substr(0, 469));
+    EXPECT_EQ(saved("saved-a"), file.substr(0, 469));
+    EXPECT_EQ(saved("saved-b"), file.substr(0, 469));
 }
 
 }  // namespace
