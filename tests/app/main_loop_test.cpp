@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,7 @@ struct QuitCase {
     std::vector<KeyCode> before;  // keys on the main screen before F8
     std::string question;
 };
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitQuestion : public ::testing::TestWithParam<QuitCase> {};
 
@@ -437,6 +439,7 @@ struct PrinterCase {
     std::string name;
     std::uint8_t status;
 };
+void PrintTo(const PrinterCase& c, std::ostream* os) { *os << c.name; }
 
 class PrinterNotReady : public ::testing::TestWithParam<PrinterCase> {};
 
@@ -481,6 +484,7 @@ struct BlankPanelCase {
     std::string name;
     KeyCode command;
 };
+void PrintTo(const BlankPanelCase& c, std::ostream* os) { *os << c.name; }
 
 class BlankHeaderPanel : public ::testing::TestWithParam<BlankPanelCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -92,6 +93,7 @@ struct Varied {
     const char* name;
     RadioDocument (*make)();
 };
+void PrintTo(const Varied& c, std::ostream* os) { *os << c.name; }
 
 class PlanRoundTrip : public ::testing::TestWithParam<Varied> {};
 
