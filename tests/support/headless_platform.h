@@ -93,6 +93,7 @@ public:
     std::uint8_t printer_status_byte = 0x90;  // selected, not busy
     bool printer_device_opens = true;
     std::map<std::string, std::string> environment;
+    std::string data_directory;  // what program_data_directory answers
 
     void attach_serial(int port, std::shared_ptr<SerialDevice> device);
     // Adds a drive letter mapped to a host directory (created if missing).
@@ -124,6 +125,7 @@ public:
     std::uint16_t equipment_word() override { return equipment; }
     void write_stdout(std::string_view text) override { stdout_.append(text); }
     std::string get_env(std::string_view name) override;
+    std::string program_data_directory() override { return data_directory; }
     DosFileSystem& fs() override { return *fs_; }
     std::uint16_t serial_init(int port, std::uint8_t params) override;
     void serial_set_modem_control(int port, std::uint8_t mcr) override;
