@@ -18,7 +18,7 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# kt4 looks for KT4.HLP beside itself (through PATH), as it does once installed.
+# kt4 finds the build's copy of KT4.HLP beside itself through PATH.
 run: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target kt4 kt4-tool
 	@PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/kt4" $(ARGS)

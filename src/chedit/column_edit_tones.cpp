@@ -132,7 +132,7 @@ void edit_rx_freq_cell(AppContext& ctx, KeyCode key) {
     if (enter_frequency(ctx, "chedit_rxf", typed_hz, rx_freq_x, screen_line(ctx), key) != 0) return;
     if (check_band_limits(ctx, typed_hz, false) != 0) return;
     ch->rx_freq_hz = snap_to_step(ctx.data, typed_hz);
-    const std::int32_t tx_hz = derived_tx_frequency(ctx.data, typed_hz);
+    const std::int32_t tx_hz = derived_tx_frequency(ctx.data, ch->rx_freq_hz);
     if (check_band_limits(ctx, tx_hz, true) != 0) return;
     ch->tx_freq_hz = tx_hz;
     enable_current_channel_tx(ctx);

@@ -26,10 +26,9 @@ bool within_band(unsigned band, std::int32_t hz) {
 }
 
 std::int32_t derived_tx_frequency(const RadioData& data, std::int32_t rx_hz) {
-    const std::int16_t split = data.hardware.default_split;
-    if (split == 0) return rx_hz;
-    const std::int32_t moved = rx_hz + split * 10'000;
-    return moved > band_limits(data.band_index).highest_hz ? rx_hz : moved;
+    const std::int32_t rx = snap_to_step(data, rx_hz);
+    const std::int32_t moved = rx + data.hardware.default_split * 10'000;
+    return snap_to_step(data, moved > band_limits(data.band_index).highest_hz ? rx : moved);
 }
 
 bool tone_types_agree(const ChannelRecord& ch) {

@@ -24,9 +24,11 @@ namespace kt4 {
 bool within_band(unsigned band, std::int32_t hz);
 
 // The transmit frequency that a new receive frequency brings along: the receive frequency
-// moved by the default split, or the receive frequency itself when the split would pass
-// the top of the band. A negative split can still leave the band at the bottom; the
-// caller checks the result with within_band.
+// on the step grid (as it is stored) moved by the default split, or that receive
+// frequency itself when the split would pass the top of the band, and put on the step
+// grid in turn, so that it is stored as a file gives it back. A simplex channel (no
+// split) transmits on its receive frequency. A negative split can still leave the band at
+// the bottom; the caller checks the result with within_band.
 std::int32_t derived_tx_frequency(const RadioData& data, std::int32_t rx_hz);
 
 // The default split is kept in tens of kHz; 99.99 MHz and more is refused.

@@ -207,6 +207,9 @@ public:
     virtual void write_stdout(std::string_view text) = 0;
     // Environment as DOS shows it; PATH comes in DOS form, joined with ';'.
     virtual std::string get_env(std::string_view name) = 0;
+    // The DOS path of the directory the program's data files were installed to (the help
+    // file), found from where the program itself is; empty when there is none.
+    virtual std::string program_data_directory() { return {}; }
 
     // ---- Files.
     virtual DosFileSystem& fs() = 0;

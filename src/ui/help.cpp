@@ -168,6 +168,8 @@ std::optional<std::string> locate_help_file(AppContext& ctx, std::string_view di
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);
     }
+    if (const std::string installed = ctx.platform.program_data_directory(); !installed.empty())
+        return try_in(installed);
     return std::nullopt;
 }
 

@@ -35,11 +35,11 @@ struct HelpFile {
     std::size_t position = 0;
 };
 
-// Builds ctx.help from the help file found in the start directory or along PATH; a file
-// that cannot be found or read leaves the index empty.
+// Builds ctx.help from the help file found in the start directory, along PATH or in the
+// program's data directory; a file that cannot be found or read leaves the index empty.
 void load_help_index(AppContext& ctx);
-// The DOS path of the first place (directory, then each PATH element) where `name`
-// opens for reading, or none.
+// The DOS path of the first place (directory, then each PATH element, then the directory
+// the program's data was installed to) where `name` opens for reading, or none.
 std::optional<std::string> locate_help_file(AppContext& ctx, std::string_view directory,
                                             std::string_view name);
 // Opens and reads the whole help file; none when it cannot be opened.

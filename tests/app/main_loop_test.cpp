@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,7 @@ struct QuitCase {
     std::vector<KeyCode> before;  // keys on the main screen before F8
     std::string question;
 };
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitQuestion : public ::testing::TestWithParam<QuitCase> {};
 
@@ -537,6 +539,7 @@ struct PrinterCase {
     std::string name;
     std::uint8_t status;
 };
+void PrintTo(const PrinterCase& c, std::ostream* os) { *os << c.name; }
 
 class PrinterNotReady : public ::testing::TestWithParam<PrinterCase> {};
 
@@ -581,6 +584,7 @@ struct BlankPanelCase {
     std::string name;
     KeyCode command;
 };
+void PrintTo(const BlankPanelCase& c, std::ostream* os) { *os << c.name; }
 
 class BlankHeaderPanel : public ::testing::TestWithParam<BlankPanelCase> {};
 

@@ -1,6 +1,7 @@
 // Start-up, command line, title screen and shutdown, driven through the whole program.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct OptionCase {
     char com_digit;                  // COM port on the main screen
     bool colour;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLine : public ::testing::TestWithParam<OptionCase> {};
 

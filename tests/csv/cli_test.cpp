@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct Varied {
     const char* name;
     RadioDocument (*make)();
 };
+void PrintTo(const Varied& c, std::ostream* os) { *os << c.name; }
 
 class CsvCliRoundTrip : public CsvCli, public ::testing::WithParamInterface<Varied> {};
 
@@ -111,6 +113,7 @@ struct BadCell {
     std::string message;  // after "DIR/"
     std::string append = {};  // raw text after the channel rows
 };
+void PrintTo(const BadCell& c, std::ostream* os) { *os << c.what; }
 
 void rename_column(PlanTables& t, const std::string& from, const std::string& to) {
     t.channels[0][t.column(from)] = to;

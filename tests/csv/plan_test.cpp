@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -92,6 +93,7 @@ struct Varied {
     const char* name;
     RadioDocument (*make)();
 };
+void PrintTo(const Varied& c, std::ostream* os) { *os << c.name; }
 
 class PlanRoundTrip : public ::testing::TestWithParam<Varied> {};
 
@@ -122,6 +124,37 @@ INSTANTIATE_TEST_SUITE_P(Plans, PlanRoundTrip,
                                            Varied{"burst", burst_plan},
                                            Varied{"negative_split", negative_split_plan}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A transmit frequency derived from the receive frequency goes onto the step as the
+// receive frequency does, so the imported file loads and saves to the same bytes: 146.152
+// MHz lies between the 5 and the 6.25 kHz grids (the fuzz seed of that plan), and a
+// 10 kHz split moves 146.50625 MHz off both.
+TEST(PlanImport, DerivedTransmitFrequenciesSurviveALoadAndASave) {
+    std::ifstream seed(std::string(KT4_SOURCE_DIR) + "/fuzz/seeds/csv/derived-tx-off-step.csv", std::ios::binary);
+    const std::string seed_plan{std::istreambuf_iterator<char>(seed), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(seed_plan, "channel,rx freq,name,decoder,encoder,tone\n1-02,146.152,,67.0,,1750\n");
+    const std::string split = "setting,value\nDefault Split,0.01 MHz\n";
+    struct Case {
+        std::string channels;
+        const std::string* settings;
+        int channel;
+        std::int32_t rx, tx;
+    };
+    const Case cases[] = {
+        {seed_plan, nullptr, 1, 146'150'000, 146'150'000},
+        {"channel,rx freq\n1-03,146.50625\n", &split, 2, 146'506'250, 146'515'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const RadioDocument doc = applied(band_doc(1), c.channels, c.settings);
+        const ChannelRecord& ch = doc.data.channels[static_cast<std::size_t>(c.channel)];
+        EXPECT_EQ(ch.rx_freq_hz, c.rx);
+        EXPECT_EQ(ch.tx_freq_hz, c.tx);
+        const ImageBuffer file = encoded(doc);
+        EXPECT_EQ(encoded(loaded(file)), file);
+        EXPECT_EQ(loaded(file).data.channels, doc.data.channels);
+    }
+}
 
 TEST(PlanRoundTrip, ColumnsInAnyOrder) {
     const RadioDocument doc = loaded(encoded(dcs_plan()));
@@ -171,9 +204,9 @@ TEST(PlanImport, RowsWithFewColumnsAsTheEditorWouldEnterThem) {
     EXPECT_EQ(ch[0].tx_freq_hz, 155'000'000);
     // 177 MHz would pass the top of band V: transmit on the receive frequency.
     EXPECT_EQ(ch[1].tx_freq_hz, 172'000'000);
-    // Receive snapped onto the step; transmit derived from the frequency typed.
+    // Receive snapped onto the step; transmit derived from the snapped receive frequency.
     EXPECT_EQ(ch[2].rx_freq_hz, 146'520'000);
-    EXPECT_EQ(ch[2].tx_freq_hz, 151'522'000);
+    EXPECT_EQ(ch[2].tx_freq_hz, 151'520'000);
     EXPECT_EQ(ch[1].hidden, 0);
     EXPECT_EQ(ch[2].hidden, 0);
     EXPECT_EQ(ch[3].hidden, 1);

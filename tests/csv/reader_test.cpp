@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct ReadCase {
     std::string text;
     Rows rows;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 
 class CsvReadCases : public ::testing::TestWithParam<ReadCase> {};
 
@@ -92,6 +94,7 @@ struct BadCase {
     std::string text;
     std::string message;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
 
 class CsvBadCases : public ::testing::TestWithParam<BadCase> {};
 

@@ -1,9 +1,11 @@
 #include "files/data_files.h"
 
+#include "chedit/column_edit.h"
 #include "files/file_selector.h"
 #include "faulty_fs.h"
 #include "files_fixture.h"
 #include "model/image.h"
+#include "platform/keymap.h"
 
 namespace kt4::test {
 namespace {
@@ -134,6 +136,28 @@ TEST_F(DataFiles, WithoutMemoryForTheSelectorTheLoadEnds) {
 }
 
 // ---- save
+
+// 146.522 MHz lies between the 5 and the 6.25 kHz grids. The editor stores both
+// frequencies of a simplex channel on the step, so what is saved is what a load gives back.
+TEST_F(DataFiles, AFrequencyTypedOnASimplexChannelIsSavedAsItReadsBack) {
+    ASSERT_EQ(ctx.data.hardware.default_split, 0);
+    type("46.522\r");
+    edit_rx_freq_cell(ctx, bios_key_for_char('1'));
+    const ChannelRecord& typed = ctx.data.channels[0];
+    EXPECT_EQ(typed.rx_freq_hz, 146'520'000);
+    EXPECT_EQ(typed.tx_freq_hz, 146'520'000) << "a simplex channel stays simplex";
+    const RadioData edited = ctx.data;
+
+    press(key::enter);  // save as noname.ch
+    save_file(ctx);
+    const std::vector<std::uint8_t> saved = read_file("noname.ch");
+    ASSERT_EQ(saved.size(), image_size);
+    change_data();
+    type("noname.ch\ry");  // and yes, drop the change
+    ASSERT_EQ(load_file(ctx), 0);
+    EXPECT_EQ(ctx.data.channels, edited.channels);
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), encoding().begin())) << "saved again, the same bytes";
+}
 
 TEST_F(DataFiles, SaveAsWritesThePreviousNameIntoTheFileAndThenTakesTheNewOne) {
     change_data();

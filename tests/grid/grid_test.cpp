@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct CellCase {
     int column;
     std::string expected;
 };
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
 
 class CellText : public Grid, public ::testing::WithParamInterface<CellCase> {};
 
@@ -212,6 +214,7 @@ struct LabelCase {
     bool hidden;
     std::string label;
 };
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 class PriorityLabel : public Grid, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(PriorityLabel, ShowsTheChannelInForce) {
@@ -252,6 +255,7 @@ struct RedrawCase {
     std::set<int> columns;
     bool headings;
 };
+void PrintTo(const RedrawCase& c, std::ostream* os) { *os << c.name; }
 class RedrawColumns : public Grid, public ::testing::WithParamInterface<RedrawCase> {};
 
 TEST_P(RedrawColumns, RedrawsExactlyTheFlaggedColumns) {
@@ -383,6 +387,7 @@ struct HelpCase {
     int channel;
     std::string line1, line2;
 };
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 class ColumnKeyHelp : public Grid, public ::testing::WithParamInterface<HelpCase> {};
 
 TEST_P(ColumnKeyHelp, PicksTheSet) {

@@ -200,6 +200,23 @@ TEST_F(HelpViewer, StartDirectoryComesBeforePath) {
     EXPECT_EQ(locate_help_file(ctx, "C:\\TOOLS\\", "NOPE.HLP"), std::nullopt);
 }
 
+TEST_F(HelpViewer, FoundInTheInstalledDataDirectoryWhenNeitherTheStartDirectoryNorPathHasIt) {
+    write_file(p.root() / "USR" / "SHARE" / "KT4" / "KT4.HLP", ":one\nfrom the data directory\n");
+    p.data_directory = "C:\\USR\\SHARE\\KT4";
+    p.environment["PATH"] = "C:\\NOWHERE";
+    const auto pages = show("one", {key::esc});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].lines, std::vector<std::string>{"from the data directory"});
+    EXPECT_EQ(locate_help_file(ctx, ctx.settings.start_directory, "KT4.HLP"), "C:\\USR\\SHARE\\KT4\\KT4.HLP");
+
+    // The start directory and PATH still come first.
+    write_file(p.root() / "TOOLS" / "KT4.HLP", ":one\nfrom the path\n");
+    p.environment["PATH"] = "C:\\TOOLS";
+    EXPECT_EQ(locate_help_file(ctx, ctx.settings.start_directory, "KT4.HLP"), "C:\\TOOLS\\KT4.HLP");
+    write_help(":one\nfrom the start directory\n");
+    EXPECT_EQ(locate_help_file(ctx, "C:\\", "KT4.HLP"), "C:\\KT4.HLP");
+}
+
 TEST_F(HelpViewer, ScreenIsPutBackExactly) {
     write_help(":one\n" + lines_of(numbered("l", 1, 20)));
     draw_main_frame(ctx, false);

@@ -15,7 +15,7 @@ RadioData band_data(std::uint8_t band, std::int16_t split) {
     return d;
 }
 
-TEST(DerivedTxFrequency, MovesBySplitUnlessThatPassesTheBandTop) {
+TEST(DerivedTxFrequency, MovesTheStoredReceiveFrequencyBySplitUnlessThatPassesTheBandTop) {
     struct Case {
         std::uint8_t band;
         std::int16_t split;  // tens of kHz
@@ -30,6 +30,11 @@ TEST(DerivedTxFrequency, MovesBySplitUnlessThatPassesTheBandTop) {
         {1, 60, 173'400'000, 174'000'000},    // exactly the top is inside
         {1, -9998, 134'000'000, 34'020'000},  // below the band: the caller's check refuses it
         {2, 500, 460'000'000, 465'000'000},
+        // Off the step, as typed: the receive frequency goes onto the step first, and what
+        // the split gives onto the step again.
+        {1, 0, 146'522'000, 146'520'000},
+        {1, 1, 146'506'250, 146'515'000},
+        {1, 60, 173'398'000, 174'000'000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(derived_tx_frequency(band_data(c.band, c.split), c.rx), c.tx) << c.rx << " split " << c.split;

@@ -263,10 +263,16 @@ TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
         ASSERT_TRUE(killed.ok());
     }
     ASSERT_TRUE(fs::is_symlink(link));
-    // Its terminal is often the next one handed out; when not, the link dangles.
+    // Its terminal is often the next one handed out; when not, the link dangles. Another
+    // program may have taken that terminal meanwhile (tests run side by side), and then
+    // the link is rightly refused, so only a link to nothing is taken over here.
     for (const bool dangling : {false, true}) {
         SCOPED_TRACE(dangling ? "dangling" : "as left");
         if (dangling) fs::create_symlink("/dev/pts/987654", link);
+        if (!dangling && fs::exists(link)) {
+            fs::remove(link);
+            continue;
+        }
         {
             RadioSimProcess sim({"--link", link.string()}, SIGTERM);
             ASSERT_TRUE(sim.ok());

@@ -103,6 +103,7 @@ public:
     // one cannot be opened, so every serial operation on it times out.
     std::map<int, std::string> serial_devices;
     std::map<int, int> serial_open_errors;
+    std::string data_directory;  // what program_data_directory answers
 
     void attach_serial(int port, std::shared_ptr<SerialDevice> device);
     // Adds a drive letter mapped to a host directory (created if missing).
@@ -138,6 +139,7 @@ public:
     std::uint16_t equipment_word() override { return equipment; }
     void write_stdout(std::string_view text) override { stdout_.append(text); }
     std::string get_env(std::string_view name) override;
+    std::string program_data_directory() override { return data_directory; }
     DosFileSystem& fs() override { return *fs_; }
     bool append_host_file(const std::string& host_path, std::string_view text) override;
     std::uint16_t serial_init(int port, std::uint8_t params) override;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ui/context.h"
 #include "headless_platform.h"
 #include "chedit/entry.h"
@@ -29,6 +31,7 @@ struct GeometryCase {
     int frame_left, frame_top, frame_right, frame_bottom, prompt_column;
     std::string first_row, second_row;
 };
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << (c.text.empty() ? std::string("empty text") : c.text.substr(0, 24)); }
 
 class MessageBoxGeometry : public Toolkit, public ::testing::WithParamInterface<GeometryCase> {};
 

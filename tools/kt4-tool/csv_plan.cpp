@@ -907,7 +907,7 @@ void PlanReader::row_frequencies(const Cells& cells, ChannelRecord& ch) {
     if (tx_given) {
         if (const auto tx = frequency(col_tx_freq)) ch.tx_freq_hz = snap_to_step(data, *tx);
     } else if (rx) {
-        const std::int32_t tx = derived_tx_frequency(data, *rx);
+        const std::int32_t tx = derived_tx_frequency(data, ch.rx_freq_hz);
         if (within_band(data.band_index, tx))
             ch.tx_freq_hz = tx;
         else

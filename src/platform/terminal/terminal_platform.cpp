@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -129,6 +130,7 @@ public:
     std::uint16_t equipment_word() override { return serial_.equipment_bits(); }
     void write_stdout(std::string_view text) override { write_all(STDOUT_FILENO, text); }
     std::string get_env(std::string_view name) override;
+    std::string program_data_directory() override;
 
     DosFileSystem& fs() override { return *fs_; }
     bool append_host_file(const std::string& host_path, std::string_view text) override {
@@ -522,6 +524,16 @@ std::size_t TerminalPlatform::free_heap() {
     const long page_size = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0) return cap;
     return std::min(cap, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size));
+}
+
+// Installed, the program stands in PREFIX/bin and its data in PREFIX/share/kt4 (the
+// relative way from one to the other comes from the build).
+std::string TerminalPlatform::program_data_directory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path data = program.parent_path() / KT4_DATA_FROM_BINARY;
+    return dos_path_for_host(fs_config_, data.lexically_normal().string()).value_or("");
 }
 
 std::string TerminalPlatform::get_env(std::string_view name) {
