@@ -932,6 +932,7 @@ void PlanReader::priority_rule() {
 }  // namespace
 
 std::string PlanProblem::text() const {
+    if (row == 0) return source + ": " + (subject.empty() ? "" : subject + ": ") + reason;
     return source + ": row " + std::to_string(row) + (subject.empty() ? "" : " (" + subject + ")") + ": " + reason;
 }
 
