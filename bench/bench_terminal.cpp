@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "platform/terminal/terminal_platform.h"
 #include "ui/screen.h"
 

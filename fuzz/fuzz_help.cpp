@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "platform/platform.h"
 #include "ui/help.h"
 #include "ui/screen.h"

@@ -75,18 +75,6 @@ void write_to_radio(AppContext& ctx) {
     send_to_radio(ctx);
 }
 
-void print(AppContext& ctx) {
-    show_key_help(ctx, no_key_help);
-    if (message_box(ctx, "Channel Data will be printed. Is printer ready?", 2, 5) == 0) return;
-    const std::uint8_t status = ctx.platform.printer_status(0);
-    constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
-    if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
-        message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
-        return;
-    }
-    print_report(ctx);
-}
-
 bool confirm_quit(AppContext& ctx) {
     show_key_help(ctx, no_key_help);
     const std::string_view question = has_unsaved_changes(ctx)
@@ -183,7 +171,7 @@ void main_command_loop(AppContext& ctx) {
             write_to_radio(ctx);
             break;
         case key::f7:
-            print(ctx);
+            print_channel_data(ctx);
             break;
         case key::f8:
             if (confirm_quit(ctx)) return;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "ui/screen.h"
 
 namespace kt4 {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "model/channel_ops.h"

@@ -2,7 +2,7 @@
 // and error boxes, the title screen and the static parts of the main screen.
 #pragma once
 
-#include "app/context.h"
+#include "ui/context.h"
 
 namespace kt4 {
 

@@ -7,6 +7,7 @@
 #include "chedit/column_edit_parts.h"
 #include "chedit/entry.h"
 #include "chedit/grid.h"
+#include "model/channel_rules.h"
 #include "model/image.h"
 #include "ui/help.h"
 
@@ -146,11 +147,9 @@ void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
 
 void edit_priority_cell(AppContext& ctx, KeyCode key) {
     ChannelRecord* ch = cursor_channel(ctx);
-    if (!ch || !is_space(key) || ctx.data.common.dual_watch != 0) return;
-    const int index = ctx.cursor.channel();
+    if (!ch || !is_space(key) || !priority_selectable(ctx.data.common)) return;
     const int old = ctx.data.common.priority_channel;
-    ctx.data.common.priority_channel =
-        static_cast<std::uint8_t>(old == index + 1 && !ch->hidden ? 0 : index + 1);
+    ctx.data.common.priority_channel = priority_after_choosing(ctx.data, ctx.cursor.channel());
     // Take the brackets off the old priority channel's row, when it is on screen.
     if (old != 0) draw_grid_cell(ctx, 0, old - ctx.cursor.grid_offset - 1, false);
     unhide_current_channel(ctx);
@@ -227,8 +226,7 @@ void edit_lockout_cell(AppContext& ctx, KeyCode key) {
     if (!run_space_cycle(ctx, key, state, 3, "chedit_bclo",
                          [&](int s) { put_text_at(ctx, lockout_x, y, texts[s], blink); }))
         return;
-    ch->lockout_carrier = static_cast<std::uint8_t>(state & 1);
-    ch->lockout_tone = static_cast<std::uint8_t>((state >> 1) & 1);
+    set_lockout(*ch, static_cast<Lockout>(state));
 }
 
 void edit_power_cell(AppContext& ctx, KeyCode key) {

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "ui/screen.h"
 
 namespace kt4 {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "chedit/grid.h"
 #include "ui/screen.h"
 

@@ -4,6 +4,7 @@
 #include "chedit/entry.h"
 #include "chedit/grid.h"
 #include "model/channel_ops.h"
+#include "model/channel_rules.h"
 #include "model/tables.h"
 
 namespace kt4 {
@@ -20,20 +21,12 @@ constexpr int tx_freq_x = 45, tx_ctcss_x = 55, tx_dcs_x = 61;
 bool starts_tone_entry(KeyCode k) { return k == key::enter || is_digit(k) || is_point(k); }
 bool starts_code_entry(KeyCode k) { return k == key::enter || is_octal_digit(k); }
 
-// A decoder without a tone cannot hold a busy-tone lock-out.
-void apply_lockout_rule(AppContext& ctx, ChannelRecord& ch) {
-    if (ch.rx_decode_on == 0 && ch.lockout_tone == 1) {
-        ch.lockout_tone = 0;
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
-}
-
 std::uint8_t index_byte(std::int16_t index) { return static_cast<std::uint8_t>(index); }
 
 // What the tone columns (CTCSS) and the code columns (DCS) differ in; the rules that tie a
 // channel's decoder and encoder to one kind are the same for both.
 struct SignalKind {
-    bool dcs;
+    ToneType type;
     bool (*starts_entry)(KeyCode);
     int (*select)(AppContext&, std::string_view, std::int16_t&, int, int, KeyCode, std::int16_t);
     std::uint8_t ChannelRecord::*rx_index;
@@ -43,7 +36,7 @@ struct SignalKind {
     const char* tx_help;
 };
 
-constexpr SignalKind ctcss{.dcs = false,
+constexpr SignalKind ctcss{.type = ToneType::ctcss,
                            .starts_entry = starts_tone_entry,
                            .select = select_ctcss_tone,
                            .rx_index = &ChannelRecord::rx_ctcss_index,
@@ -52,7 +45,7 @@ constexpr SignalKind ctcss{.dcs = false,
                            .tx_x = tx_ctcss_x,
                            .rx_help = "chedit_cdec",
                            .tx_help = "chedit_cenc"};
-constexpr SignalKind dcs{.dcs = true,
+constexpr SignalKind dcs{.type = ToneType::dcs,
                          .starts_entry = starts_code_entry,
                          .select = select_dcs_code,
                          .rx_index = &ChannelRecord::rx_dcs_index,
@@ -63,9 +56,7 @@ constexpr SignalKind dcs{.dcs = true,
                          .tx_help = "chedit_denc"};
 
 // Whether a decoder or encoder with this DCS flag is of the other kind.
-bool other_kind(std::uint8_t dcs_flag, const SignalKind& kind) { return (dcs_flag != 0) != kind.dcs; }
-
-std::uint8_t flag(bool on) { return on ? 1 : 0; }
+bool other_kind(std::uint8_t dcs_flag, const SignalKind& kind) { return tone_type_of(dcs_flag) != kind.type; }
 
 // The receive tone or code column: the decoder, with the encoder following it.
 void edit_decoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
@@ -91,12 +82,8 @@ void edit_decoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
     } else {
         return;
     }
-    if ((other_kind(ch->rx_dcs, kind) && ch->rx_decode_on) || (other_kind(ch->tx_dcs, kind) && ch->tx_encode_on)) {
-        ch->rx_dcs = flag(kind.dcs);
-        ch->tx_dcs = flag(kind.dcs);
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
-    apply_lockout_rule(ctx, *ch);
+    if (decoder_takes_type(*ch, kind.type)) draw_grid_row(ctx, ctx.cursor.grid_row);
+    if (drop_tone_lockout_without_decoder(*ch)) draw_grid_row(ctx, ctx.cursor.grid_row);
 }
 
 // The transmit tone or code column: the encoder alone.
@@ -119,12 +106,7 @@ void edit_encoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
         return;
     }
     // The encoder takes this kind; a decoder of the other kind cannot stay on beside it.
-    if ((other_kind(ch->tx_dcs, kind) && ch->tx_encode_on) || (other_kind(ch->rx_dcs, kind) && ch->rx_decode_on)) {
-        ch->tx_dcs = flag(kind.dcs);
-        ch->rx_dcs = 0;
-        ch->rx_decode_on = 0;
-        draw_grid_row(ctx, ctx.cursor.grid_row);
-    }
+    if (encoder_takes_type(*ch, kind.type)) draw_grid_row(ctx, ctx.cursor.grid_row);
 }
 
 }  // namespace
@@ -146,14 +128,7 @@ void edit_rx_freq_cell(AppContext& ctx, KeyCode key) {
     if (enter_frequency(ctx, "chedit_rxf", f, rx_freq_x, screen_line(ctx), key) != 0) return;
     if (check_band_limits(ctx, f, false) != 0) return;
     ch->rx_freq_hz = snap_to_step(ctx.data, f);
-    // The transmit frequency follows the typed value, moved by the default split unless
-    // that would leave the band at the top.
-    std::int32_t t = f;
-    const std::int16_t split = ctx.data.hardware.default_split;
-    if (split != 0) {
-        t = f + split * 10'000;
-        if (t > band_limits(ctx.data.band_index).highest_hz) t = f;
-    }
+    const std::int32_t t = derived_tx_frequency(ctx.data, f);
     if (check_band_limits(ctx, t, true) != 0) return;
     ch->tx_freq_hz = t;
     enable_current_channel_tx(ctx);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/channel_rules.h"
 #include "model/tables.h"
 #include "ui/help.h"
 
@@ -270,8 +271,7 @@ int enter_frequency(AppContext& ctx, std::string_view help_topic, std::int32_t& 
 }
 
 int check_band_limits(AppContext& ctx, std::int32_t hz, bool transmit) {
-    const BandRange& range = band_limits(ctx.data.band_index);
-    if (hz >= range.lowest_hz && hz <= range.highest_hz) return 0;
+    if (within_band(ctx.data.band_index, hz)) return 0;
     beep_attention(ctx);
     show_function_keys(ctx, blank_function_keys);
     RegionHandle saved = save_region(ctx, 18, 8, 65, 13);
@@ -279,10 +279,7 @@ int check_band_limits(AppContext& ctx, std::int32_t hz, bool transmit) {
     const std::uint8_t attr = ctx.console().attribute();
     put_text_at(ctx, 21, 10, transmit ? "Transmit frequency out of range. " : "Receive frequency out of range. ",
                 attr);
-    char line[64];
-    std::snprintf(line, sizeof line, "Frequency range: %3.1f MHz - %3.1f MHz", range.lowest_hz / 1e6,
-                  range.highest_hz / 1e6);
-    put_text_at(ctx, 21, 11, line, attr);
+    put_text_at(ctx, 21, 11, band_range_text(ctx.data.band_index), attr);
     put_text_at(ctx, 49, 12, "Press a key", attr);
     next_key(ctx);
     restore_region(ctx, std::move(saved));

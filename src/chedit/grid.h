@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/context.h"
+#include "ui/context.h"
 
 namespace kt4 {
 

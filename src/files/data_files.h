@@ -1,7 +1,7 @@
 // Loading and saving data files (F3, F4, and the save offered on a band switch).
 #pragma once
 
-#include "app/context.h"
+#include "ui/context.h"
 
 namespace kt4 {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/channel_rules.h"
 #include "model/image.h"
 #include "model/tables.h"
 
@@ -127,10 +128,8 @@ bool priority_names_channel(std::uint8_t priority_channel) {
 }
 
 std::uint8_t effective_priority_channel(const RadioData& data) {
-    const std::uint8_t p = data.common.priority_channel;
-    if (!priority_names_channel(p) || data.common.dual_watch != 0) return 0;
-    if (data.channels[p - 1].hidden) return 0;
-    return p;
+    const std::uint8_t channel = data.common.priority_channel;
+    return priority_problem(data, channel) == PriorityProblem::none ? channel : 0;
 }
 
 std::string format_frequency(std::int32_t hz) {

@@ -13,8 +13,6 @@
 
 namespace kt4 {
 
-struct AppContext;
-
 enum class ImageForm { radio, file };
 inline constexpr ImageForm RadioForm = ImageForm::radio;  // 469 bytes
 inline constexpr ImageForm FileForm = ImageForm::file;    // 664 bytes
@@ -78,17 +76,5 @@ void decode_alternates(RadioData& data, const ImageBuffer& source);
 // -9999..9999 read as 0.
 std::uint16_t encode_split(std::int16_t split);
 std::int16_t decode_split(std::uint8_t high, std::uint8_t low);
-
-// ---- the program's own buffers ----------------------------------------------------------
-
-// Encodes the working records into ctx.image_buffer (working file name and hardware option
-// from ctx.settings).
-void encode_image(AppContext& ctx, ImageForm form);
-// Decodes ctx.image_buffer into the working records and working file name.
-int decode_image(AppContext& ctx, ImageForm form);
-// The file-form encoding of the working records into ctx.saved_snapshot.
-void take_snapshot(AppContext& ctx);
-// True when a fresh file-form encoding differs from the snapshot in any byte.
-bool has_unsaved_changes(AppContext& ctx);
 
 }  // namespace kt4

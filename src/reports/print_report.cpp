@@ -287,4 +287,16 @@ void print_report(AppContext& ctx) {
     }
 }
 
+void print_channel_data(AppContext& ctx) {
+    show_key_help(ctx, {"", "", ""});
+    if (message_box(ctx, "Channel Data will be printed. Is printer ready?", 2, 5) == 0) return;
+    const std::uint8_t status = ctx.platform.printer_status(0);
+    constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
+    if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
+        message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
+        return;
+    }
+    print_report(ctx);
+}
+
 }  // namespace kt4

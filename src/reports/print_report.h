@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "model/records.h"
 
 namespace kt4 {
+
+struct AppContext;
 
 // The text the printer gets, each page ended by a form feed. Dots are the CP437 byte F9h.
 std::string report_page1(const RadioData& data, std::string_view working_file_name);
@@ -20,5 +22,8 @@ std::string report_text(const RadioData& data, std::string_view working_file_nam
 // Page 1 as one print job on "PRN", pages 2 and 3 as another. A printer device that cannot
 // be opened is reported with the printer's not-ready message and ends the report.
 void print_report(AppContext& ctx);
+// F7: asks whether the printer is ready, checks the printer status of the first parallel
+// port (time-out, I/O error, paper out, not selected: the not-ready box) and prints.
+void print_channel_data(AppContext& ctx);
 
 }  // namespace kt4

@@ -4,7 +4,7 @@
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
-#include "reports/hex_dump.h"
+#include "settings/hex_dump.h"
 #include "settings/hardware_editor.h"
 #include "settings/tone_editor.h"
 #include "ui/help.h"

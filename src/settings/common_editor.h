@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "settings/setting_field.h"
 #include "ui/screen.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chedit/entry.h"
+#include "model/channel_rules.h"
 #include "model/tables.h"
 #include "ui/help.h"
 
@@ -17,8 +18,6 @@ constexpr int value_column = 65;
 constexpr std::size_t value_width = 12;
 constexpr std::int16_t if_slot = 2;
 constexpr std::int16_t split_slot = 4;
-// Tens of kHz: 99.99 MHz and more is refused.
-constexpr int split_limit = 9999;
 
 constexpr KeyHelpLines stepped_key_help{"~[Esc]~ Return to Common Editor", "~[SPACE]~ Increment or Toggle",
                                         "~[BS]~ Decrement or Toggle"};
@@ -121,7 +120,7 @@ void edit_split(AppContext& ctx, std::int16_t, KeyCode k) {
     const std::string_view text = std::string_view(typed).substr(0, 6);
     const bool negative = (text.size() > 0 && text[0] == '-') || (text.size() > 1 && text[1] == '-');
     const int magnitude = digits_value(text, 3);
-    if (magnitude >= split_limit) {
+    if (!split_allowed(magnitude)) {
         beep_attention(ctx);
         return;
     }
@@ -152,27 +151,6 @@ const std::array<SettingField, hardware_field_count> HardwareFields{{
     field(20, show_listed, edit_stepped),  // Scan Speed
     field(21, show_listed, edit_toggle),   // Power Save Timer
 }};
-
-std::string if_value_text(std::int16_t if_frequency) {
-    const int v = if_frequency;
-    char number[16];
-    std::snprintf(number, sizeof number, v >= 100 ? "%02d.%01d" : " %01d.%01d", v / 10, v % 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%-7.7s ", number, " MHz");
-    return fixed_width(text, value_width);
-}
-
-std::string split_value_text(std::int16_t default_split) {
-    const int v = default_split;
-    const int m = std::abs(v);
-    const char* format = v < 0 ? (m >= 1000 ? "-%02d.%02d" : " -%01d.%02d")
-                               : (m >= 1000 ? " %02d.%02d" : "  %01d.%02d");
-    char number[16];
-    std::snprintf(number, sizeof number, format, m / 100, m % 100);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%-6.6s", number, " MHz");
-    return fixed_width(text, value_width);
-}
 
 std::uint16_t edit_hardware_environment(AppContext& ctx) {
     HardwareEnvironment& hw = ctx.data.hardware;

@@ -5,9 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "settings/setting_field.h"
 #include "ui/screen.h"
 
@@ -23,10 +22,6 @@ extern const std::array<SettingField, hardware_field_count> HardwareFields;
 
 inline constexpr FunctionKeyLabels HardwareKeyLabels{"Help", "Common", "    ", "    ", "    ",
                                                      "    ", "    ",   "Ch Edit", "    "};
-
-// The value texts, 12 cells each: "45.0 MHz    ", " 9.5 MHz    ", " -5.00 MHz  ".
-std::string if_value_text(std::int16_t if_frequency);
-std::string split_value_text(std::int16_t default_split);
 
 std::uint16_t edit_hardware_environment(AppContext& ctx);
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "model/text.h"
+#include "ui/context.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -27,13 +28,6 @@ struct SettingField {
 // Space is any key whose character is a blank; BS is the Backspace code alone.
 inline bool is_space_key(KeyCode k) { return key::character(k) == ' '; }
 inline bool is_bs_key(KeyCode k) { return k == key::backspace; }
-
-// A value text exactly `width` cells wide: cut, or padded with blanks ("%-12.12s").
-inline std::string fixed_width(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
 
 // The next or previous value of a setting with `count` values, wrapping at both ends; a
 // stored value past the list (an image can hold one) steps back into it.

@@ -6,6 +6,7 @@
 
 #include "chedit/entry.h"
 #include "model/channel_ops.h"
+#include "model/channel_rules.h"
 #include "model/tables.h"
 #include "ui/help.h"
 
@@ -124,7 +125,7 @@ struct ToneEditor {
         } else {
             return;
         }
-        if (ch.tone_is_burst && ch.tone_on) ch.tone_is_burst = 0;
+        tone_function_takes(ch, ToneFunction::two_tone);
     }
 
     void burst_cell(KeyCode k) {
@@ -148,7 +149,7 @@ struct ToneEditor {
         } else {
             return;
         }
-        if (!ch.tone_is_burst && ch.tone_on) ch.tone_is_burst = 1;
+        tone_function_takes(ch, ToneFunction::burst);
     }
 
     static std::uint8_t toggled_flag(std::uint8_t v) { return v == 0 ? 1 : 0; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "ui/screen.h"
 
 namespace kt4 {

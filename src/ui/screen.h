@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "ui/context.h"
 
 namespace kt4 {
 

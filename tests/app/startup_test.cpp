@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "app/startup.h"
 #include "program_runner.h"
 #include "ui/screen.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "headless_platform.h"
 #include "model/channel_ops.h"
 #include "model/image.h"

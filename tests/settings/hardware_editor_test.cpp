@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/channel_rules.h"
 #include "settings/hardware_editor.h"
 #include "settings_fixture.h"
 

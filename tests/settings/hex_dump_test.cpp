@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/image.h"
-#include "reports/hex_dump.h"
+#include "settings/hex_dump.h"
 #include "settings_fixture.h"
 
 namespace kt4 {

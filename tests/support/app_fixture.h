@@ -2,7 +2,7 @@
 // the colour scheme), on a fresh headless platform.
 #pragma once
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "headless_platform.h"
 
 namespace kt4::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "headless_platform.h"
 #include "chedit/entry.h"
 #include "ui/screen.h"

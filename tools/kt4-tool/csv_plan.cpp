@@ -10,9 +10,9 @@
 #include <span>
 
 #include "model/channel_ops.h"
+#include "model/channel_rules.h"
 #include "model/image.h"
 #include "model/tables.h"
-#include "settings/hardware_editor.h"
 
 namespace kt4::tool {
 
@@ -201,13 +201,6 @@ std::string pair_text(unsigned group, unsigned a, unsigned b) {
 std::string group_name(unsigned group) { return trim(setting_label(labels::two_tone_group, group)); }
 int two_tone_choices(unsigned group) { return group == 0 ? two_tone_valid_in_group0 : two_tone_count; }
 
-std::string band_range_text(unsigned band) {
-    const BandRange& r = band_limits(band);
-    char text[64];
-    std::snprintf(text, sizeof text, "Frequency range: %3.1f MHz - %3.1f MHz", r.lowest_hz / 1e6, r.highest_hz / 1e6);
-    return text;
-}
-
 // ---- the channel columns ----------------------------------------------------------------
 
 enum Column : int {
@@ -248,6 +241,15 @@ constexpr std::array<std::string_view, column_count> column_names{
     "2-tone",       "burst",
 };
 
+const char* lockout_text(Lockout lockout) {
+    switch (lockout) {
+    case Lockout::carrier: return "cw";
+    case Lockout::tone: return "tone";
+    case Lockout::off: break;
+    }
+    return "off";
+}
+
 const char* yes_no(unsigned flag) { return flag ? "yes" : "no"; }
 const char* on_off(unsigned flag) { return flag ? "on" : "off"; }
 
@@ -272,7 +274,7 @@ std::vector<std::string> channel_cells(const RadioData& data, int i) {
     c[col_encoder] = side_text(ch.tx_encode_on, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
     c[col_scan] = ch.scan_skip ? "skip" : "stop";
     c[col_power_saver] = on_off(ch.power_saver_on);
-    c[col_lockout] = ch.lockout_carrier ? "cw" : ch.lockout_tone ? "tone" : "off";
+    c[col_lockout] = lockout_text(lockout_of(ch));
     c[col_power] = ch.low_power ? "Low" : "Hi";
     c[col_tot] = on_off(ch.tot_on);
     c[col_tx_inhibit] = yes_no(ch.tx_inhibit);
@@ -569,7 +571,7 @@ void PlanReader::apply_setting(const CsvSource& src, const CsvRecord& r, const S
             return;
         }
         const long magnitude = n->whole * 100 + n->fraction * (n->decimals == 1 ? 10 : 1);
-        if (magnitude >= 9999) {
+        if (!split_allowed(magnitude)) {
             bad("a split of 99.99 MHz or more is refused; the largest is 99.98 MHz");
             return;
         }
@@ -737,11 +739,11 @@ void PlanReader::apply_row(const Cells& c, int index) {
     flag(c, col_tot, "on", "off", ch.tot_on);
     if (const auto v = value(c, col_lockout)) {
         if (same(*v, "off"))
-            ch.lockout_carrier = ch.lockout_tone = 0;
+            set_lockout(ch, Lockout::off);
         else if (same(*v, "cw"))
-            ch.lockout_carrier = 1, ch.lockout_tone = 0;
+            set_lockout(ch, Lockout::carrier);
         else if (same(*v, "tone"))
-            ch.lockout_carrier = 0, ch.lockout_tone = 1;
+            set_lockout(ch, Lockout::tone);
         else
             fail(c, col_lockout, in_quotes(*v) + ": expected off, cw or tone");
     }
@@ -785,7 +787,7 @@ void PlanReader::apply_row(const Cells& c, int index) {
          ch.rx_ctcss_index, ch.rx_dcs_index);
     side(c, col_encoder, col_encoder_type, col_encoder_ctcss, col_encoder_dcs, ch.tx_encode_on, ch.tx_dcs,
          ch.tx_ctcss_index, ch.tx_dcs_index);
-    if (ch.rx_decode_on && ch.tx_encode_on && ch.rx_dcs != ch.tx_dcs && problems_.size() == before) {
+    if (!tone_types_agree(ch) && problems_.size() == before) {
         const std::string rx = side_text(1, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
         const std::string tx = side_text(1, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
         fail(c, (*c.at)[col_encoder] >= 0 ? col_encoder : col_decoder,
@@ -800,11 +802,14 @@ void PlanReader::apply_row(const Cells& c, int index) {
         if (same(*v, "off")) {
             ch.tone_on = 0;
         } else if (v->find('/') != std::string::npos) {
-            if (pair(c, col_tone, *v, ch.tone_a_index, ch.tone_b_index)) ch.tone_on = 1, ch.tone_is_burst = 0;
+            if (pair(c, col_tone, *v, ch.tone_a_index, ch.tone_b_index)) {
+                ch.tone_on = 1;
+                tone_function_takes(ch, ToneFunction::two_tone);
+            }
         } else if (tenths(*v)) {
             if (const auto k = burst(c, col_tone, *v)) {
                 ch.tone_on = 1;
-                ch.tone_is_burst = 1;
+                tone_function_takes(ch, ToneFunction::burst);
                 ch.burst_index = static_cast<std::uint8_t>(*k);
             }
         } else {
@@ -814,7 +819,6 @@ void PlanReader::apply_row(const Cells& c, int index) {
     }
 
     // Frequencies as the frequency columns take them: inside the band, then onto the step.
-    const BandRange& band = band_limits(d.band_index);
     const std::string range = " is outside band " + std::string(1, band_letter(d.band_index)) + " (" +
                               band_range_text(d.band_index) + ")";
     auto frequency = [&](Column column) -> std::optional<std::int32_t> {
@@ -825,7 +829,7 @@ void PlanReader::apply_row(const Cells& c, int index) {
             fail(c, column, in_quotes(*v) + ": expected MHz with up to five decimals, such as 146.52000");
             return std::nullopt;
         }
-        if (*hz < band.lowest_hz || *hz > band.highest_hz) {
+        if (!within_band(d.band_index, *hz)) {
             fail(c, column, in_quotes(*v) + range);
             return std::nullopt;
         }
@@ -837,18 +841,12 @@ void PlanReader::apply_row(const Cells& c, int index) {
     if (tx_given) {
         if (const auto tx = frequency(col_tx_freq)) ch.tx_freq_hz = snap_to_step(d, *tx);
     } else if (rx) {
-        // The editor's receive entry: the typed frequency plus the default split, or the
-        // typed frequency alone when that would pass the top of the band.
-        std::int64_t t = *rx;
-        if (d.hardware.default_split != 0) {
-            t = *rx + std::int64_t{d.hardware.default_split} * 10'000;
-            if (t > band.highest_hz) t = *rx;
-        }
-        if (t < band.lowest_hz)
-            fail(c, col_tx_freq, "left empty, so rx freq plus the default split, " +
-                                     signed_mhz_text(t) + "," + range);
+        // As the editor's receive entry derives it.
+        const std::int32_t t = derived_tx_frequency(d, *rx);
+        if (!within_band(d.band_index, t))
+            fail(c, col_tx_freq, "left empty, so rx freq plus the default split, " + signed_mhz_text(t) + "," + range);
         else
-            ch.tx_freq_hz = static_cast<std::int32_t>(t);
+            ch.tx_freq_hz = t;
     }
 
     if (problems_.size() == before) d.channels[static_cast<std::size_t>(index)] = ch;
@@ -923,10 +921,17 @@ void PlanReader::priority_rule() {
     const unsigned p = d.common.priority_channel;
     const std::string label = channel_label(static_cast<int>(p) - 1);
     const std::string subject = "setting \"Priority Channel\"";
-    if (d.common.dual_watch != 0)
+    switch (priority_problem(d, p)) {
+    case PriorityProblem::dual_watch_disabled:
         problem(*priority_source_, priority_row_, subject, in_quotes(label) + ": a priority channel needs Dual Watch Enabled");
-    else if (d.channels[p - 1].hidden)
+        break;
+    case PriorityProblem::channel_hidden:
         problem(*priority_source_, priority_row_, subject, in_quotes(label) + ": the channel is hidden");
+        break;
+    case PriorityProblem::none:
+    case PriorityProblem::no_such_channel:  // the setting's own check refused it already
+        break;
+    }
 }
 
 }  // namespace

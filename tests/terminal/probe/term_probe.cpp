@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/context.h"
+#include "ui/context.h"
 #include "platform/terminal/terminal_platform.h"
 #include "ui/screen.h"
 

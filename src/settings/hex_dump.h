@@ -2,7 +2,7 @@
 // three pages, with row, column and grand sums.
 #pragma once
 
-#include "app/context.h"
+#include "ui/context.h"
 
 namespace kt4 {
 

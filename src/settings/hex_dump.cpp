@@ -1,4 +1,4 @@
-#include "reports/hex_dump.h"
+#include "settings/hex_dump.h"
 
 #include "model/image.h"
 #include "reports/hex_layout.h"

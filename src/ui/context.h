@@ -2,6 +2,10 @@
 // the buffers, the snapshot and the screen state shared between the screens. Nothing in
 // kt4 is a global; every operation takes the context and reaches the machine through
 // its Platform.
+//
+// The records, the settings and the buffers are the model's Workspace (model/workspace.h),
+// so the model's operations take the context as they are; what is added here is the
+// state of the screen: the colours, the cursor shape, the grid cursor and the help index.
 #pragma once
 
 #include <array>
@@ -9,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/records.h"
+#include "model/workspace.h"
 #include "platform/platform.h"
 
 namespace kt4 {
@@ -23,15 +27,6 @@ struct ColourScheme {
     std::uint16_t dialog = 0x70;
     std::uint16_t entry = 0x07;
     std::uint16_t panel = 0x07;
-};
-
-struct ProgramSettings {
-    std::uint16_t serial_port_count = 0;
-    std::uint8_t com_port_index = 0;  // 0 COM1, 1 COM2
-    std::uint16_t hardware_mode = 0;  // -p
-    std::uint16_t colour_enabled = 1; // -b clears it
-    std::string working_file_name;    // at most 79 characters
-    std::string start_directory;      // at most 80 characters, drive included
 };
 
 // The channel grid's cursor, shared by the main loop, the grid and the edit handlers.
@@ -53,7 +48,7 @@ struct HelpIndex {
     std::string file_path;               // where the file was found (DOS path)
 };
 
-struct AppContext {
+struct AppContext : Workspace {
     explicit AppContext(Platform& p) : platform(p) {}
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -61,13 +56,8 @@ struct AppContext {
     Platform& platform;
     TextConsole& console() { return platform.console(); }
 
-    ProgramSettings settings;
     ColourScheme colours;
     std::int16_t current_cursor_shape = 0;
-
-    RadioData data;  // the working records
-    ImageBuffer image_buffer{};
-    ImageBuffer saved_snapshot{};
 
     GridCursor cursor;
     // The tone editor starts its list where the grid cursor is and reports channel
