@@ -8,8 +8,10 @@
 #include <map>
 
 #include "model/channel_ops.h"
+#include "model/channel_rules.h"
 #include "model/image.h"
 #include "model/tables.h"
+#include "model/text.h"
 
 namespace kt4::tool {
 
@@ -68,8 +70,6 @@ std::string in_quotes(std::string_view s) {
 }
 
 std::string column_text(Col c) { return "column \"" + std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\""; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- numbers ----------------------------------------------------------------------------
 
@@ -159,10 +159,7 @@ int nearest_dcs(const std::string& code) {
 }
 
 std::string band_text(unsigned band) {
-    const BandRange& r = band_limits(band);
-    char text[64];
-    std::snprintf(text, sizeof text, "Frequency range: %3.1f MHz - %3.1f MHz", r.lowest_hz / 1e6, r.highest_hz / 1e6);
-    return "band " + std::string(1, band_letter(band)) + " (" + text + ")";
+    return "band " + std::string(1, band_letter(band)) + " (" + band_range_text(band) + ")";
 }
 
 std::string step_text(unsigned channel_step) { return trim(setting_label(labels::channel_step, channel_step & 1u)); }
@@ -374,6 +371,9 @@ private:
     }
 
     void apply_row(const ChirpRow& row, int channel);
+    void name(const ChirpRow& row, ChannelRecord& ch);
+    void frequencies(const ChirpRow& row, ChannelRecord& ch);
+    void tones(const ChirpRow& row, ChannelRecord& ch);
     std::optional<std::int32_t> frequency(const ChirpRow& row, Col c, std::int64_t hz, bool exact,
                                           const std::string& what);
     std::optional<Side> ctcss_side(const ChirpRow& row, Col c, const std::optional<long>& tenths, bool exact);
@@ -397,8 +397,8 @@ std::string PlanApplier::needs(const ChirpRow& row, Col c) const {
 std::optional<std::int32_t> PlanApplier::frequency(const ChirpRow& row, Col c, std::int64_t hz, bool exact,
                                                    const std::string& what) {
     const RadioData& d = doc_.data;
-    const BandRange& band = band_limits(d.band_index);
-    if (hz < band.lowest_hz || hz > band.highest_hz) {
+    if (hz < std::numeric_limits<std::int32_t>::min() || hz > std::numeric_limits<std::int32_t>::max() ||
+        !within_band(d.band_index, static_cast<std::int32_t>(hz))) {
         fail(row, c, what + " is outside " + band_text(d.band_index));
         return std::nullopt;
     }
@@ -440,12 +440,7 @@ std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col 
     return Side{true, true, static_cast<unsigned>(k)};
 }
 
-void PlanApplier::apply_row(const ChirpRow& row, int channel) {
-    RadioData& d = doc_.data;
-    ChannelRecord ch = d.channels[static_cast<std::size_t>(channel)];
-    const std::size_t before = result_.problems.size();
-    ch.hidden = 0;
-
+void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
     // The name: blanks after it are padding, not part of it; the radio holds four
     // characters of its alphabet.
     std::string name = row.name;
@@ -470,7 +465,9 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
         ch.name = {' ', ' ', ' ', ' '};
         std::copy(name.begin(), name.end(), ch.name.begin());
     }
+}
 
+void PlanApplier::frequencies(const ChirpRow& row, ChannelRecord& ch) {
     // Frequencies: inside the band and on the channel step, as the editor would hold them;
     // an off-grid frequency is refused rather than moved.
     std::optional<std::int32_t> rx;
@@ -520,7 +517,9 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
         ch.tx_inhibit = 1;
         break;
     }
+}
 
+void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
     // Tones: what the tone mode uses, on the side that uses it. A side that is off keeps
     // its type and both selections; a side that is on keeps the selection of the other type.
     enum class Use { off, r_tone, c_tone, dtcs, rx_dtcs };
@@ -546,12 +545,8 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
         case ChirpCross::dtcs_none: tx_use = Use::dtcs; break;
         case ChirpCross::none_dtcs: rx_use = Use::rx_dtcs; break;
         case ChirpCross::dtcs_dtcs: tx_use = Use::dtcs, rx_use = Use::rx_dtcs; break;
-        case ChirpCross::tone_dtcs:
-        case ChirpCross::dtcs_tone:
-            fail(row, Col::cross_mode, in_quotes(cell(row, Col::cross_mode)) +
-                                           ": a channel has one tone type, CTCSS or DCS, while both sides are on");
-            tones_ok = false;
-            break;
+        case ChirpCross::tone_dtcs: tx_use = Use::r_tone, rx_use = Use::rx_dtcs; break;
+        case ChirpCross::dtcs_tone: tx_use = Use::dtcs, rx_use = Use::c_tone; break;
         }
         break;
     }
@@ -588,7 +583,22 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
             ch.rx_dcs = rx_side->dcs;
             (rx_side->dcs ? ch.rx_dcs_index : ch.rx_ctcss_index) = static_cast<std::uint8_t>(rx_side->index);
         }
+        // Tone->DTCS and DTCS->Tone: the radio holds one type for both sides.
+        if (!tone_types_agree(ch))
+            fail(row, Col::cross_mode, in_quotes(cell(row, Col::cross_mode)) +
+                                           ": a channel has one tone type, CTCSS or DCS, while both sides are on");
     }
+}
+
+void PlanApplier::apply_row(const ChirpRow& row, int channel) {
+    RadioData& d = doc_.data;
+    ChannelRecord ch = d.channels[static_cast<std::size_t>(channel)];
+    const std::size_t before = result_.problems.size();
+    ch.hidden = 0;
+
+    name(row, ch);
+    frequencies(row, ch);
+    tones(row, ch);
 
     if (const std::string mode = cell(row, Col::mode); !mode.empty() && !same(mode, "FM") && !same(mode, "NFM"))
         fail(row, Col::mode, in_quotes(mode) + ": the radio has FM only; expected FM or NFM");
@@ -663,7 +673,7 @@ void PlanApplier::apply(std::optional<long> first_location) {
                 fail(row, Col::skip, "\"P\": location " + std::to_string(*priority->location) + " (row " +
                                          std::to_string(priority->record->row) +
                                          ") is the priority channel already; the radio has one");
-            } else if (d.common.dual_watch != 0) {
+            } else if (!priority_selectable(d.common)) {
                 fail(row, Col::skip, "\"P\": a priority channel needs Dual Watch Enabled, and the data this plan is "
                                      "applied to has it Disabled");
             } else {
@@ -769,7 +779,6 @@ ChirpResult apply_chirp(RadioDocument& doc, const ChirpPlan& plan, std::optional
 
 std::string chirp_csv(const RadioData& data, std::string_view line_end) {
     std::string out = csv_row(std::vector<std::string>(ChirpColumns.begin(), ChirpColumns.end()), line_end);
-    const BandRange& band = band_limits(data.band_index);
     const unsigned priority = effective_priority_channel(data);
     const std::string step = std::to_string(step_pair(data.hardware.channel_step).step_a_hz / 1000) + ".00";
     for (int i = 0; i < channel_count; ++i) {
@@ -785,7 +794,7 @@ std::string chirp_csv(const RadioData& data, std::string_view line_end) {
         if (ch.tx_inhibit) {
             duplex = "off";
         } else if (ch.tx_freq_hz == ch.rx_freq_hz) {
-        } else if (ch.tx_freq_hz >= band.lowest_hz && ch.tx_freq_hz <= band.highest_hz) {
+        } else if (within_band(data.band_index, ch.tx_freq_hz)) {
             duplex = ch.tx_freq_hz > ch.rx_freq_hz ? "+" : "-";
             offset = std::llabs(std::int64_t{ch.tx_freq_hz} - ch.rx_freq_hz);
         } else {
