@@ -57,12 +57,9 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
     return replace_file(path, text, error);
 }
 
-// One line for all problems: the first in full, and how many more there are.
-std::string problems_line(const std::vector<PlanProblem>& problems) {
-    std::string line = problems.front().text();
-    if (problems.size() > 1)
-        line += " (and " + std::to_string(problems.size() - 1) + " more problem" + (problems.size() > 2 ? "s" : "") + ")";
-    return line;
+// Every problem, one line each, in file order.
+void print_problems(const char* command, const std::vector<PlanProblem>& problems) {
+    for (const PlanProblem& p : problems) error_line(command, p.text());
 }
 
 const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
@@ -72,7 +69,7 @@ int import_chirp(const CsvSource& plan_source, RadioDocument& doc, std::optional
     const ChirpPlan plan = read_chirp(plan_source);
     const ChirpResult result = apply_chirp(doc, plan, first_location);
     for (const PlanProblem& w : result.warnings) error_line("csv-import", "warning: " + w.text());
-    for (const PlanProblem& p : result.problems) error_line("csv-import", p.text());
+    print_problems("csv-import", result.problems);
     return result.problems.empty() ? 0 : exit_bad;
 }
 
@@ -269,7 +266,7 @@ int cmd_csv_import(int argc, char** argv) {
         if (const int status = import_chirp(channels, doc, first_location); status != 0) return status;
     } else if (const std::vector<PlanProblem> problems = apply_plan(doc, channels, have_settings ? &settings : nullptr);
                !problems.empty()) {
-        error_line("csv-import", problems_line(problems));
+        print_problems("csv-import", problems);
         return exit_bad;
     }
     ImageBuffer image;
