@@ -176,7 +176,7 @@ int cmd_csv_import(int argc, char** argv) {
     auto* first_location_option =
         app.add_option("--first-location", first_location_value,
                        "CHIRP files: the Location that becomes channel 1-01 (the smallest in the file if left out)")
-            ->check(CLI::NonNegativeNumber);
+            ->check(CLI::Range(0L, 999'999'999L));
     if (const int status = parse(app, argc, argv); status >= 0) return status;
     if (format == "kt4" && first_location_option->count()) {
         error_line("csv-import", "--first-location is for CHIRP files");
