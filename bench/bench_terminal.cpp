@@ -76,8 +76,8 @@ void draw_busy_screen(AppContext& ctx, char fill) {
     TextConsole& con = ctx.console();
     con.textattr(static_cast<std::uint8_t>(ctx.colours.normal));
     con.clrscr();
-    draw_box(ctx, 1, 1, 40, 5, 0, false);
-    draw_box(ctx, 41, 1, 80, 5, 0, false);
+    draw_box(ctx, 1, 1, 40, 5, BoxStyle::normal, false);
+    draw_box(ctx, 41, 1, 80, 5, BoxStyle::normal, false);
     draw_main_frame(ctx, false);
     for (int row = 7; row <= 23; ++row) {
         std::string line = " 1-01  CH01 150.00000  off  off stop off  150.00000  off  off off  Hi  off";

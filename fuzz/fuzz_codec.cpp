@@ -48,7 +48,7 @@ void one_form(const ImageBuffer& input, ImageForm form, bool hardware) {
     reset_channels(data);
     std::string name = "noname.ch";
     const RadioData before = data;
-    if (decode_image(data, name, input, form) != 0) {
+    if (decode_image(data, name, input, form) != DecodeVerdict::ok) {
         require(data == before && name == "noname.ch");
         return;
     }
@@ -58,7 +58,7 @@ void one_form(const ImageBuffer& input, ImageForm form, bool hardware) {
     encode_image(data, name, hardware, first, ImageForm::file);
     RadioData again = data;
     std::string again_name;
-    require(decode_image(again, again_name, first, ImageForm::file) == 0);
+    require(decode_image(again, again_name, first, ImageForm::file) == DecodeVerdict::ok);
     ImageBuffer second;
     encode_image(again, again_name, hardware, second, ImageForm::file);
     require(first == second);

@@ -43,7 +43,7 @@ RadioDocument band_document(unsigned band) {
     reset_channels(doc.data);
     ImageBuffer image{};
     load_band_defaults(band, image);
-    require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == 0);
+    require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == DecodeVerdict::ok);
     doc.working_file_name = "noname.ch";
     return doc;
 }
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const ImageBuffer file = encoded(doc);
     RadioDocument loaded = band_document(1);
-    require(decode_image(loaded.data, loaded.working_file_name, file, ImageForm::file) == 0);
+    require(decode_image(loaded.data, loaded.working_file_name, file, ImageForm::file) == DecodeVerdict::ok);
     loaded.hardware_mode = doc.hardware_mode;
     require(encoded(loaded) == file);
 

@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     encode_image(doc.data, doc.working_file_name, doc.hardware_mode, first, ImageForm::file);
     RadioData data;
     std::string name;
-    require(decode_image(data, name, first, ImageForm::file) == 0);
+    require(decode_image(data, name, first, ImageForm::file) == DecodeVerdict::ok);
     ImageBuffer second;
     encode_image(data, name, doc.hardware_mode, second, ImageForm::file);
     RadioData again = data;
     std::string again_name;
-    require(decode_image(again, again_name, second, ImageForm::file) == 0);
+    require(decode_image(again, again_name, second, ImageForm::file) == DecodeVerdict::ok);
     ImageBuffer third;
     encode_image(again, again_name, doc.hardware_mode, third, ImageForm::file);
     require(second == third);

@@ -41,17 +41,34 @@ constexpr std::array<SendWarning, 5> send_warnings{{
      "Neither A button nor B button is set to CHG   Group, but Group 2 is not empty. Is this OK?"},
 }};
 
+// The grid columns whose meaning a change of the common data alters.
+GridRedraw grid_redraw_for(CommonChange changes) {
+    struct Follows {
+        CommonChange change;
+        GridRedraw redraw;
+    };
+    static constexpr Follows follows[] = {
+        {CommonChange::step_changed, GridRedraw::step},
+        {CommonChange::dual_watch_changed, GridRedraw::dual_watch},
+        {CommonChange::selcall_changed, GridRedraw::dtmf_selcall},
+        {CommonChange::scan_changed, GridRedraw::channel_scan},
+        {CommonChange::power_save_changed, GridRedraw::power_save},
+        {CommonChange::time_out_changed, GridRedraw::tx_time_out},
+    };
+    GridRedraw redraw = GridRedraw::none;
+    for (const Follows& f : follows)
+        if (has_any(changes, f.change)) redraw |= f.redraw;
+    return redraw;
+}
+
 void edit_common(AppContext& ctx) {
     draw_header_panel(ctx, true);
-    ctx.tone_list_row = ctx.cursor.grid_row;
-    ctx.tone_list_offset = ctx.cursor.grid_offset;
-    ctx.tone_grid_changed = false;
-    const std::uint16_t flags = edit_common_data(ctx);
-    if (flags & common_flags::step_changed) snap_all_frequencies(ctx.data);
-    if (flags & common_flags::group_changed) clean_two_tone_indices(ctx.data);
+    const CommonEditResult result = edit_common_data(ctx);
+    if (has_any(result.changes, CommonChange::step_changed)) snap_all_frequencies(ctx.data);
+    if (has_any(result.changes, CommonChange::group_changed)) clean_two_tone_indices(ctx.data);
     draw_header_panel(ctx, false);
-    redraw_grid_columns(ctx, flags);
-    if (ctx.tone_grid_changed)
+    redraw_grid_columns(ctx, grid_redraw_for(result.changes));
+    if (result.channels_unhidden)
         draw_grid(ctx);
     else
         draw_grid_row(ctx, ctx.cursor.grid_row);
@@ -71,7 +88,7 @@ void write_to_radio(AppContext& ctx) {
     beep_attention(ctx);
     const std::uint16_t warnings = check_before_send(ctx.data);
     for (const SendWarning& w : send_warnings)
-        if ((warnings & w.bit) && message_box(ctx, w.text, 2, 1) == 0) return;
+        if ((warnings & w.bit) && !message_box(ctx, w.text, MessageKind::yes_to_cancel, BoxStyle::highlight)) return;
     send_to_radio(ctx);
 }
 
@@ -80,15 +97,15 @@ bool confirm_quit(AppContext& ctx) {
     const std::string_view question = has_unsaved_changes(ctx)
                                           ? "Your changes have not been saved to disk! Quit anyway?"
                                           : "Are you sure you want to quit the Editor?";
-    return message_box(ctx, question, 1, 5) != 0;
+    return message_box(ctx, question, MessageKind::yes_to_continue, BoxStyle::highlight_double);
 }
 
 void switch_band(AppContext& ctx) {
     std::uint8_t& band = ctx.data.band_index;
     band = band >= 2 ? 0 : static_cast<std::uint8_t>(band + 1);
     show_key_help(ctx, no_key_help);
-    if (message_box(ctx, "NOTE!! Frequency band has been changed,          do you want to save current data?", 1,
-                    5))
+    if (message_box(ctx, "NOTE!! Frequency band has been changed,          do you want to save current data?",
+                    MessageKind::yes_to_continue, BoxStyle::highlight_double))
         save_file(ctx);
     load_band_defaults(ctx.data.band_index, ctx.image_buffer);
     decode_image(ctx, ImageForm::radio);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/text.h"
 #include "ui/help.h"
 #include "ui/screen.h"
 
@@ -11,16 +12,12 @@ namespace kt4 {
 
 namespace {
 
-void write_at(AppContext& ctx, int column, int row, std::string_view text) {
-    put_text_at(ctx, column, row, text, ctx.console().attribute());
-}
-
 // The leading decimal digits, 0 when there are none; a number too long for a port
 // number simply reads as out of range.
 unsigned leading_number(std::string_view text) {
     unsigned n = 0;
     for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        if (!is_digit(c)) break;
         n = n > 1000 ? n : n * 10 + static_cast<unsigned>(c - '0');
     }
     return n;
@@ -31,7 +28,7 @@ unsigned leading_number(std::string_view text) {
 void show_usage_box(AppContext& ctx, UsageBox kind) {
     if (kind == UsageBox::usage) {
         beep_attention(ctx);
-        draw_box(ctx, 20, 7, 60, 17, 2, false);
+        draw_box(ctx, 20, 7, 60, 17, BoxStyle::dialog, false);
         write_at(ctx, 21, 8, "Usage: kt4 [-p] [-b] [-c<n>] [-h/?]");
         write_at(ctx, 23, 10, "-p : Set for Hardware Environment");
         write_at(ctx, 23, 11, "-b : Set for monochrome display only");
@@ -40,7 +37,7 @@ void show_usage_box(AppContext& ctx, UsageBox kind) {
         write_at(ctx, 23, 16, "          Press any key");
     } else {
         beep_error(ctx);
-        draw_box(ctx, 28, 10, 51, 12, 2, false);
+        draw_box(ctx, 28, 10, 51, 12, BoxStyle::dialog, false);
         write_at(ctx, 29, 11, kind == UsageBox::bad_com_port ? "      Bad COM port" : "      Bad Option");
         write_at(ctx, 34, 12, "Press any key");
     }
@@ -86,7 +83,7 @@ void show_title_screen(AppContext& ctx) {
     con.textattr(static_cast<std::uint8_t>(ctx.colours.normal));
     con.clrscr();
     discard_keys(ctx);
-    draw_box(ctx, 14, 6, 66, 22, 1, false);
+    draw_box(ctx, 14, 6, 66, 22, BoxStyle::highlight, false);
     static constexpr struct {
         int row;
         std::string_view text;
@@ -122,8 +119,8 @@ void show_title_screen(AppContext& ctx) {
 }
 
 void draw_main_screen(AppContext& ctx) {
-    draw_box(ctx, 1, 1, 40, 5, 0, false);
-    draw_box(ctx, 41, 1, 80, 5, 0, false);
+    draw_box(ctx, 1, 1, 40, 5, BoxStyle::normal, false);
+    draw_box(ctx, 41, 1, 80, 5, BoxStyle::normal, false);
     draw_main_frame(ctx, false);
     const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
     ctx.console().textattr(highlight);

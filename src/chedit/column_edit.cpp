@@ -9,6 +9,7 @@
 #include "chedit/grid.h"
 #include "model/channel_rules.h"
 #include "model/image.h"
+#include "model/text.h"
 #include "ui/help.h"
 
 namespace kt4 {
@@ -24,8 +25,8 @@ constexpr KeyHelpLines dtmf_digits_help{"~[ESC]~ Cancel  ~[BS]~ Delete character
                                         "~[Enter]~ Accept"};
 constexpr KeyHelpLines lockout_cycle_help{"~[Esc]~ Cancel", "~[SPACE]~ Select", "~[Enter]~ Accept"};
 
-constexpr int name_x = 10;
-constexpr int lockout_x = 65;
+constexpr int name_x = grid_cell_columns[grid_column::name];
+constexpr int lockout_x = grid_cell_columns[grid_column::lockout];
 
 // The name character a key types (letters upper-cased), or 0 when it types none. ASCII
 // only: the host's locale must not turn another byte into a name character.
@@ -41,17 +42,6 @@ void place_cursor(AppContext& ctx, int x, int y) {
     con.window(1, 1, screen_columns, screen_rows);
     con.gotoxy(x, y);
     set_cursor_shape(ctx, 1);
-}
-
-// A stored three-character code as the grid shows it (a NUL ends it early).
-std::string stored_code(const ChannelRecord& ch) {
-    std::string s;
-    for (char c : ch.dtmf_code) {
-        if (c == '\0') break;
-        s += c;
-    }
-    s.resize(3, ' ');
-    return s;
 }
 
 // The Space cycles of columns 1 and 10: every Space moves one step on (the opening one
@@ -117,7 +107,7 @@ void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_cycle_help);
     int state = ch.dtmf_on == 0 ? 0 : (ch.dtmf_transpond ? 2 : 1);
-    const std::string code = stored_code(ch);
+    const std::string code = stored_text(ch.dtmf_code, 3);
     const int y = screen_line(ctx);
     const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
     const bool store = run_space_cycle(ctx, k, state, 3, "chedit_dtmf", [&](int s) {
@@ -247,9 +237,9 @@ void edit_tot_cell(AppContext& ctx, KeyCode key) {
         ch->tot_on = toggled(ch->tot_on);
 }
 
-const std::array<ColumnEditHandler, grid_column_count> column_edit_handlers{
-    edit_priority_cell, edit_name_cell,    edit_rx_freq_cell,  edit_rx_ctcss_cell, edit_rx_dcs_cell,
-    edit_scan_cell,     edit_save_cell,    edit_tx_freq_cell,  edit_tx_ctcss_cell, edit_tx_dcs_cell,
-    edit_lockout_cell,  edit_power_cell,   edit_tot_cell};
+const std::array<ColumnEditHandler, grid_columns> column_edit_handlers{
+    edit_priority_cell, edit_name_cell,  edit_rx_freq_cell, edit_rx_ctcss_cell, edit_rx_dcs_cell,
+    edit_scan_cell,     edit_save_cell,  edit_tx_freq_cell, edit_tx_ctcss_cell, edit_tx_dcs_cell,
+    edit_lockout_cell,  edit_power_cell, edit_tot_cell};
 
 }  // namespace kt4

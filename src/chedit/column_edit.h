@@ -6,15 +6,14 @@
 
 #include <array>
 
+#include "chedit/grid.h"
 #include "ui/context.h"
 #include "ui/screen.h"
 
 namespace kt4 {
 
-inline constexpr int grid_column_count = 13;
-
 using ColumnEditHandler = void (*)(AppContext& ctx, KeyCode key);
-extern const std::array<ColumnEditHandler, grid_column_count> column_edit_handlers;
+extern const std::array<ColumnEditHandler, grid_columns> column_edit_handlers;
 
 // The handlers, in column order.
 void edit_priority_cell(AppContext& ctx, KeyCode key);

@@ -17,13 +17,10 @@ inline ChannelRecord* cursor_channel(AppContext& ctx) {
 }
 inline int screen_line(const AppContext& ctx) { return grid_first_screen_row + ctx.cursor.grid_row; }
 
-inline bool is_space(KeyCode k) { return key::character(k) == ' '; }
-inline bool is_digit(KeyCode k) { return key::character(k) >= '0' && key::character(k) <= '9'; }
-inline bool is_octal_digit(KeyCode k) { return key::character(k) >= '0' && key::character(k) <= '7'; }
-inline bool is_point(KeyCode k) { return key::character(k) == '.'; }
-
-// A flag byte after a toggle: 1 minus its low bit.
-inline std::uint8_t toggled(std::uint8_t flag) { return static_cast<std::uint8_t>(1 - (flag & 1)); }
+using key::is_digit;
+using key::is_octal_digit;
+using key::is_point;
+using key::is_space;
 
 inline bool hidden_or_inhibited(const ChannelRecord& ch) { return ch.hidden || ch.tx_inhibit; }
 

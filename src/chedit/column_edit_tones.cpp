@@ -13,8 +13,12 @@ using namespace column_parts;
 
 namespace {
 
-constexpr int rx_freq_x = 15, rx_ctcss_x = 25, rx_dcs_x = 31;
-constexpr int tx_freq_x = 45, tx_ctcss_x = 55, tx_dcs_x = 61;
+constexpr int rx_freq_x = grid_cell_columns[grid_column::rx_freq];
+constexpr int rx_ctcss_x = grid_cell_columns[grid_column::rx_ctcss];
+constexpr int rx_dcs_x = grid_cell_columns[grid_column::rx_dcs];
+constexpr int tx_freq_x = grid_cell_columns[grid_column::tx_freq];
+constexpr int tx_ctcss_x = grid_cell_columns[grid_column::tx_ctcss];
+constexpr int tx_dcs_x = grid_cell_columns[grid_column::tx_dcs];
 
 // A tone or code column opens its list on Enter, and its typed entry on a digit (or, for
 // tones, the point).

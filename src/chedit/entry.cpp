@@ -6,6 +6,7 @@
 
 #include "model/channel_rules.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "ui/help.h"
 
 namespace kt4 {
@@ -21,8 +22,6 @@ constexpr KeyHelpLines dcs_typing_help{"~[Esc]~ Cancel  ~[BS]~ Delete character"
 constexpr KeyHelpLines list_help{"~[Esc]~ Cancel", "~Cursor keys~ Select", "~[Enter]~ Accept"};
 constexpr FunctionKeyLabels blank_function_keys{"    ", "      ", "    ", "    ", "    ",
                                                 "     ", "     ", "    ", "     "};
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A label or typed text read as a decimal number, as strtod would in the C locale, but
 // kept in millionths so that equal distances compare equal.
@@ -63,14 +62,13 @@ struct ListBox {
 
 int select_from_box(AppContext& ctx, std::string_view help_topic, const ListBox& box, std::int16_t start,
                     std::int16_t& result) {
-    RegionHandle saved = save_region(ctx, box.left, box.top, box.right, box.bottom);
-    draw_box(ctx, box.left, box.top, box.right, box.bottom, 1, false);
+    ScopedRegion saved(ctx, box.left, box.top, box.right, box.bottom);
+    draw_box(ctx, box.left, box.top, box.right, box.bottom, BoxStyle::highlight, false);
     put_text_at(ctx, box.title_x, box.top, box.title, ctx.console().attribute());
     show_key_help(ctx, list_help);
     discard_keys(ctx);
     const int answer = pick_from_list(ctx, help_topic, box.left, box.top, start, box.columns, box.rows, box.labels,
                                       box.cell_width, result);
-    restore_region(ctx, std::move(saved));
     return answer;
 }
 
@@ -274,15 +272,14 @@ int check_band_limits(AppContext& ctx, std::int32_t hz, bool transmit) {
     if (within_band(ctx.data.band_index, hz)) return 0;
     beep_attention(ctx);
     show_function_keys(ctx, blank_function_keys);
-    RegionHandle saved = save_region(ctx, 18, 8, 65, 13);
-    draw_box(ctx, 19, 9, 64, 12, 1, false);
+    ScopedRegion saved(ctx, 18, 8, 65, 13);
+    draw_box(ctx, 19, 9, 64, 12, BoxStyle::highlight, false);
     const std::uint8_t attr = ctx.console().attribute();
     put_text_at(ctx, 21, 10, transmit ? "Transmit frequency out of range. " : "Receive frequency out of range. ",
                 attr);
     put_text_at(ctx, 21, 11, band_range_text(ctx.data.band_index), attr);
     put_text_at(ctx, 49, 12, "Press a key", attr);
     next_key(ctx);
-    restore_region(ctx, std::move(saved));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -23,15 +24,6 @@ std::string group_number(int index, bool bracketed) {
     return bracketed ? "[" + label + "]" : " " + label + " ";
 }
 
-// A fixed-width copy of a stored character field, as "%.Ns" shows it, padded so that the
-// cell still covers the column when the field holds a NUL.
-std::string fixed_field(const char* data, std::size_t width) {
-    std::string s;
-    for (std::size_t i = 0; i < width && data[i] != '\0'; ++i) s += data[i];
-    s.resize(width, ' ');
-    return s;
-}
-
 std::string cell_channel(const AppContext& ctx, const ChannelRecord& ch, int index) {
     const CommonData& c = ctx.data.common;
     const bool priority = c.priority_channel == index + 1 && c.dual_watch == 0 && !ch.hidden;
@@ -40,8 +32,8 @@ std::string cell_channel(const AppContext& ctx, const ChannelRecord& ch, int ind
 
 std::string cell_name(const AppContext& ctx, const ChannelRecord& ch, int) {
     if (ch.hidden) return "----";
-    if (ctx.data.common.dtmf_selcall == 0) return fixed_field(ch.name.data(), 4);
-    if (ch.dtmf_on) return fixed_field(ch.dtmf_code.data(), 3) + (ch.dtmf_transpond ? "T" : " ");
+    if (ctx.data.common.dtmf_selcall == 0) return stored_text(ch.name, 4);
+    if (ch.dtmf_on) return stored_text(ch.dtmf_code, 3) + (ch.dtmf_transpond ? "T" : " ");
     return "off ";
 }
 
@@ -120,10 +112,6 @@ bool visible_channel(const AppContext& ctx, int row) {
 
 std::uint8_t attr_of(std::uint16_t role) { return static_cast<std::uint8_t>(role); }
 
-void write_at(AppContext& ctx, int column, int row, std::string_view text) {
-    put_text_at(ctx, column, row, text, ctx.console().attribute());
-}
-
 // The key-help sets; the third line is shared by all but the feature-off set.
 constexpr std::string_view two_tone_line = "~2-Tone Decoder/Burst~ in COMMON data";
 constexpr std::array<std::array<std::string_view, 2>, grid_columns> column_help{{
@@ -175,20 +163,21 @@ void draw_grid_cell(AppContext& ctx, int column, int row, bool highlighted) {
              grid_cell_text(ctx, column, ctx.cursor.grid_offset + row));
 }
 
-void redraw_grid_columns(AppContext& ctx, std::uint16_t flags) {
+void redraw_grid_columns(AppContext& ctx, GridRedraw redraw) {
     ctx.console().textattr(attr_of(ctx.colours.normal));
-    if (flags & (grid_redraw::dual_watch | grid_redraw::dtmf_selcall)) draw_column_titles(ctx);
-    struct Redraw {
-        std::uint16_t flag;
+    if (has_any(redraw, GridRedraw::dual_watch | GridRedraw::dtmf_selcall)) draw_column_titles(ctx);
+    struct ColumnRedraw {
+        GridRedraw flag;
         int column;
     };
-    static constexpr Redraw redraws[] = {
-        {grid_redraw::dual_watch, 0}, {grid_redraw::dtmf_selcall, 1}, {grid_redraw::step, 2},
-        {grid_redraw::step, 7},       {grid_redraw::channel_scan, 5}, {grid_redraw::power_save, 6},
-        {grid_redraw::tx_time_out, 12}};
+    static constexpr ColumnRedraw redraws[] = {
+        {GridRedraw::dual_watch, grid_column::priority}, {GridRedraw::dtmf_selcall, grid_column::name},
+        {GridRedraw::step, grid_column::rx_freq},        {GridRedraw::step, grid_column::tx_freq},
+        {GridRedraw::channel_scan, grid_column::scan},   {GridRedraw::power_save, grid_column::power_saver},
+        {GridRedraw::tx_time_out, grid_column::time_out}};
     for (int row = 0; visible_channel(ctx, row); ++row)
-        for (const Redraw& r : redraws)
-            if (flags & r.flag) draw_grid_cell(ctx, r.column, row, false);
+        for (const ColumnRedraw& column : redraws)
+            if (has_any(redraw, column.flag)) draw_grid_cell(ctx, column.column, row, false);
 }
 
 void draw_column_titles(AppContext& ctx) {

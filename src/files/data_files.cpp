@@ -21,27 +21,14 @@ constexpr std::string_view protected_text = "File or disk is write-protected!";
 constexpr std::string_view bad_name_text = "Can't write to that filename. Please enter another.";
 constexpr std::string_view write_error_text = "Sorry. Error writing file. Please try again.";
 
-constexpr std::uint8_t press_a_key = 0, yes_to_continue = 1, yes_to_cancel = 2;
-constexpr std::uint8_t message_style = 5;
+// Every box of loading and saving.
+constexpr BoxStyle message_style = BoxStyle::highlight_double;
 
-void tell(AppContext& ctx, std::string_view text) { message_box(ctx, text, press_a_key, message_style); }
+void tell(AppContext& ctx, std::string_view text) { message_box(ctx, text, MessageKind::press_a_key, message_style); }
 
-// The pop-up frame both operations share: their key bar and the selector's area of the
-// screen, put back when they end.
-class DataFileFrame {
-public:
-    explicit DataFileFrame(AppContext& ctx) : ctx_(ctx) {
-        show_function_keys(ctx_, data_file_keys);
-        saved_ = save_region(ctx_, 10, 10, 71, 21);
-    }
-    ~DataFileFrame() { restore_region(ctx_, std::move(saved_)); }
-    DataFileFrame(const DataFileFrame&) = delete;
-    DataFileFrame& operator=(const DataFileFrame&) = delete;
-
-private:
-    AppContext& ctx_;
-    RegionHandle saved_;
-};
+// The frame both operations share: their key bar, then the selector's area of the screen,
+// put back when they end.
+constexpr int frame_left = 10, frame_top = 10, frame_right = 71, frame_bottom = 21;
 
 // The name and extension of a chosen path, as the working file name holds them.
 std::string bare_name(std::string_view path) {
@@ -140,7 +127,8 @@ SaveResult replace_file(AppContext& ctx, const std::string& path) {
 }  // namespace
 
 int load_file(AppContext& ctx) {
-    DataFileFrame frame(ctx);
+    show_function_keys(ctx, data_file_keys);
+    ScopedRegion frame(ctx, frame_left, frame_top, frame_right, frame_bottom);
     DosFileSystem& fs = ctx.platform.fs();
     std::string path = ctx.settings.working_file_name;
     for (;;) {
@@ -168,8 +156,9 @@ int load_file(AppContext& ctx) {
         }
         file->close();
 
-        if (has_unsaved_changes(ctx) && !message_box(ctx, unsaved_text, yes_to_cancel, message_style)) return 1;
-        if (decode_image(ctx, ImageForm::file) != 0) {
+        if (has_unsaved_changes(ctx) && !message_box(ctx, unsaved_text, MessageKind::yes_to_cancel, message_style))
+            return 1;
+        if (decode_image(ctx, ImageForm::file) != DecodeVerdict::ok) {
             tell(ctx, corrupt_text);
             continue;
         }
@@ -181,7 +170,8 @@ int load_file(AppContext& ctx) {
 }
 
 void save_file(AppContext& ctx) {
-    DataFileFrame frame(ctx);
+    show_function_keys(ctx, data_file_keys);
+    ScopedRegion frame(ctx, frame_left, frame_top, frame_right, frame_bottom);
     DosFileSystem& fs = ctx.platform.fs();
     std::string path = ctx.settings.working_file_name;
     for (;;) {
@@ -199,7 +189,7 @@ void save_file(AppContext& ctx) {
             exists = path.find_first_of("*?") == std::string::npos &&
                      fs.find_first(path, 0, found) == DosError::none;
         }
-        if (exists && !message_box(ctx, exists_text, yes_to_continue, message_style)) continue;
+        if (exists && !message_box(ctx, exists_text, MessageKind::yes_to_continue, message_style)) continue;
         // Encoded before the name changes: the file carries the previous working name.
         encode_image(ctx, ImageForm::file);
         const SaveResult result = exists ? replace_file(ctx, path) : write_new_file(ctx, path);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/text.h"
 #include "ui/help.h"
 
 namespace kt4 {
@@ -22,23 +23,11 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// printf's "%-N.Ns": cut to the width and padded with blanks.
-std::string field(std::string_view text, std::size_t width) {
-    std::string s(text.substr(0, width));
-    s.resize(width, ' ');
-    return s;
-}
-
 // "%-Ns": padded, never cut.
 std::string padded(std::string_view text, std::size_t width) {
     std::string s(text);
     if (s.size() < width) s.resize(width, ' ');
     return s;
-}
-
-void write_at(AppContext& ctx, int column, int row, std::string_view text) {
-    TextConsole& con = ctx.console();
-    put_text_at(ctx, column, row, text, con.attribute());
 }
 
 void place_cursor(AppContext& ctx, int column, int row, bool insert) {
@@ -144,7 +133,7 @@ std::string merge_path(std::string_view drive, std::string_view directory, std::
 }
 
 std::string shorten_path(std::string_view path, std::size_t width) {
-    if (path.size() <= width || width < 6) return field(path, width);
+    if (path.size() <= width || width < 6) return fixed_width(path, width);
     std::string head = "  ";
     std::string_view rest = path;
     if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
@@ -158,7 +147,7 @@ std::string shorten_path(std::string_view path, std::size_t width) {
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
-    return head + field(rest, rest_width);
+    return head + fixed_width(rest, rest_width);
 }
 
 // ---- the listing ------------------------------------------------------------------------
@@ -314,7 +303,7 @@ int edit_path(AppContext& ctx, std::string& P, KeyCode first_key, std::optional<
             offset += 16;
         }
         const std::string_view shown = offset < E.size() ? std::string_view(E).substr(offset) : std::string_view();
-        write_at(ctx, path_column, path_row, field(shown, path_width));
+        write_at(ctx, path_column, path_row, fixed_width(shown, path_width));
         place_cursor(ctx, path_column + static_cast<int>(cursor - offset), path_row, insert);
         const KeyCode k = next_key(ctx);
 
@@ -348,8 +337,8 @@ int edit_path(AppContext& ctx, std::string& P, KeyCode first_key, std::optional<
 
 int file_list_dialog(AppContext& ctx, std::string_view title, std::string& P, std::span<const DirEntry> table,
                      int count, int offer, std::string_view kept_name) {
-    draw_box(ctx, box_left, box_top, box_right, box_bottom, 2, true);
-    write_at(ctx, 11, 20, field(title, 14));
+    draw_box(ctx, box_left, box_top, box_right, box_bottom, BoxStyle::dialog, true);
+    write_at(ctx, 11, 20, fixed_width(title, 14));
     int top = 0, cell = 0;
     // The current entry; with nothing listed, the placeholder line in the first entry.
     auto entry_at = [&](int index) -> const DirEntry* {
@@ -585,10 +574,10 @@ int enter_directory_name(AppContext& ctx, std::string_view help_topic, std::stri
     std::size_t cursor = 0;
     bool insert = true;
     ctx.console().textattr(static_cast<std::uint8_t>(ctx.colours.highlight));
-    write_at(ctx, 22, 14, field(label, 10));
+    write_at(ctx, 22, 14, fixed_width(label, 10));
     for (;;) {
         set_cursor_shape(ctx, 0);
-        write_at(ctx, 33, 14, field(name, 26));
+        write_at(ctx, 33, 14, fixed_width(name, 26));
         place_cursor(ctx, 33 + static_cast<int>(cursor), 14, insert);
         const KeyCode k = next_key(ctx);
         if (k == key::esc || k == key::f8) return 1;
@@ -607,32 +596,34 @@ int enter_directory_name(AppContext& ctx, std::string_view help_topic, std::stri
 }
 
 void make_directory_dialog(AppContext& ctx) {
-    RegionHandle saved = save_region(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
+    ScopedRegion saved(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
     show_function_keys(ctx, make_dir_keys);
     show_key_help(ctx, make_dir_help);
-    draw_box(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom, 1, true);
+    draw_box(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom, BoxStyle::highlight, true);
     show_current_path(ctx);
     std::string name;
     const int answer = enter_directory_name(ctx, "make_dir", name, "Make Dir");
     set_cursor_shape(ctx, 0);
     if (answer == 0 && !name.empty() && ctx.platform.fs().make_directory(name) != DosError::none)
-        message_box(ctx, "Entered name is invalid for subdirectory!", 0, 5);
-    restore_region(ctx, std::move(saved));
+        message_box(ctx, "Entered name is invalid for subdirectory!", MessageKind::press_a_key,
+                    BoxStyle::highlight_double);
 }
 
 void delete_entry_dialog(AppContext& ctx, std::uint8_t attributes, std::string_view name) {
-    RegionHandle saved = save_region(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
+    ScopedRegion saved(ctx, dir_box_left, dir_box_top, dir_box_right, dir_box_bottom);
     DosFileSystem& fs = ctx.platform.fs();
     if (attributes & dos_attr::directory) {
-        const std::string text = "<" + field(name, 8) + ">" + " Are you sure you want to remove?";
-        if (message_box(ctx, text, 2, 5) && fs.remove_directory(name) != DosError::none)
-            message_box(ctx, "Can't remove subdirectory: not found, or not empty!", 0, 5);
+        const std::string text = "<" + fixed_width(name, 8) + ">" + " Are you sure you want to remove?";
+        if (message_box(ctx, text, MessageKind::yes_to_cancel, BoxStyle::highlight_double) &&
+            fs.remove_directory(name) != DosError::none)
+            message_box(ctx, "Can't remove subdirectory: not found, or not empty!", MessageKind::press_a_key,
+                        BoxStyle::highlight_double);
     } else {
-        const std::string text = field(name, 12) + " " + " Aer you sure you want to Delete?";
-        if (message_box(ctx, text, 2, 5) && fs.remove_file(name) != DosError::none)
-            message_box(ctx, " File or disk is write-protected", 0, 5);
+        const std::string text = fixed_width(name, 12) + " " + " Aer you sure you want to Delete?";
+        if (message_box(ctx, text, MessageKind::yes_to_cancel, BoxStyle::highlight_double) &&
+            fs.remove_file(name) != DosError::none)
+            message_box(ctx, " File or disk is write-protected", MessageKind::press_a_key, BoxStyle::highlight_double);
     }
-    restore_region(ctx, std::move(saved));
 }
 
 }  // namespace kt4

@@ -37,22 +37,21 @@ enum class Step { go_on, leave };
 class TransferScreen {
 public:
     TransferScreen(AppContext& ctx, std::string_view title, std::string_view help_topic)
-        : ctx_(ctx), help_topic_(help_topic) {
-        region_ = save_region(ctx, 8, 10, 73, 22);
+        : ctx_(ctx), help_topic_(help_topic), region_(ctx, 8, 10, 73, 22) {
         show_key_help(ctx, {"~[Esc]~ Return to Ch Editor", "~[SPACE]~ Proceed", ""});
-        draw_box(ctx, 8, 10, 73, 22, 2, false);
+        draw_box(ctx, 8, 10, 73, 22, BoxStyle::dialog, false);
         TextConsole& con = ctx.console();
         con.gotoxy(11, 10);
         con.cputs(title);
         show_function_keys(ctx, transfer_keys);
-        con.textattr(style_attribute(ctx, 2));
+        con.textattr(style_attribute(ctx, BoxStyle::dialog));
         con.window(9, 11, 72, 21);
         con.gotoxy(1, 1);
         con.cputs("\r\n");
     }
     ~TransferScreen() {
         ctx_.console().window(1, 1, screen_columns, screen_rows);
-        restore_region(ctx_, std::move(region_));
+        region_.restore();
         discard_keys(ctx_);
     }
     TransferScreen(const TransferScreen&) = delete;
@@ -78,7 +77,7 @@ public:
 private:
     AppContext& ctx_;
     std::string_view help_topic_;
-    RegionHandle region_;
+    ScopedRegion region_;
 };
 
 bool leave_key(KeyCode k) { return k == key::esc || k == key::f8; }
@@ -205,11 +204,12 @@ void read_from_radio(AppContext& ctx) {
             return;
         }
     }
-    if (has_unsaved_changes(ctx) &&
-        message_box(ctx, "Current data not yet saved. Load new data anyway?", 2, 1) == 0)
+    if (has_unsaved_changes(ctx) && !message_box(ctx, "Current data not yet saved. Load new data anyway?",
+                                                 MessageKind::yes_to_cancel, BoxStyle::highlight))
         return;
-    if (decode_image(ctx, ImageForm::radio) != 0) {
-        message_box(ctx, "Sorry. there's an error in the received data. Conversion is being aborted.", 0, 1);
+    if (decode_image(ctx, ImageForm::radio) != DecodeVerdict::ok) {
+        message_box(ctx, "Sorry. there's an error in the received data. Conversion is being aborted.",
+                    MessageKind::press_a_key, BoxStyle::highlight);
         return;
     }
     take_snapshot(ctx);

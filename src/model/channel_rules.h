@@ -88,6 +88,12 @@ bool priority_selectable(const CommonData& common);
 // channel, visible, turns it off; any other makes it that channel.
 std::uint8_t priority_after_choosing(const RadioData& data, int index);
 
+// ---- flags -------------------------------------------------------------------------------
+
+// A flag byte after a toggle: 1 minus its low bit. Every flag and every two-valued
+// setting of the records holds 0 or 1; a byte read as something else still toggles.
+constexpr std::uint8_t toggled(std::uint8_t flag) { return static_cast<std::uint8_t>(1 - (flag & 1)); }
+
 // ---- the label texts of the settings -----------------------------------------------------
 
 // The value texts of the hardware environment, 12 cells each: "45.0 MHz    ",

@@ -320,8 +320,8 @@ DecodeVerdict check_image(const ImageBuffer& s, ImageForm form) {
     return DecodeVerdict::ok;
 }
 
-int decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& s, ImageForm form) {
-    if (check_image(s, form) != DecodeVerdict::ok) return 1;
+DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& s, ImageForm form) {
+    if (const DecodeVerdict verdict = check_image(s, form); verdict != DecodeVerdict::ok) return verdict;
     RadioData d = data;
     decode_header(s, d);
     reset_channels(d);
@@ -337,7 +337,7 @@ int decode_image(RadioData& data, std::string& working_file_name, const ImageBuf
     }
     data = d;
     working_file_name = decode_file_name(s);
-    return 0;
+    return DecodeVerdict::ok;
 }
 
 }  // namespace kt4

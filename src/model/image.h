@@ -1,6 +1,7 @@
 // The radio's memory image and the two conversions between it and the working records.
+// The image in either form lives in a 664-byte ImageBuffer.
 //
-// RadioForm: the 469 bytes a radio holds, checksum in byte 468. FileForm: 664 bytes, the
+// Radio form: the 469 bytes a radio holds, checksum in byte 468. File form: 664 bytes, the
 // radio form followed by the default split, the selections a channel stores but does not
 // use (alternate entries), a second checksum in byte 661 and the marker 5A A5.
 #pragma once
@@ -13,11 +14,7 @@
 
 namespace kt4 {
 
-enum class ImageForm { radio, file };
-inline constexpr ImageForm RadioForm = ImageForm::radio;  // 469 bytes
-inline constexpr ImageForm FileForm = ImageForm::file;    // 664 bytes
-// The memory image in either form lives in a 664-byte buffer.
-using EepromImage = ImageBuffer;
+enum class ImageForm { radio, file };  // 469 and 664 bytes
 
 // Byte 8 of every image written while the hardware option is in force (0xFF otherwise),
 // and of the three band defaults.
@@ -61,11 +58,9 @@ void encode_image(const RadioData& data, std::string_view working_file_name, boo
 enum class DecodeVerdict { ok = 0, radio_checksum, file_checksum, fixed_nibble };
 // Checks an image without touching anything.
 DecodeVerdict check_image(const ImageBuffer& source, ImageForm form);
-// 0: the image passed and data and working_file_name were replaced by its contents;
-// 1: rejected (either checksum, or the fixed nibble of byte 0), nothing changed. The radio
-// form leaves default_split alone.
-int decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& source,
-                 ImageForm form);
+// ok: the image passed and data and working_file_name were replaced by its contents;
+// any other verdict: rejected, nothing changed. The radio form leaves default_split alone.
+DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& source, ImageForm form);
 
 // Bytes 471..660: the alternate entries of channels 1..31 and the first four bytes of
 // channel 32's.

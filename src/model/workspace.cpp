@@ -8,7 +8,7 @@ void encode_image(Workspace& work, ImageForm form) {
                  form);
 }
 
-int decode_image(Workspace& work, ImageForm form) {
+DecodeVerdict decode_image(Workspace& work, ImageForm form) {
     return decode_image(work.data, work.settings.working_file_name, work.image_buffer, form);
 }
 

@@ -32,7 +32,7 @@ struct Workspace {
 // from the settings).
 void encode_image(Workspace& work, ImageForm form);
 // Decodes image_buffer into the working records and working file name.
-int decode_image(Workspace& work, ImageForm form);
+DecodeVerdict decode_image(Workspace& work, ImageForm form);
 // The file-form encoding of the working records into saved_snapshot.
 void take_snapshot(Workspace& work);
 // True when a fresh file-form encoding differs from the snapshot in any byte.

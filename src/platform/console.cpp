@@ -82,13 +82,6 @@ void TextConsole::clrscr() {
     ++generation_;
 }
 
-void TextConsole::clreol() {
-    const int row = cursor_row();
-    std::fill(&at(cursor_column(), row), &at(state_.win_right, row) + 1,
-              make_cell(' ', state_.attribute));
-    ++generation_;
-}
-
 static bool rect_ok(int left, int top, int right, int bottom) {
     return left >= 1 && top >= 1 && right <= screen_columns && bottom <= screen_rows &&
            left <= right && top <= bottom;

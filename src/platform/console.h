@@ -54,8 +54,6 @@ public:
     void putch(std::uint8_t ch);
     // Clears the window in the current attribute and homes the cursor.
     void clrscr();
-    // Clears from the cursor to the window's right edge.
-    void clreol();
 
     // Rectangles in absolute, 1-based coordinates; false when outside the screen.
     bool gettext(int left, int top, int right, int bottom, ScreenCell* out) const;

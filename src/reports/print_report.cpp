@@ -4,6 +4,7 @@
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "ui/screen.h"
 
 namespace kt4 {
@@ -14,18 +15,6 @@ namespace {
 constexpr std::string_view dots3 = "\xF9\xF9\xF9";
 constexpr std::string_view dots4 = "\xF9\xF9\xF9\xF9";
 constexpr std::string_view dots8 = "\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9";
-
-// "%-<width>.<width>s" of a fixed-size, possibly unterminated character field.
-template <std::size_t N>
-std::string padded(const std::array<char, N>& field, std::size_t width) {
-    std::string s;
-    for (char c : field) {
-        if (c == '\0' || s.size() == width) break;
-        s.push_back(c);
-    }
-    s.resize(width, ' ');
-    return s;
-}
 
 void page_header(std::string& out, std::string_view working_file_name, int page) {
     out += "-- ";
@@ -90,11 +79,11 @@ void rx_line(std::string& out, const RadioData& d, int index) {
         return;
     }
     if (c.dtmf_selcall == 0)
-        out += padded(ch.name, 4) + "  ";
+        out += stored_text(ch.name, 4) + "  ";
     else if (ch.dtmf_on && ch.dtmf_transpond)
-        out += padded(ch.dtmf_code, 3) + "T  ";
+        out += stored_text(ch.dtmf_code, 3) + "T  ";
     else if (ch.dtmf_on)
-        out += padded(ch.dtmf_code, 3) + "   ";
+        out += stored_text(ch.dtmf_code, 3) + "   ";
     else
         out += "off   ";
     out += format_frequency(ch.rx_freq_hz) + "  ";
@@ -130,9 +119,9 @@ void tx_line(std::string& out, const RadioData& d, int index) {
     if (ch.hidden)
         out += c.dtmf_selcall ? "---   " : "----  ";
     else if (c.dtmf_selcall == 0)
-        out += padded(ch.name, 4) + "  ";
+        out += stored_text(ch.name, 4) + "  ";
     else if (ch.dtmf_on)
-        out += padded(ch.dtmf_code, 3) + "   ";
+        out += stored_text(ch.dtmf_code, 3) + "   ";
     else
         out += "off   ";
     if (ch.hidden || ch.tx_inhibit) {
@@ -279,7 +268,8 @@ void print_report(AppContext& ctx) {
         std::unique_ptr<DosFile> prn = ctx.platform.fs().open("PRN", OpenMode::write_text);
         if (!prn) {
             // Saying nothing here would pass a lost report off as printed.
-            message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
+            message_box(ctx, "Ooops, Printer not ready! Please try again.", MessageKind::press_a_key,
+                        BoxStyle::highlight_double);
             return;
         }
         print_job(*prn, job);
@@ -289,11 +279,14 @@ void print_report(AppContext& ctx) {
 
 void print_channel_data(AppContext& ctx) {
     show_key_help(ctx, {"", "", ""});
-    if (message_box(ctx, "Channel Data will be printed. Is printer ready?", 2, 5) == 0) return;
+    if (!message_box(ctx, "Channel Data will be printed. Is printer ready?", MessageKind::yes_to_cancel,
+                     BoxStyle::highlight_double))
+        return;
     const std::uint8_t status = ctx.platform.printer_status(0);
     constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
     if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
-        message_box(ctx, "Ooops, Printer not ready! Please try again.", 0, 5);
+        message_box(ctx, "Ooops, Printer not ready! Please try again.", MessageKind::press_a_key,
+                    BoxStyle::highlight_double);
         return;
     }
     print_report(ctx);

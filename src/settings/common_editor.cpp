@@ -112,33 +112,33 @@ void show_slot(AppContext& ctx, std::int16_t slot) {
 // ---- edit operations
 
 void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (is_space_key(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
+    if (key::is_space(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
 }
 
 // Space steps up the list, BS down.
 void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+    if (!key::is_space(k) && !is_bs_key(k)) return;
     std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, is_space_key(k));
+    v = step_value(v, common_settings[slot].list.count, key::is_space(k));
 }
 
 // Time-Out Resume lists the times from the longest, so Space steps back to lengthen it.
 void edit_stepped_reversed(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+    if (!key::is_space(k) && !is_bs_key(k)) return;
     std::uint8_t& v = value_of(ctx, slot);
     v = step_value(v, common_settings[slot].list.count, is_bs_key(k));
 }
 
 // The 2-tone decoder group steps forward on either key.
 void edit_stepped_forward(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+    if (!key::is_space(k) && !is_bs_key(k)) return;
     std::uint8_t& v = value_of(ctx, slot);
     v = step_value(v, common_settings[slot].list.count, true);
 }
 
 // A switch with two dependents below it: their dots come and go at once.
 void edit_switch(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+    if (!key::is_space(k) && !is_bs_key(k)) return;
     value_of(ctx, slot) = toggled(value_of(ctx, slot));
     show_slot(ctx, static_cast<std::int16_t>(slot + 2));
     show_slot(ctx, static_cast<std::int16_t>(slot + 4));
@@ -146,7 +146,7 @@ void edit_switch(AppContext& ctx, std::int16_t slot, KeyCode k) {
 
 // Names or DTMF codes: the power-on display's second text follows.
 void edit_selcall(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+    if (!key::is_space(k) && !is_bs_key(k)) return;
     value_of(ctx, slot) = toggled(value_of(ctx, slot));
     if (ctx.data.common.power_on_display == 1) show_slot(ctx, static_cast<std::int16_t>(slot + 2));
 }
@@ -235,14 +235,14 @@ const std::array<SettingField, common_field_count> CommonFields{{
     right(22, nullptr, nullptr),                             //
 }};
 
-std::uint16_t edit_common_data(AppContext& ctx) {
+CommonEditResult edit_common_data(AppContext& ctx) {
     CommonData& c = ctx.data.common;
     TextConsole& con = ctx.console();
     const auto panel = static_cast<std::uint8_t>(ctx.colours.panel);
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
 
-    RegionHandle region = save_region(ctx, 10, 7, 79, 23);
-    draw_box(ctx, 10, 7, 79, 23, 3, false);
+    ScopedRegion region(ctx, 10, 7, 79, 23);
+    draw_box(ctx, 10, 7, 79, 23, BoxStyle::panel, false);
     put_text_at(ctx, 13, 7, " EDIT COMMON DATA ", static_cast<std::uint8_t>(ctx.colours.title));
     con.textattr(panel);
     for (std::int16_t s = 0; s < common_field_count; ++s) show_slot(ctx, s);
@@ -250,7 +250,8 @@ std::uint16_t edit_common_data(AppContext& ctx) {
 
     const CommonData opened = c;
     std::int16_t slot = 0;
-    std::uint16_t result = 0;
+    CommonEditResult result;
+    ToneListCursor tone_cursor{ctx.cursor.grid_row, ctx.cursor.grid_offset};
 
     for (bool leave = false; !leave;) {
         show_key_help(ctx, common_key_help);
@@ -264,22 +265,27 @@ std::uint16_t edit_common_data(AppContext& ctx) {
         case key::f1: show_help(ctx, help_topic); break;
         case key::esc:
         case key::f8:
-            if (c.a_button != c.b_button ||
-                message_box(ctx, "A button and B button have the same function. OK? ", 2, 1) != 0) {
+            if (c.a_button != c.b_button || message_box(ctx, "A button and B button have the same function. OK? ",
+                                                        MessageKind::yes_to_cancel, BoxStyle::highlight)) {
                 leave = true;
             } else {
                 CommonFields[slot].edit(ctx, slot, k);
             }
             break;
         case key::f2: {
-            const std::uint16_t hw = edit_hardware_environment(ctx);
-            if (hw & hardware_flags::step_accepted) result |= common_flags::step_changed;
+            const HardwareResult hardware = edit_hardware_environment(ctx);
+            if (has_any(hardware, HardwareResult::step_accepted)) result.changes |= CommonChange::step_changed;
             con.textattr(panel);
             show_slot(ctx, power_save_slot);
-            if (hw & hardware_flags::back_to_channels) leave = true;
+            if (has_any(hardware, HardwareResult::back_to_channels)) leave = true;
             break;
         }
-        case key::f3: edit_tones(ctx); break;
+        case key::f3: {
+            const ToneEditResult tones = edit_tones(ctx, tone_cursor);
+            tone_cursor = tones.cursor;
+            if (tones.channels_unhidden) result.channels_unhidden = true;
+            break;
+        }
         case key::f4: change_serial_port(ctx); break;
         case key::f7: hex_dump(ctx); break;
         case key::up:
@@ -291,18 +297,17 @@ std::uint16_t edit_common_data(AppContext& ctx) {
         if (!leave && !is_cursor_key(k)) show_function_keys(ctx, CommonKeyLabels);
     }
 
-    if (c.dual_watch != opened.dual_watch) result |= common_flags::dual_watch_changed;
-    if (c.dtmf_selcall != opened.dtmf_selcall) result |= common_flags::selcall_changed;
+    if (c.dual_watch != opened.dual_watch) result.changes |= CommonChange::dual_watch_changed;
+    if (c.dtmf_selcall != opened.dtmf_selcall) result.changes |= CommonChange::selcall_changed;
     if (c.two_tone_group != opened.two_tone_group) {
-        if (message_box(ctx, "Change 2-Tone Decoder Group?", 2, 1) != 0)
-            result |= common_flags::group_changed;
+        if (message_box(ctx, "Change 2-Tone Decoder Group?", MessageKind::yes_to_cancel, BoxStyle::highlight))
+            result.changes |= CommonChange::group_changed;
         else
             c.two_tone_group = opened.two_tone_group;
     }
-    if (c.channel_scan != opened.channel_scan) result |= common_flags::scan_changed;
-    if (c.power_save != opened.power_save) result |= common_flags::power_save_changed;
-    if (c.tx_time_out != opened.tx_time_out) result |= common_flags::time_out_changed;
-    restore_region(ctx, std::move(region));
+    if (c.channel_scan != opened.channel_scan) result.changes |= CommonChange::scan_changed;
+    if (c.power_save != opened.power_save) result.changes |= CommonChange::power_save_changed;
+    if (c.tx_time_out != opened.tx_time_out) result.changes |= CommonChange::time_out_changed;
     return result;
 }
 

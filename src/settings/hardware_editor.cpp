@@ -65,16 +65,14 @@ void show_split(AppContext& ctx, std::int16_t slot) {
 }
 
 void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (is_space_key(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
+    if (key::is_space(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
 }
 
 void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!is_space_key(k) && !is_bs_key(k)) return;
+    if (!key::is_space(k) && !is_bs_key(k)) return;
     std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, hardware_settings[slot].list.count, is_space_key(k));
+    v = step_value(v, hardware_settings[slot].list.count, key::is_space(k));
 }
-
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The digits of an entered text, skipping the point place and anything not a digit.
 int digits_value(std::string_view text, std::size_t point_index) {
@@ -152,15 +150,15 @@ const std::array<SettingField, hardware_field_count> HardwareFields{{
     field(21, show_listed, edit_toggle),   // Power Save Timer
 }};
 
-std::uint16_t edit_hardware_environment(AppContext& ctx) {
+HardwareResult edit_hardware_environment(AppContext& ctx) {
     HardwareEnvironment& hw = ctx.data.hardware;
     TextConsole& con = ctx.console();
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
     const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
     const bool hardware_mode = ctx.settings.hardware_mode != 0;
 
-    RegionHandle region = save_region(ctx, 45, 14, 78, 22);
-    draw_box(ctx, 45, 14, 78, 22, 0, false);
+    ScopedRegion region(ctx, 45, 14, 78, 22);
+    draw_box(ctx, 45, 14, 78, 22, BoxStyle::normal, false);
     put_text_at(ctx, 48, 14, " HARDWARE ENVIRONMENT ", static_cast<std::uint8_t>(ctx.colours.title));
     con.textattr(normal);
     for (std::int16_t s = 0; s < hardware_field_count; ++s) show_slot(ctx, s);
@@ -168,7 +166,7 @@ std::uint16_t edit_hardware_environment(AppContext& ctx) {
 
     const std::uint8_t opened_step = hw.channel_step;
     std::int16_t slot = hardware_mode ? 0 : split_slot;
-    std::uint16_t result = 0;
+    HardwareResult result = HardwareResult::none;
     bool key_help_due = true;
 
     for (bool leave = false; !leave;) {
@@ -186,7 +184,7 @@ std::uint16_t edit_hardware_environment(AppContext& ctx) {
         case key::esc:
         case key::f2: leave = true; break;
         case key::f8:
-            result = hardware_flags::back_to_channels;
+            result = HardwareResult::back_to_channels;
             leave = true;
             break;
         case key::f1: show_help(ctx, help_topic); break;
@@ -210,12 +208,11 @@ std::uint16_t edit_hardware_environment(AppContext& ctx) {
         if (message_box(ctx,
                         "NOTE!! Changing the step may invalidate some channel frequencies. These will be "
                         "shifted to the nearest valid step. OK?",
-                        2, 1) != 0)
-            result |= hardware_flags::step_accepted;
+                        MessageKind::yes_to_cancel, BoxStyle::highlight))
+            result |= HardwareResult::step_accepted;
         else
             hw.channel_step = opened_step;
     }
-    restore_region(ctx, std::move(region));
     return result;
 }
 

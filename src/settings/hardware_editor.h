@@ -6,16 +6,21 @@
 #include <array>
 #include <cstdint>
 
+#include "model/flag_set.h"
 #include "ui/context.h"
 #include "settings/setting_field.h"
 #include "ui/screen.h"
 
 namespace kt4 {
 
-namespace hardware_flags {
-inline constexpr std::uint16_t step_accepted = 0x01;     // the step changed, the user agreed
-inline constexpr std::uint16_t back_to_channels = 0x02;  // F8: close the common editor too
-}  // namespace hardware_flags
+// What the common data editor must do afterwards.
+enum class HardwareResult : std::uint16_t {
+    none = 0,
+    step_accepted = 0x01,     // the step changed, the user agreed
+    back_to_channels = 0x02,  // F8: close the common editor too
+};
+template <>
+inline constexpr bool is_flag_set<HardwareResult> = true;
 
 inline constexpr int hardware_field_count = 7;
 extern const std::array<SettingField, hardware_field_count> HardwareFields;
@@ -23,6 +28,6 @@ extern const std::array<SettingField, hardware_field_count> HardwareFields;
 inline constexpr FunctionKeyLabels HardwareKeyLabels{"Help", "Common", "    ", "    ", "    ",
                                                      "    ", "    ",   "Ch Edit", "    "};
 
-std::uint16_t edit_hardware_environment(AppContext& ctx);
+HardwareResult edit_hardware_environment(AppContext& ctx);
 
 }  // namespace kt4

@@ -7,14 +7,14 @@
 namespace kt4 {
 
 void show_hex_dump(AppContext& ctx) {
-    RegionHandle region = save_region(ctx, 10, 7, 71, 23);
+    ScopedRegion region(ctx, 10, 7, 71, 23);
     encode_image(ctx, ImageForm::radio);
     const HexDumpLines lines = hex_dump_lines(ctx.image_buffer);
     const auto attr = static_cast<std::uint8_t>(ctx.colours.highlight);
 
     for (int page = 0; page < hex_dump_pages; ++page) {
         const bool last = page == hex_dump_pages - 1;
-        draw_box(ctx, 10, 7, 71, 23, 1, false);
+        draw_box(ctx, 10, 7, 71, 23, BoxStyle::highlight, false);
         put_text_at(ctx, 13, 7, " EEPROM HEX DUMP ", attr);
         put_text_at(ctx, 47, 23, last ? " Push a key to resume " : " Push a key to continue ", attr);
         put_text_at(ctx, 12, 8, lines.heading, attr);
@@ -27,7 +27,6 @@ void show_hex_dump(AppContext& ctx) {
         }
         if (wait_key(ctx) == key::esc) break;
     }
-    restore_region(ctx, std::move(region));
 }
 
 }  // namespace kt4

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/channel_rules.h"
 #include "model/text.h"
 #include "ui/context.h"
 #include "ui/screen.h"
@@ -25,8 +26,7 @@ struct SettingField {
     bool empty() const { return show == nullptr; }
 };
 
-// Space is any key whose character is a blank; BS is the Backspace code alone.
-inline bool is_space_key(KeyCode k) { return key::character(k) == ' '; }
+// BS is the Backspace code alone (Space is key::is_space).
 inline bool is_bs_key(KeyCode k) { return k == key::backspace; }
 
 // The next or previous value of a setting with `count` values, wrapping at both ends; a
@@ -36,6 +36,5 @@ inline std::uint8_t step_value(std::uint8_t value, unsigned count, bool up) {
     return value == 0 || value >= count ? static_cast<std::uint8_t>(count - 1)
                                         : static_cast<std::uint8_t>(value - 1);
 }
-inline std::uint8_t toggled(std::uint8_t value) { return value == 0 ? 1 : 0; }
 
 }  // namespace kt4

@@ -8,6 +8,7 @@
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "ui/help.h"
 
 namespace kt4 {
@@ -32,8 +33,6 @@ constexpr KeyHelpLines list_key_help{"~[Esc]~ Cancel", "~Cursor keys~ Select", "
 
 constexpr std::uint8_t custom_group = 2;
 
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-
 std::string_view topic_for(int column) { return column == burst_column ? "chedit_burst" : "chedit_tone"; }
 
 std::string_view cell_text(const AppContext& ctx, const ChannelRecord& ch, int column) {
@@ -50,22 +49,24 @@ std::string_view cell_text(const AppContext& ctx, const ChannelRecord& ch, int c
 // The editor's own state while it is open.
 struct ToneEditor {
     AppContext& ctx;
+    ToneListCursor cursor;
     int column = 0;  // 0 A-tone, 1 B-tone, 2 Burst
+    bool unhidden = false;
 
-    int channel() const { return ctx.tone_list_offset + ctx.tone_list_row; }
+    int channel() const { return cursor.offset + cursor.row; }
     ChannelRecord& record() { return ctx.data.channels[static_cast<std::size_t>(channel())]; }
     std::uint8_t attr_normal() const { return static_cast<std::uint8_t>(ctx.colours.normal); }
     std::uint8_t attr_highlight() const { return static_cast<std::uint8_t>(ctx.colours.highlight); }
 
     void draw_cell(int row, int cell, std::uint8_t attr) {
-        const int n = ctx.tone_list_offset + row;
+        const int n = cursor.offset + row;
         if (n >= channel_count) return;
         put_text_at(ctx, cell_columns[cell], first_row + row, cell_text(ctx, ctx.data.channels[n], cell), attr);
     }
 
     // The label and the three cells; `current` gets the highlight (-1: none).
     void draw_row(int row, int current) {
-        const int n = ctx.tone_list_offset + row;
+        const int n = cursor.offset + row;
         if (n >= channel_count) return;
         put_text_at(ctx, label_column, first_row + row, " " + channel_label(n) + " ", attr_normal());
         for (int cell = 0; cell < 3; ++cell)
@@ -73,10 +74,10 @@ struct ToneEditor {
     }
 
     void up() {
-        if (ctx.tone_list_row > 0) {
-            --ctx.tone_list_row;
-        } else if (ctx.tone_list_offset > 0) {
-            --ctx.tone_list_offset;
+        if (cursor.row > 0) {
+            --cursor.row;
+        } else if (cursor.offset > 0) {
+            --cursor.offset;
             ctx.console().movetext(44, 8, 74, 22, 44, 9);
             draw_row(0, column);
         }
@@ -84,13 +85,13 @@ struct ToneEditor {
 
     void down() {
         if (channel() < channel_count - 1) {
-            if (++ctx.tone_list_row > visible_rows - 1) {
-                ctx.tone_list_row = visible_rows - 1;
-                ++ctx.tone_list_offset;
+            if (++cursor.row > visible_rows - 1) {
+                cursor.row = visible_rows - 1;
+                ++cursor.offset;
                 ctx.console().movetext(44, 9, 74, 23, 44, 8);
                 draw_row(visible_rows - 1, column);
             }
-        } else if (ctx.tone_list_row == visible_rows - 2 && ctx.tone_list_offset == last_offset) {
+        } else if (cursor.row == visible_rows - 2 && cursor.offset == last_offset) {
             // Opened one row past the end, as the grid allows: there is nothing below.
             beep_attention(ctx);
         }
@@ -99,7 +100,7 @@ struct ToneEditor {
     void clear_hidden(ChannelRecord& ch) {
         if (!ch.hidden) return;
         ch.hidden = 0;
-        ctx.tone_grid_changed = true;
+        unhidden = true;
     }
 
     void two_tone_cell(KeyCode k) {
@@ -111,13 +112,13 @@ struct ToneEditor {
             else if (ch.tone_is_burst)
                 ch.tone_on = 1;
             else
-                ch.tone_on = toggled_flag(ch.tone_on);
+                ch.tone_on = toggled(ch.tone_on);
         } else if (k == key::enter || c == '.' || is_digit(c)) {
             std::uint8_t& index = column == 0 ? ch.tone_a_index : ch.tone_b_index;
             std::int16_t chosen = 0;
             // A cancelled entry leaves the channel as it was, tone function included.
-            if (enter_tone(ctx, ToneListKind::two_tone, topic_for(column), cell_columns[column],
-                           ctx.tone_list_row + first_row, k, index, chosen) != 0)
+            if (enter_tone(ctx, ToneListKind::two_tone, topic_for(column), cell_columns[column], cursor.row + first_row,
+                           k, index, chosen) != 0)
                 return;
             ch.tone_on = 1;
             index = static_cast<std::uint8_t>(chosen);
@@ -137,11 +138,11 @@ struct ToneEditor {
             else if (!ch.tone_is_burst)
                 ch.tone_on = 1;
             else
-                ch.tone_on = toggled_flag(ch.tone_on);
+                ch.tone_on = toggled(ch.tone_on);
         } else if (k == key::enter || c == '.' || is_digit(c)) {
             std::int16_t chosen = 0;
-            if (enter_tone(ctx, ToneListKind::burst, topic_for(column), cell_columns[column],
-                           ctx.tone_list_row + first_row, k, ch.burst_index, chosen) != 0)
+            if (enter_tone(ctx, ToneListKind::burst, topic_for(column), cell_columns[column], cursor.row + first_row, k,
+                           ch.burst_index, chosen) != 0)
                 return;
             ch.tone_on = 1;
             ch.burst_index = static_cast<std::uint8_t>(chosen);
@@ -151,8 +152,6 @@ struct ToneEditor {
         }
         tone_function_takes(ch, ToneFunction::burst);
     }
-
-    static std::uint8_t toggled_flag(std::uint8_t v) { return v == 0 ? 1 : 0; }
 };
 
 // The list a tone entry offers: the 2-tone set of the group (30 tones in Group 1,2,3) or
@@ -168,8 +167,8 @@ int pick_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, L
               unsigned start_index, std::int16_t& chosen) {
     const unsigned group = ctx.data.common.two_tone_group;
     const bool two_tone = kind == ToneListKind::two_tone;
-    RegionHandle region = save_region(ctx, 32, 9, 65, 18);
-    draw_box(ctx, 32, 9, 65, 18, 1, false);
+    ScopedRegion region(ctx, 32, 9, 65, 18);
+    draw_box(ctx, 32, 9, 65, 18, BoxStyle::highlight, false);
     std::string title;
     if (two_tone) {
         constexpr std::array<std::string_view, 3> groups{"(Group 1,2,3)", "(Group 4,5,6)", "(Custom tone)"};
@@ -190,7 +189,6 @@ int pick_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, L
     if (status == 0)
         chosen = static_cast<std::int16_t>(two_tone ? custom_tone_index(static_cast<unsigned>(position), group)
                                                     : static_cast<unsigned>(position));
-    restore_region(ctx, std::move(region));
     return status == 0 ? 0 : 1;
 }
 
@@ -275,17 +273,18 @@ int enter_tone(AppContext& ctx, ToneListKind kind, std::string_view help_topic, 
     return pick_tone(ctx, kind, help_topic, list, static_cast<unsigned>(nearest), chosen);
 }
 
-int edit_tones(AppContext& ctx) {
+ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start) {
     // A cursor handed over past the last channel stays on it.
-    ctx.tone_list_offset = std::min<std::uint8_t>(ctx.tone_list_offset, last_offset);
-    ctx.tone_list_row = std::min<std::uint8_t>(ctx.tone_list_row, visible_rows - 1);
-    if (ctx.tone_list_offset + ctx.tone_list_row > channel_count - 1)
-        ctx.tone_list_row = static_cast<std::uint8_t>(channel_count - 1 - ctx.tone_list_offset);
+    ToneListCursor cursor = start;
+    cursor.offset = std::min<std::uint8_t>(cursor.offset, last_offset);
+    cursor.row = std::min<std::uint8_t>(cursor.row, visible_rows - 1);
+    if (cursor.offset + cursor.row > channel_count - 1)
+        cursor.row = static_cast<std::uint8_t>(channel_count - 1 - cursor.offset);
 
-    ToneEditor ed{ctx};
+    ToneEditor ed{ctx, cursor};
     const auto title = static_cast<std::uint8_t>(ctx.colours.title);
-    RegionHandle region = save_region(ctx, 42, 6, 78, 24);
-    draw_box(ctx, 42, 6, 78, 24, 0, false);
+    ScopedRegion region(ctx, 42, 6, 78, 24);
+    draw_box(ctx, 42, 6, 78, 24, BoxStyle::normal, false);
     put_text_at(ctx, 50, 6, " 2-Tone Decode     Tone  ", title);
     put_text_at(ctx, 50, 7, " A-tone  B-tone    Burst ", title);
     for (int row = 0; row < visible_rows; ++row) ed.draw_row(row, -1);
@@ -293,13 +292,13 @@ int edit_tones(AppContext& ctx) {
     for (;;) {
         show_function_keys(ctx, ToneKeyLabels);
         show_key_help(ctx, ed.column == burst_column ? burst_key_help : two_tone_key_help);
-        ed.draw_cell(ctx.tone_list_row, ed.column, ed.attr_highlight());
+        ed.draw_cell(ed.cursor.row, ed.column, ed.attr_highlight());
         const KeyCode k = wait_key(ctx);
-        ed.draw_cell(ctx.tone_list_row, ed.column, ed.attr_normal());
+        ed.draw_cell(ed.cursor.row, ed.column, ed.attr_normal());
 
         switch (k) {
         case key::esc:
-        case key::f2: restore_region(ctx, std::move(region)); return 0;
+        case key::f2: return {ed.cursor, ed.unhidden};
         case key::f1: show_help(ctx, topic_for(ed.column)); break;
         case key::up: ed.up(); break;
         case key::down: ed.down(); break;
@@ -310,7 +309,7 @@ int edit_tones(AppContext& ctx) {
                 ed.burst_cell(k);
             else
                 ed.two_tone_cell(k);
-            ed.draw_row(ctx.tone_list_row, ed.column);
+            ed.draw_row(ed.cursor.row, ed.column);
             break;
         }
     }

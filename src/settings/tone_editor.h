@@ -17,8 +17,20 @@ enum class ToneListKind : std::uint8_t { two_tone = 0, burst = 1 };
 inline constexpr FunctionKeyLabels ToneKeyLabels{"Help",  "Common", "     ", "    ", "    ",
                                                  "     ", "    ",   "     ", "    "};
 
-// Returns 0 after the editor's Esc or F2.
-int edit_tones(AppContext& ctx);
+// Where the list's cursor stands: the visible row and the channel shown on row 0, as
+// the grid cursor's grid_row and grid_offset.
+struct ToneListCursor {
+    std::uint8_t row = 0;
+    std::uint8_t offset = 0;
+};
+
+struct ToneEditResult {
+    ToneListCursor cursor;           // where the editor was left (Esc or F2)
+    bool channels_unhidden = false;  // a hidden channel was brought back
+};
+
+// Opens with the cursor at `start` (one handed over past the last channel stays on it).
+ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start);
 
 // A tone typed at (column, row) from `first_key`, or picked from the list (Enter, or a
 // typed value that is not a tone). 0 with `chosen` set to the stored index, else

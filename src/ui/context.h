@@ -60,11 +60,6 @@ struct AppContext : Workspace {
     std::int16_t current_cursor_shape = 0;
 
     GridCursor cursor;
-    // The tone editor starts its list where the grid cursor is and reports channel
-    // changes back to the main loop.
-    std::uint8_t tone_list_row = 0;
-    std::uint8_t tone_list_offset = 0;
-    bool tone_grid_changed = false;
 
     HelpIndex help;
 };

@@ -274,7 +274,7 @@ void load_help_index(AppContext& ctx) {
 }
 
 void open_help_page(AppContext& ctx, int n) {
-    draw_box(ctx, 9, 5, 72, 22, 2, false);
+    draw_box(ctx, 9, 5, 72, 22, BoxStyle::dialog, false);
     char title[24];
     std::snprintf(title, sizeof title, " HELP.%d ", n);
     put_text_at(ctx, 12, 5, title, ctx.console().attribute());
@@ -302,9 +302,9 @@ HelpKey wait_help_key(AppContext& ctx, bool at_end, int n) {
 }
 
 void show_help(AppContext& ctx, std::string_view topic) {
-    RegionHandle function_keys = save_region(ctx, 1, 25, 79, 25);
-    RegionHandle key_help = save_region(ctx, 41, 2, 79, 4);
-    RegionHandle window = save_region(ctx, 9, 5, 72, 22);
+    ScopedRegion function_keys(ctx, 1, 25, 79, 25);
+    ScopedRegion key_help(ctx, 41, 2, 79, 4);
+    ScopedRegion window(ctx, 9, 5, 72, 22);
     show_key_help(ctx, {"", "", ""});
     show_function_keys(ctx, {"Help", "     ", "     ", "    ", "    ", "     ", "     ", "    ", "     "});
 
@@ -319,10 +319,6 @@ void show_help(AppContext& ctx, std::string_view topic) {
     } else {
         HelpViewer(ctx, std::move(*file), topic).run();
     }
-
-    restore_region(ctx, std::move(window));
-    restore_region(ctx, std::move(key_help));
-    restore_region(ctx, std::move(function_keys));
 }
 
 }  // namespace kt4

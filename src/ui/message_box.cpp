@@ -15,9 +15,9 @@ constexpr std::string_view message_prompts[3] = {
 
 }  // namespace
 
-int message_box(AppContext& ctx, std::string_view text, std::uint8_t kind, std::uint8_t style) {
-    if (kind > 2) kind = 0;
-    const std::string_view prompt = message_prompts[kind];
+bool message_box(AppContext& ctx, std::string_view text, MessageKind kind, BoxStyle style) {
+    if (kind > MessageKind::yes_to_cancel) kind = MessageKind::press_a_key;
+    const std::string_view prompt = message_prompts[static_cast<std::size_t>(kind)];
     const int length = static_cast<int>(text.size());
     const int prompt_length = static_cast<int>(prompt.size());
 
@@ -40,10 +40,10 @@ int message_box(AppContext& ctx, std::string_view text, std::uint8_t kind, std::
     const int left = 41 - w / 2, top = 13 - n / 2;
     const int right = left + w - 1, bottom = top + n - 1;
 
-    RegionHandle saved = save_region(ctx, left - 3, top - 2, right + 3, bottom + 2);
+    ScopedRegion saved(ctx, left - 3, top - 2, right + 3, bottom + 2);
     set_cursor_shape(ctx, 0);
-    const std::uint8_t attr = style == 2 ? static_cast<std::uint8_t>(ctx.colours.dialog)
-                                         : static_cast<std::uint8_t>(ctx.colours.highlight);
+    const std::uint8_t attr = style == BoxStyle::dialog ? static_cast<std::uint8_t>(ctx.colours.dialog)
+                                                        : static_cast<std::uint8_t>(ctx.colours.highlight);
     for (int row = top - 2; row <= bottom + 2; ++row)
         put_text_at(ctx, left - 3, row, std::string(static_cast<std::size_t>(right - left + 7), ' '), attr);
     draw_box(ctx, left - 1, top - 1, right + 1, bottom + 1, style, false);
@@ -57,14 +57,13 @@ int message_box(AppContext& ctx, std::string_view text, std::uint8_t kind, std::
     put_text_at(ctx, right - prompt_length, bottom + 1, prompt, text_attr);
 
     const KeyCode k = wait_key(ctx);
-    int answer = 0;
-    if (kind != 0 && std::toupper(key::character(k)) == 'Y') answer = 1;
-    restore_region(ctx, std::move(saved));
-    return answer;
+    const bool yes = kind != MessageKind::press_a_key && std::toupper(key::character(k)) == 'Y';
+    return yes;
 }
 
 void report_interface_problem(AppContext& ctx) {
-    message_box(ctx, "Problem detected with connection to Interface Box. Transfer aborted.", 0, 1);
+    message_box(ctx, "Problem detected with connection to Interface Box. Transfer aborted.", MessageKind::press_a_key,
+                BoxStyle::highlight);
 }
 
 }  // namespace kt4

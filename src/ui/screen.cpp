@@ -59,15 +59,19 @@ void normalise_rect(std::int16_t& left, std::int16_t& top, std::int16_t& right, 
 }
 
 std::uint8_t style_attribute(const AppContext& ctx, BoxStyle style) {
-    const ColourScheme& c = ctx.colours;
+    const ColourScheme& colours = ctx.colours;
     switch (style) {
-    case 1: return static_cast<std::uint8_t>(c.highlight);
-    case 2: return static_cast<std::uint8_t>(c.dialog);
-    case 3: return static_cast<std::uint8_t>(c.panel);
-    case 4: return static_cast<std::uint8_t>(c.entry);
-    case 5: return static_cast<std::uint8_t>(c.highlight);
-    default: return static_cast<std::uint8_t>(c.normal);
+        case BoxStyle::highlight: return static_cast<std::uint8_t>(colours.highlight);
+        case BoxStyle::dialog: return static_cast<std::uint8_t>(colours.dialog);
+        case BoxStyle::panel: return static_cast<std::uint8_t>(colours.panel);
+        case BoxStyle::entry: return static_cast<std::uint8_t>(colours.entry);
+        case BoxStyle::highlight_double: return static_cast<std::uint8_t>(colours.highlight);
+        default: return static_cast<std::uint8_t>(colours.normal);
     }
+}
+
+void write_at(AppContext& ctx, int column, int row, std::string_view text) {
+    put_text_at(ctx, column, row, text, ctx.console().attribute());
 }
 
 void put_text_at(AppContext& ctx, int column, int row, std::string_view text, std::uint8_t attr) {
@@ -99,7 +103,8 @@ void draw_box(AppContext& ctx, int left_in, int top_in, int right_in, int bottom
     full_window(con);
     const std::uint8_t attr = style_attribute(ctx, style);
     con.textattr(attr);
-    const std::uint8_t* f = (style == 5 || style >= 6) ? double_frame : single_frame;
+    const bool double_lined = style == BoxStyle::highlight_double || style >= BoxStyle::normal_double;
+    const std::uint8_t* f = double_lined ? double_frame : single_frame;
     const int inner = right - left - 1;
 
     auto line = [&](int row, std::uint8_t l, std::uint8_t mid, std::uint8_t r) {

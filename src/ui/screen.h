@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/context.h"
@@ -45,12 +46,32 @@ inline constexpr KeyCode ins = 0x5200;
 inline constexpr KeyCode del = 0x5300;
 // Printable keys are recognised by the low byte alone.
 inline constexpr std::uint8_t character(KeyCode k) { return static_cast<std::uint8_t>(k & 0xFF); }
+// Space is any key whose character is a blank.
+inline constexpr bool is_space(KeyCode k) { return character(k) == ' '; }
+inline constexpr bool is_digit(KeyCode k) { return character(k) >= '0' && character(k) <= '9'; }
+inline constexpr bool is_octal_digit(KeyCode k) { return character(k) >= '0' && character(k) <= '7'; }
+inline constexpr bool is_point(KeyCode k) { return character(k) == '.'; }
 }  // namespace key
 
-// Frame and attribute selector of draw_box: 0 normal single, 1 highlight single, 2 dialog
-// single, 3 panel single, 4 entry single, 5 highlight double, 6+ normal double, negative
-// normal single.
-using BoxStyle = std::int16_t;
+// The frame and attribute of draw_box. Every 16-bit value is a style: those above
+// normal_double draw as it does, negative ones as normal.
+enum class BoxStyle : std::int16_t {
+    normal = 0,            // single frame, normal
+    highlight = 1,         // single frame, highlight
+    dialog = 2,            // single frame, dialog
+    panel = 3,             // single frame, panel
+    entry = 4,             // single frame, entry
+    highlight_double = 5,  // double frame, highlight
+    normal_double = 6,     // double frame, normal
+};
+
+// What a message box asks for, which its prompt line says. A kind past the list is
+// press_a_key.
+enum class MessageKind : std::uint8_t {
+    press_a_key = 0,      // " Push a key "
+    yes_to_continue = 1,  // " Push [Y], or other key to Continue "
+    yes_to_cancel = 2,    // " Push [Y], or other key to Cancel "
+};
 
 struct SavedRegion {
     std::uint8_t left = 0, top = 0, right = 0, bottom = 0;
@@ -80,6 +101,23 @@ void show_function_keys(AppContext& ctx, const FunctionKeyLabels& labels);
 // None when the heap is short; the caller then draws without a way back.
 RegionHandle save_region(AppContext& ctx, int left, int top, int right, int bottom);
 void restore_region(AppContext& ctx, RegionHandle region);
+
+// The region a pop-up covers, saved when the pop-up opens and put back when this goes
+// out of scope, whichever way the pop-up ends; restore() puts it back sooner (once).
+class ScopedRegion {
+public:
+    ScopedRegion(AppContext& ctx, int left, int top, int right, int bottom)
+        : ctx_(ctx), region_(save_region(ctx, left, top, right, bottom)) {}
+    ~ScopedRegion() { restore(); }
+    ScopedRegion(const ScopedRegion&) = delete;
+    ScopedRegion& operator=(const ScopedRegion&) = delete;
+
+    void restore() { restore_region(ctx_, std::move(region_)); }
+
+private:
+    AppContext& ctx_;
+    RegionHandle region_;
+};
 void beep_attention(AppContext& ctx);
 void beep_error(AppContext& ctx);
 
@@ -88,10 +126,11 @@ std::uint8_t style_attribute(const AppContext& ctx, BoxStyle style);
 // Writes text at an absolute position in an attribute, with the window at the full
 // screen; the text is clipped at column 80 rather than wrapped.
 void put_text_at(AppContext& ctx, int column, int row, std::string_view text, std::uint8_t attr);
+// put_text_at in the console's current attribute.
+void write_at(AppContext& ctx, int column, int row, std::string_view text);
 
-// Yes/no and press-a-key boxes. kind 0 " Push a key ", 1 "... to Continue ", 2 "... to
-// Cancel "; returns 1 when kind 1 or 2 is answered Y or y, else 0.
-int message_box(AppContext& ctx, std::string_view text, std::uint8_t kind, std::uint8_t style);
+// Yes/no and press-a-key boxes: true when a question kind is answered Y or y.
+bool message_box(AppContext& ctx, std::string_view text, MessageKind kind, BoxStyle style);
 void report_interface_problem(AppContext& ctx);
 
 }  // namespace kt4

@@ -275,7 +275,7 @@ std::string band_rx_text(unsigned band) {
     load_band_defaults(band, image);
     RadioData data;
     std::string name;
-    EXPECT_EQ(decode_image(data, name, image, ImageForm::radio), 0);
+    EXPECT_EQ(decode_image(data, name, image, ImageForm::radio), DecodeVerdict::ok);
     return format_frequency(data.channels[0].rx_freq_hz);
 }
 

@@ -361,7 +361,7 @@ TEST_F(CheditTest, KeysNoColumnActsOnAreIgnored) {
     const KeyCode others[] = {key::pgup, key::pgdn, key::home, key::end, key::tab, key::esc, key::ins,
                               key::del,  key::f2,   key::up,   key::alt_held, key::backspace};
     ctx.data.channels[0].dtmf_on = 1;
-    for (int column = 0; column < grid_column_count; ++column)
+    for (int column = 0; column < grid_columns; ++column)
         for (int channel : {0, 1, 17})
             for (std::uint8_t selcall : {0, 1}) {
                 ctx.data.common.dtmf_selcall = selcall;

@@ -39,7 +39,7 @@ inline ImageBuffer encoded(const RadioDocument& doc) {
 inline RadioDocument loaded(const ImageBuffer& image) {
     RadioDocument doc = band_doc(1);
     doc.data.common.scan_stop_resume = 1;
-    EXPECT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), 0);
+    EXPECT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), DecodeVerdict::ok);
     doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
     return doc;
 }

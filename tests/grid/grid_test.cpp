@@ -248,7 +248,7 @@ TEST_F(Grid, HeadingsFollowTheSelcallSetting) {
 // After the common data editor only the columns whose flag is given are redrawn.
 struct RedrawCase {
     std::string name;
-    std::uint16_t flags;
+    GridRedraw flags;
     std::set<int> columns;
     bool headings;
 };
@@ -295,14 +295,19 @@ TEST_P(RedrawColumns, RedrawsExactlyTheFlaggedColumns) {
     EXPECT_EQ(p.text(7) + p.text(8) != headings_before, c.headings);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, RedrawColumns,
-    ::testing::Values(RedrawCase{"None", 0x00, {}, false}, RedrawCase{"Step", 0x01, {2, 7}, false},
-                      RedrawCase{"DualWatch", 0x02, {0}, true}, RedrawCase{"Selcall", 0x04, {1}, true},
-                      RedrawCase{"GroupOnly", 0x08, {}, false}, RedrawCase{"Scan", 0x10, {5}, false},
-                      RedrawCase{"PowerSave", 0x20, {6}, false}, RedrawCase{"TimeOut", 0x40, {12}, false},
-                      RedrawCase{"All", 0x7F, {0, 1, 2, 5, 6, 7, 12}, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Flags, RedrawColumns,
+                         ::testing::Values(RedrawCase{"None", GridRedraw::none, {}, false},
+                                           RedrawCase{"Step", GridRedraw::step, {2, 7}, false},
+                                           RedrawCase{"DualWatch", GridRedraw::dual_watch, {0}, true},
+                                           RedrawCase{"Selcall", GridRedraw::dtmf_selcall, {1}, true},
+                                           // A bit the grid gives no meaning redraws nothing.
+                                           RedrawCase{"GroupOnly", static_cast<GridRedraw>(0x08), {}, false},
+                                           RedrawCase{"Scan", GridRedraw::channel_scan, {5}, false},
+                                           RedrawCase{"PowerSave", GridRedraw::power_save, {6}, false},
+                                           RedrawCase{"TimeOut", GridRedraw::tx_time_out, {12}, false},
+                                           RedrawCase{
+                                               "All", static_cast<GridRedraw>(0x7F), {0, 1, 2, 5, 6, 7, 12}, true}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- header panel
 

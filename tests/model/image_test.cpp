@@ -24,7 +24,7 @@ RadioData defaults_of(unsigned band) {
     ImageBuffer buffer{};
     load_band_defaults(band, buffer);
     std::string name;
-    EXPECT_EQ(decode_image(d, name, buffer, ImageForm::file), 0);
+    EXPECT_EQ(decode_image(d, name, buffer, ImageForm::file), DecodeVerdict::ok);
     return d;
 }
 
@@ -40,12 +40,12 @@ void fix_checksums(ImageBuffer& image) {
 }
 
 struct Decoded {
-    int status;
+    DecodeVerdict status;
     RadioData data;
     std::string name;
 };
 Decoded decoded(const ImageBuffer& image, ImageForm form, RadioData start = defaults_of(1)) {
-    Decoded out{0, start, "before"};
+    Decoded out{DecodeVerdict::ok, start, "before"};
     out.status = decode_image(out.data, out.name, image, form);
     return out;
 }
@@ -182,7 +182,7 @@ TEST(ImageChannel, NameCodesOutsideTheAlphabet) {
     image[entry(0) + 2] = image[entry(0) + 3] = image[entry(0) + 4] = 0xFF;
     fix_checksums(image);
     Decoded back = decoded(image, ImageForm::file);
-    ASSERT_EQ(back.status, 0);
+    ASSERT_EQ(back.status, DecodeVerdict::ok);
     EXPECT_EQ(back.data.channels[0].name, (std::array<char, 4>{'?', '?', '?', '?'}));
     const ImageBuffer again = encoded(back.data, ImageForm::file);
     const std::uint32_t v = std::uint32_t{again[entry(0) + 2]} << 16 | again[entry(0) + 3] << 8 | again[entry(0) + 4];
@@ -387,7 +387,7 @@ TEST(ImageLayout, EachFieldLandsInItsOwnBits) {
             EXPECT_EQ(changed, i == c.at ? c.bits : 0) << c.what << " byte " << i;
         }
         Decoded back = decoded(image, ImageForm::radio, base);
-        ASSERT_EQ(back.status, 0) << c.what;
+        ASSERT_EQ(back.status, DecodeVerdict::ok) << c.what;
         EXPECT_EQ(c.field(back.data), c.value) << c.what;
     }
 }
@@ -436,30 +436,35 @@ TEST(ImageDecode, RejectsAndChangesNothing) {
         std::size_t at;
         std::uint8_t value;
         bool fix;
+        DecodeVerdict verdict;
     };
     const Case cases[] = {
-        {"byte 0 4F", ImageForm::file, 0, 0x4F, true},  {"byte 0 60", ImageForm::radio, 0, 0x60, true},
-        {"radio checksum", ImageForm::radio, 468, static_cast<std::uint8_t>(good[468] + 1), false},
-        {"file checksum", ImageForm::file, 661, static_cast<std::uint8_t>(good[661] ^ 0x80), false},
-        {"alternate changed", ImageForm::file, 500, static_cast<std::uint8_t>(good[500] + 3), false},
+        {"byte 0 4F", ImageForm::file, 0, 0x4F, true, DecodeVerdict::fixed_nibble},
+        {"byte 0 60", ImageForm::radio, 0, 0x60, true, DecodeVerdict::fixed_nibble},
+        {"radio checksum", ImageForm::radio, 468, static_cast<std::uint8_t>(good[468] + 1), false,
+         DecodeVerdict::radio_checksum},
+        {"file checksum", ImageForm::file, 661, static_cast<std::uint8_t>(good[661] ^ 0x80), false,
+         DecodeVerdict::file_checksum},
+        {"alternate changed", ImageForm::file, 500, static_cast<std::uint8_t>(good[500] + 3), false,
+         DecodeVerdict::file_checksum},
     };
     for (const auto& c : cases) {
         ImageBuffer image = good;
         image[c.at] = c.value;
         if (c.fix) fix_checksums(image);
         const Decoded back = decoded(image, c.form, start);
-        EXPECT_EQ(back.status, 1) << c.what;
+        EXPECT_EQ(back.status, c.verdict) << c.what;
         EXPECT_EQ(back.data, start) << c.what;
         EXPECT_EQ(back.name, "before") << c.what;
     }
     // The second checksum is not part of the radio form.
     ImageBuffer image = good;
     image[500] = static_cast<std::uint8_t>(good[500] + 3);
-    EXPECT_EQ(decoded(image, ImageForm::radio).status, 0);
+    EXPECT_EQ(decoded(image, ImageForm::radio).status, DecodeVerdict::ok);
     image = good;
     image[0] = 0x5F;
     fix_checksums(image);
-    EXPECT_EQ(decoded(image, ImageForm::file).status, 0);
+    EXPECT_EQ(decoded(image, ImageForm::file).status, DecodeVerdict::ok);
 }
 
 TEST(ImageDecode, ChannelOneVisibleAndLockOutRepaired) {
@@ -470,7 +475,7 @@ TEST(ImageDecode, ChannelOneVisibleAndLockOutRepaired) {
     image[entry(3)] = 0x84;                   // channel 4 hidden, tone lock-out
     fix_checksums(image);
     const Decoded back = decoded(image, ImageForm::radio);
-    ASSERT_EQ(back.status, 0);
+    ASSERT_EQ(back.status, DecodeVerdict::ok);
     const auto& chs = back.data.channels;
     EXPECT_EQ(chs[0].hidden, 0);
     EXPECT_EQ(chs[1].hidden, 0);
@@ -508,7 +513,7 @@ TEST(ImageDecode, RadioFormLeavesWhatTheRadioDoesNotHold) {
     radio.common.dtmf_selcall = 1;
     for (auto& ch : radio.channels) ch.dtmf_code = {'4', '5', '6'};
     const Decoded back = decoded(encoded(radio, ImageForm::radio), ImageForm::radio, start);
-    ASSERT_EQ(back.status, 0);
+    ASSERT_EQ(back.status, DecodeVerdict::ok);
     EXPECT_EQ(back.data.hardware.default_split, -60);
     EXPECT_EQ(back.data.band_index, 0);
     for (const auto& ch : back.data.channels) {
@@ -560,7 +565,7 @@ TEST(ImageRoundTrip, FileFormSurvivesByteForByte) {
         const bool hardware = seed % 2;
         const ImageBuffer first = encoded(d, ImageForm::file, hardware, "plan42.ch");
         const Decoded back = decoded(first, ImageForm::file);
-        ASSERT_EQ(back.status, 0);
+        ASSERT_EQ(back.status, DecodeVerdict::ok);
         EXPECT_EQ(back.name, "plan42.ch");
         EXPECT_EQ(encoded(back.data, ImageForm::file, hardware, back.name), first) << "seed " << seed;
         EXPECT_EQ(back.data.hardware, d.hardware);
@@ -584,7 +589,7 @@ TEST(ImageRoundTrip, ChannelThirtyTwoKeepsOnlyWhatTheFileHolds) {
     RadioData start = defaults_of(1);
     start.channels[31].burst_index = 21;
     const Decoded back = decoded(first, ImageForm::file, start);
-    ASSERT_EQ(back.status, 0);
+    ASSERT_EQ(back.status, DecodeVerdict::ok);
     EXPECT_EQ(back.data.channels[31].tx_dcs_index, 0);
     EXPECT_EQ(back.data.channels[31].tone_a_index, 4);
     EXPECT_EQ(back.data.channels[31].tone_b_index, 4);
@@ -614,7 +619,7 @@ TEST(ImageContext, SnapshotAndUnsavedChanges) {
     AppContext ctx(platform);
     reset_channels(ctx.data);
     load_band_defaults(1, ctx.image_buffer);
-    ASSERT_EQ(decode_image(ctx, ImageForm::file), 0);
+    ASSERT_EQ(decode_image(ctx, ImageForm::file), DecodeVerdict::ok);
     ctx.settings.working_file_name = "abcdefgh.ijk";
     take_snapshot(ctx);
     EXPECT_FALSE(has_unsaved_changes(ctx));
@@ -642,7 +647,7 @@ TEST(ImageContext, SnapshotAndUnsavedChanges) {
     EXPECT_EQ(ctx.image_buffer[469], 0);
     ctx.image_buffer[0] = 0x40;
     const RadioData before = ctx.data;
-    EXPECT_EQ(decode_image(ctx, ImageForm::radio), 1);
+    EXPECT_EQ(decode_image(ctx, ImageForm::radio), DecodeVerdict::radio_checksum);
     EXPECT_EQ(ctx.data, before);
     EXPECT_EQ(ctx.settings.working_file_name, "abcdefgh.ijk");
 }

@@ -65,7 +65,7 @@ TEST(JsonModel, EverythingAnImageCanHoldReadsBack) {
     image[470] = 0x0F;
     image[468] = image_sum(image, 0, 467);
     image[661] = image_sum(image, 469, 660);
-    ASSERT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), 0);
+    ASSERT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), DecodeVerdict::ok);
     EXPECT_EQ(doc.data.channels[0].dtmf_code[2], '?');
     EXPECT_EQ(static_cast<unsigned char>(doc.working_file_name[0]), 0x82);
 
@@ -90,7 +90,7 @@ TEST(JsonModel, AnyAcceptedImageReadsBack) {
         image[661] = image_sum(image, 469, 660);
         RadioDocument doc = start_document();
         doc.hardware_mode = n % 2;
-        ASSERT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), 0);
+        ASSERT_EQ(decode_image(doc.data, doc.working_file_name, image, ImageForm::file), DecodeVerdict::ok);
         const RadioDocument back = read_back(doc);
         ASSERT_EQ(back.data, doc.data) << n;
         ASSERT_EQ(back.working_file_name, doc.working_file_name) << n;

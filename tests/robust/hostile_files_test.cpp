@@ -173,7 +173,7 @@ RadioData decoded(const std::vector<std::uint8_t>& bytes) {
     ImageBuffer image{};
     EXPECT_EQ(bytes.size(), image.size());
     std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
-    EXPECT_EQ(decode_image(data, name, image, ImageForm::file), 0);
+    EXPECT_EQ(decode_image(data, name, image, ImageForm::file), DecodeVerdict::ok);
     return data;
 }
 

@@ -51,7 +51,7 @@ public:
         ImageBuffer image{};
         EXPECT_EQ(bytes.size(), image.size()) << relative;
         std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
-        EXPECT_EQ(decode_image(d, name, image, ImageForm::file), 0) << relative;
+        EXPECT_EQ(decode_image(d, name, image, ImageForm::file), DecodeVerdict::ok) << relative;
         return d;
     }
 

@@ -45,7 +45,7 @@ protected:
     void record_moves(const std::vector<KeyCode>& keys, std::vector<std::string>& seen) {
         for (KeyCode k : keys) p.key(k).then([this, &seen] { seen.push_back(current()); });
     }
-    std::uint16_t run() { return edit_common_data(ctx); }
+    CommonChange run() { return edit_common_data(ctx).changes; }
 };
 
 // ---- layout
@@ -75,7 +75,7 @@ TEST_F(CommonEditor, OpensBoxWithLabelsAndValuesAtTheirSlots) {
          EXPECT_EQ(key_help(1), padded("[SPACE] Increment or Toggle", 38));
          EXPECT_EQ(key_help(2), padded("[BS] Decrement or Toggle", 38));
      }).key(key::esc);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
 }
 
 TEST_F(CommonEditor, LeavingPutsBackTheScreenUnderTheBox) {
@@ -91,7 +91,7 @@ TEST_F(CommonEditor, WorksWithoutMemoryForTheSavedRegion) {
     p.allocations_before_failure = 0;
     bool drawn = false;
     p.then([&] { drawn = shows(" EDIT COMMON DATA "); }).keys({key::space, key::f3, key::esc, key::esc});
-    EXPECT_EQ(run(), common_flags::scan_changed);
+    EXPECT_EQ(run(), CommonChange::scan_changed);
     EXPECT_TRUE(drawn);
     EXPECT_TRUE(shows(" A-tone  B-tone    Burst ")) << "nothing to put back; the caller redraws";
 }
@@ -268,11 +268,11 @@ TEST_F(CommonEditor, PowerSaveWrapsAtBothEnds) {
     for (KeyCode k : {key::space, key::space, key::backspace, key::backspace})
         p.key(k).then([&] { seen.push_back(value(24)); });
     p.key(key::esc);
-    const std::uint16_t flags = run();
+    const CommonChange flags = run();
     EXPECT_EQ(seen, (std::vector<std::string>{padded("Disabled", 12), padded("100ms/100ms", 12),
                                               padded("Disabled", 12), padded("1.5s/100ms", 12)}));
     EXPECT_EQ(ctx.data.common.power_save, 15);
-    EXPECT_EQ(flags, 0) << "stepped back to its opening value";
+    EXPECT_EQ(flags, CommonChange::none) << "stepped back to its opening value";
 }
 
 struct StepCase {
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommonEditor, FunctionKeysWithoutCommandsChangeNothing) {
     const RadioData before = ctx.data;
     p.keys({key::f5, key::f6, key::f9, key::esc});
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
     EXPECT_EQ(ctx.data, before);
 }
 
@@ -397,7 +397,7 @@ TEST_F(CommonEditor, SameButtonsQuestionKeepsTheEditorOpenUnlessYes) {
         cursor_after_no = current();
     });
     p.key(key::f8).key('Y');
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(open_after_no);
     EXPECT_EQ(cursor_after_no, "A Button");
@@ -409,7 +409,7 @@ TEST_F(CommonEditor, DifferentButtonsLeaveWithoutAQuestion) {
     ctx.data.common.a_button = 1;
     ctx.data.common.b_button = 2;
     p.key(key::f8);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
     EXPECT_TRUE(p.script_done());
 }
 
@@ -417,10 +417,10 @@ TEST_F(CommonEditor, GroupChangeIsConfirmedOnLeaving) {
     struct Case {
         KeyCode answer;
         std::uint8_t group;
-        std::uint16_t flags;
+        CommonChange flags;
     };
-    for (const Case& c : {Case{'n', 0, 0}, Case{key::esc, 0, 0}, Case{'y', 1, common_flags::group_changed},
-                          Case{'Y', 1, common_flags::group_changed}}) {
+    for (const Case& c : {Case{'n', 0, CommonChange::none}, Case{key::esc, 0, CommonChange::none},
+                          Case{'y', 1, CommonChange::group_changed}, Case{'Y', 1, CommonChange::group_changed}}) {
         ctx.data.common.two_tone_group = 0;
         bool asked = false;
         p.key(key::up).key(key::space).key(key::esc).then([&] { asked = shows("Change 2-Tone Decoder Group?"); });
@@ -433,14 +433,14 @@ TEST_F(CommonEditor, GroupChangeIsConfirmedOnLeaving) {
 
 TEST_F(CommonEditor, GroupChangedAndBackAsksNothing) {
     p.key(key::up).key(key::space).key(key::space).key(key::space).key(key::esc);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
     EXPECT_TRUE(p.script_done());
 }
 
 struct FlagCase {
     std::string name;
     std::vector<KeyCode> to_field;
-    std::uint16_t flag;
+    CommonChange flag;
 };
 void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
@@ -456,18 +456,18 @@ TEST_P(CommonFlags, ChangedOnceSetsTheFlagChangedTwiceNone) {
         p.key(key::space);
         if (times == 2) p.key(key::backspace);
         p.key(key::esc);
-        EXPECT_EQ(run(), times == 1 ? c.flag : 0) << times;
+        EXPECT_EQ(run(), times == 1 ? c.flag : CommonChange::none) << times;
         EXPECT_TRUE(p.script_done());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, CommonFlags,
-    ::testing::Values(FlagCase{"DualWatch", {key::down, key::down, key::down}, common_flags::dual_watch_changed},
-                      FlagCase{"SelCall", {key::up, key::up, key::up}, common_flags::selcall_changed},
-                      FlagCase{"ChannelScan", {}, common_flags::scan_changed},
-                      FlagCase{"PowerSave", {key::left}, common_flags::power_save_changed},
-                      FlagCase{"TxTimeOut", {key::right}, common_flags::time_out_changed}),
+    ::testing::Values(FlagCase{"DualWatch", {key::down, key::down, key::down}, CommonChange::dual_watch_changed},
+                      FlagCase{"SelCall", {key::up, key::up, key::up}, CommonChange::selcall_changed},
+                      FlagCase{"ChannelScan", {}, CommonChange::scan_changed},
+                      FlagCase{"PowerSave", {key::left}, CommonChange::power_save_changed},
+                      FlagCase{"TxTimeOut", {key::right}, CommonChange::time_out_changed}),
     [](const auto& info) { return info.param.name; });
 
 // ---- serial port
@@ -546,7 +546,7 @@ TEST_F(CommonEditor, PowerSaveIsRedrawnAfterTheHardwareEditor) {
     // F2, to Power Save Timer (Up from Prescaling), toggle, back with Esc.
     p.keys({key::f2, key::up, key::space, key::esc}).then([&] { after = value(24); });
     p.key(key::esc);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
     EXPECT_EQ(before, padded("900ms/300ms", 12));
     EXPECT_EQ(after, padded("300ms/100ms", 12));
 }
@@ -556,14 +556,13 @@ TEST_F(CommonEditor, StepChangeAcceptedInTheHardwareEditorSetsFlagOne) {
         KeyCode leave_hardware;
         KeyCode answer;
         bool leave_common;  // Esc still needed to close the common editor
-        std::uint16_t flags;
+        CommonChange flags;
         std::uint8_t step;
     };
-    for (const Case& c : {Case{key::esc, 'y', true, common_flags::step_changed, 1},
-                          Case{key::esc, 'n', true, 0, 0},
-                          Case{key::f2, 'Y', true, common_flags::step_changed, 1},
-                          Case{key::f8, 'y', false, common_flags::step_changed, 1},
-                          Case{key::f8, 'x', false, 0, 0}}) {
+    for (const Case& c :
+         {Case{key::esc, 'y', true, CommonChange::step_changed, 1}, Case{key::esc, 'n', true, CommonChange::none, 0},
+          Case{key::f2, 'Y', true, CommonChange::step_changed, 1},
+          Case{key::f8, 'y', false, CommonChange::step_changed, 1}, Case{key::f8, 'x', false, CommonChange::none, 0}}) {
         ctx.settings.hardware_mode = 1;
         ctx.data.hardware.channel_step = 0;
         bool asked = false;
@@ -580,7 +579,7 @@ TEST_F(CommonEditor, StepChangeAcceptedInTheHardwareEditorSetsFlagOne) {
 TEST_F(CommonEditor, HardwareEditorF8SkipsTheButtonQuestion) {
     ctx.data.common.a_button = ctx.data.common.b_button = 3;
     p.keys({key::f2, key::f8});
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), CommonChange::none);
     EXPECT_TRUE(p.script_done());
 }
 

@@ -56,12 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, EditorHelp,
     ::testing::Values(
         HelpCase{"common_data", [](AppContext& c) { edit_common_data(c); }, {}, {key::f8}, "edit_common"},
-        HelpCase{"hardware_environment", [](AppContext& c) { edit_hardware_environment(c); }, {}, {key::f8},
-                 "edit_enviro"},
-        HelpCase{"tone_a_cell", [](AppContext& c) { edit_tones(c); }, {}, {key::esc}, "chedit_tone"},
-        HelpCase{"burst_cell", [](AppContext& c) { edit_tones(c); }, {key::left}, {key::esc}, "chedit_burst"},
-        HelpCase{"typed_two_tone", [](AppContext& c) { edit_tones(c); }, {bios_key_for_char('1')},
-                 {key::esc, key::esc}, "chedit_tone"}),
+        HelpCase{
+            "hardware_environment", [](AppContext& c) { edit_hardware_environment(c); }, {}, {key::f8}, "edit_enviro"},
+        HelpCase{"tone_a_cell", [](AppContext& c) { edit_tones(c, {}); }, {}, {key::esc}, "chedit_tone"},
+        HelpCase{"burst_cell", [](AppContext& c) { edit_tones(c, {}); }, {key::left}, {key::esc}, "chedit_burst"},
+        HelpCase{"typed_two_tone",
+                 [](AppContext& c) { edit_tones(c, {}); },
+                 {bios_key_for_char('1')},
+                 {key::esc, key::esc},
+                 "chedit_tone"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -30,7 +30,7 @@ protected:
         while (!found.empty() && (found.back() == ' ' || found.back() == ':')) found.pop_back();
         return found;
     }
-    std::uint16_t run() { return edit_hardware_environment(ctx); }
+    HardwareResult run() { return edit_hardware_environment(ctx); }
     void hardware_option() { ctx.settings.hardware_mode = 1; }
 };
 
@@ -56,7 +56,7 @@ TEST_F(HardwareEditor, OpensWithTitleLabelsValuesAndBar) {
                    "  F1 Help F2 Common F3      F4      F5      F6      F7      F8 Ch Edit F9       ");
          EXPECT_EQ(key_help(1), padded("[SPACE] Increment or Toggle", 38));
      }).key(key::esc);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), HardwareResult::none);
 }
 
 TEST_F(HardwareEditor, WithoutTheOptionOnlyDefaultSplitIsReachable) {
@@ -71,7 +71,7 @@ TEST_F(HardwareEditor, WithoutTheOptionOnlyDefaultSplitIsReachable) {
         EXPECT_EQ(p.attr(65, 19), entry());
     });
     p.keys({key::esc, key::esc});
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), HardwareResult::none);
     EXPECT_EQ(seen, std::vector<std::string>(6, "Default Split"));
     EXPECT_EQ(field, "   .  ");
     EXPECT_EQ(ctx.data.hardware.default_split, 0);
@@ -239,15 +239,19 @@ TEST_F(HardwareEditor, StepChangeQuestionAndFlags) {
         std::string name;
         std::vector<KeyCode> keys;  // after reaching Channel Step
         bool asked;
-        std::uint16_t flags;
+        HardwareResult flags;
         std::uint8_t step;
     };
     const Case cases[] = {
-        {"TwiceAsksNothing", {key::space, key::backspace, key::esc}, false, 0, 0},
-        {"Declined", {key::space, key::esc, 'n'}, true, 0, 0},
-        {"Accepted", {key::space, key::f2, 'y'}, true, 1, 1},
-        {"AcceptedThenF8", {key::space, key::f8, 'Y'}, true, 3, 1},
-        {"DeclinedThenF8", {key::space, key::f8, key::enter}, true, 2, 0},
+        {"TwiceAsksNothing", {key::space, key::backspace, key::esc}, false, HardwareResult::none, 0},
+        {"Declined", {key::space, key::esc, 'n'}, true, HardwareResult::none, 0},
+        {"Accepted", {key::space, key::f2, 'y'}, true, HardwareResult::step_accepted, 1},
+        {"AcceptedThenF8",
+         {key::space, key::f8, 'Y'},
+         true,
+         HardwareResult::step_accepted | HardwareResult::back_to_channels,
+         1},
+        {"DeclinedThenF8", {key::space, key::f8, key::enter}, true, HardwareResult::back_to_channels, 0},
     };
     for (const Case& c : cases) {
         hardware_option();

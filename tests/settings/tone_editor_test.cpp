@@ -36,7 +36,13 @@ protected:
     }
     // The three cells of a visible row.
     std::vector<std::string> cells(int row) const { return {cell(row, 0), cell(row, 1), cell(row, 2)}; }
-    void run() { EXPECT_EQ(edit_tones(ctx), 0); }
+    // Opens the editor where the last run left its cursor (or where a test put it).
+    void run() {
+        last = edit_tones(ctx, list);
+        list = last.cursor;
+    }
+    ToneListCursor list;
+    ToneEditResult last;
     // Channel 1 with 2-tone decoding on, A tone index 4, B tone index 6.
     void two_tone_on(int n) {
         channel(n).hidden = 0;
@@ -86,8 +92,8 @@ TEST_F(ToneEditor, StartsWhereTheGridCursorIs) {
     };
     for (const Case& c : {Case{5, 3, " 1-06 ", " 2-05 ", 3}, Case{17, 14, " 2-02 ", "", 14},
                           Case{16, 15, " 2-01 ", " 2-16 ", 15}}) {
-        ctx.tone_list_offset = c.offset;
-        ctx.tone_list_row = c.row;
+        list.offset = c.offset;
+        list.row = c.row;
         std::string first, last;
         std::pair<int, int> cur;
         p.then([&] {
@@ -126,7 +132,7 @@ TEST_F(ToneEditor, SpaceOnTwoToneTogglesDecoding) {
     EXPECT_EQ(seen[0], (std::vector<std::string>{" 330.5", " 330.5", "off   "}));
     EXPECT_EQ(seen[1], (std::vector<std::string>{" off  ", " off  ", "off   "}));
     EXPECT_EQ(seen[2], seen[0]) << "the B cell toggles the same function";
-    EXPECT_FALSE(ctx.tone_grid_changed);
+    EXPECT_FALSE(last.channels_unhidden);
 }
 
 TEST_F(ToneEditor, SpaceMovesTheToneFunctionToTheColumnWorkedIn) {
@@ -171,8 +177,7 @@ TEST_F(ToneEditor, SpaceOnAHiddenChannelOnlyBringsItBack) {
                           // The column worked in still takes the function over.
                           Case{0, true, 1, {" 330.5", " 330.5", "off   "}, 0},
                           Case{2, false, 1, {" off  ", " off  ", " 600.0"}, 1}}) {
-        ctx.tone_grid_changed = false;
-        ctx.tone_list_row = 0;  // the last run left the cursor on channel 2
+        list.row = 0;  // the last run left the cursor on channel 2
         ChannelRecord& ch = channel(1);
         ch.hidden = 1;
         ch.tone_on = c.tone_on;
@@ -186,7 +191,7 @@ TEST_F(ToneEditor, SpaceOnAHiddenChannelOnlyBringsItBack) {
         EXPECT_EQ(ch.hidden, 0) << c.column;
         EXPECT_EQ(ch.tone_on, c.tone_on) << c.column;
         EXPECT_EQ(ch.tone_is_burst, c.tone_is_burst_after) << c.column;
-        EXPECT_TRUE(ctx.tone_grid_changed) << c.column;
+        EXPECT_TRUE(last.channels_unhidden) << c.column;
         EXPECT_EQ(seen, c.cells) << c.column;
     }
 }
@@ -202,7 +207,7 @@ TEST_F(ToneEditor, TransmitInhibitHidesTheBurstCell) {
     // The cell stays dashed, but the column worked in still takes the function over.
     EXPECT_EQ(channel(0).tone_on, 1);
     EXPECT_EQ(channel(0).tone_is_burst, 1);
-    EXPECT_FALSE(ctx.tone_grid_changed);
+    EXPECT_FALSE(last.channels_unhidden);
 }
 
 // ---- typed tones and the lists
@@ -415,11 +420,11 @@ TEST_F(ToneEditor, UpAndDownStopAtTheEnds) {
     p.key(key::up).then([&] { at_first = current(); }).key(key::esc);
     run();
     EXPECT_EQ(at_first, (std::pair<int, int>{0, 0}));
-    EXPECT_EQ(ctx.tone_list_offset, 0);
-    EXPECT_EQ(ctx.tone_list_row, 0);
+    EXPECT_EQ(list.offset, 0);
+    EXPECT_EQ(list.row, 0);
 
-    ctx.tone_list_offset = 16;
-    ctx.tone_list_row = 15;  // 2-16
+    list.offset = 16;
+    list.row = 15;  // 2-16
     std::string first;
     p.key(key::down).then([&] {
         at_last = current();
@@ -429,25 +434,25 @@ TEST_F(ToneEditor, UpAndDownStopAtTheEnds) {
     run();
     EXPECT_EQ(at_last, (std::pair<int, int>{15, 0}));
     EXPECT_EQ(first, " 2-01 ");
-    EXPECT_EQ(ctx.tone_list_offset, 16);
-    EXPECT_EQ(ctx.tone_list_row, 15);
+    EXPECT_EQ(list.offset, 16);
+    EXPECT_EQ(list.row, 15);
     EXPECT_EQ(attention_beeps(), 0);
 }
 
 TEST_F(ToneEditor, DownOnTheLastChannelBeepsWhenOpenedPastTheEnd) {
-    ctx.tone_list_offset = 17;
-    ctx.tone_list_row = 14;
+    list.offset = 17;
+    list.row = 14;
     std::pair<int, int> cur;
     p.key(key::down).then([&] { cur = current(); }).key(key::esc);
     run();
     EXPECT_EQ(attention_beeps(), 1);
     EXPECT_EQ(cur, (std::pair<int, int>{14, 0}));
-    EXPECT_EQ(ctx.tone_list_offset, 17);
-    EXPECT_EQ(ctx.tone_list_row, 14);
+    EXPECT_EQ(list.offset, 17);
+    EXPECT_EQ(list.row, 14);
 }
 
 TEST_F(ToneEditor, ScrollsAtTheEdgesOfTheList) {
-    ctx.tone_list_row = 15;
+    list.row = 15;
     two_tone_on(16);
     std::vector<std::string> after_down, after_up;
     p.key(key::right).key(key::down).then([&] {
@@ -463,13 +468,13 @@ TEST_F(ToneEditor, ScrollsAtTheEdgesOfTheList) {
     run();
     EXPECT_EQ(after_down, (std::vector<std::string>{" 1-02 ", " 1-16 ", " 2-01 ", " 368.5"}));
     EXPECT_EQ(after_up, (std::vector<std::string>{" 1-01 ", " 1-02 ", " 1-16 ", " off  "}));
-    EXPECT_EQ(ctx.tone_list_offset, 0);
-    EXPECT_EQ(ctx.tone_list_row, 0);
+    EXPECT_EQ(list.offset, 0);
+    EXPECT_EQ(list.row, 0);
 }
 
 TEST_F(ToneEditor, CursorHandedOverPastTheLastChannelStaysOnIt) {
-    ctx.tone_list_offset = 17;
-    ctx.tone_list_row = 15;
+    list.offset = 17;
+    list.row = 15;
     std::pair<int, int> cur;
     p.then([&] { cur = current(); }).key(key::space).key(key::esc);
     run();

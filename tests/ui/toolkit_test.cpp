@@ -25,7 +25,7 @@ protected:
 
 struct GeometryCase {
     std::string text;
-    std::uint8_t kind;
+    MessageKind kind;
     int frame_left, frame_top, frame_right, frame_bottom, prompt_column;
     std::string first_row, second_row;
 };
@@ -44,14 +44,14 @@ TEST_P(MessageBoxGeometry, FrameTextAndPromptStandWhereTheAlgorithmPutsThem) {
          corners[3] = ch(c.frame_right, c.frame_bottom);
          const char* prompts[] = {" Push a key ", " Push [Y], or other key to Continue ",
                                   " Push [Y], or other key to Cancel "};
-         const std::string prompt = prompts[c.kind];
+         const std::string prompt = prompts[static_cast<int>(c.kind)];
          seen_prompt = p.text(c.frame_bottom, c.prompt_column,
                               c.prompt_column + static_cast<int>(prompt.size()) - 1);
          EXPECT_EQ(seen_prompt, prompt);
          rows[0] = p.text(c.frame_top + 1, c.frame_left + 1, c.frame_right - 1);
          rows[1] = p.text(c.frame_top + 2, c.frame_left + 1, c.frame_right - 1);
      }).key(key::esc);
-    message_box(ctx, c.text, c.kind, 5);
+    message_box(ctx, c.text, c.kind, BoxStyle::highlight_double);
     EXPECT_EQ(corners[0], 0xC9);
     EXPECT_EQ(corners[1], 0xBB);
     EXPECT_EQ(corners[2], 0xC8);
@@ -64,44 +64,49 @@ TEST_P(MessageBoxGeometry, FrameTextAndPromptStandWhereTheAlgorithmPutsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, MessageBoxGeometry,
-    ::testing::Values(
-        GeometryCase{"Are you sure you want to quit the Editor?", 1, 18, 12, 63, 14, 26,
-                     "Are you sure you want to quit the Editor?   ", ""},
-        GeometryCase{"Sorry. file data appears corrupt. Please try again, or load another file.", 0,
-                     20, 11, 61, 14, 48, "Sorry. file data appears corrupt. Please",
-                     " try again, or load another file.       "},
-        GeometryCase{"NOTE!! Frequency band has been changed,          do you want to save current data?",
-                     1, 19, 11, 62, 14, 25, "NOTE!! Frequency band has been changed,   ",
-                     "       do you want to save current data?  "},
-        GeometryCase{"", 2, 21, 12, 60, 14, 25, std::string(38, ' '), ""},
-        GeometryCase{"x", 0, 32, 12, 49, 14, 36, "x" + std::string(15, ' '), ""}));
+    ::testing::Values(GeometryCase{"Are you sure you want to quit the Editor?", MessageKind::yes_to_continue, 18, 12,
+                                   63, 14, 26, "Are you sure you want to quit the Editor?   ", ""},
+                      GeometryCase{"Sorry. file data appears corrupt. Please try again, or load another file.",
+                                   MessageKind::press_a_key, 20, 11, 61, 14, 48,
+                                   "Sorry. file data appears corrupt. Please",
+                                   " try again, or load another file.       "},
+                      GeometryCase{"NOTE!! Frequency band has been changed,          do you want to save current data?",
+                                   MessageKind::yes_to_continue, 19, 11, 62, 14, 25,
+                                   "NOTE!! Frequency band has been changed,   ",
+                                   "       do you want to save current data?  "},
+                      GeometryCase{"", MessageKind::yes_to_cancel, 21, 12, 60, 14, 25, std::string(38, ' '), ""},
+                      GeometryCase{"x", MessageKind::press_a_key, 32, 12, 49, 14, 36, "x" + std::string(15, ' '), ""}));
 
 TEST_F(Toolkit, MessageBoxAnswersYesOnlyForYInTheQuestionKinds) {
+    constexpr MessageKind past_the_list = static_cast<MessageKind>(3);
     struct Case {
-        std::uint8_t kind;
+        MessageKind kind;
         std::uint16_t key;
-        int answer;
-    } cases[] = {{1, 0x1559, 1}, {2, 0x1579, 1}, {1, 0x314E, 0}, {2, key::enter, 0},
-                 {0, 0x1559, 0}, {3, 0x1579, 0}, {1, key::f1, 0}};
+        bool answer;
+    } cases[] = {{MessageKind::yes_to_continue, 0x1559, true},  {MessageKind::yes_to_cancel, 0x1579, true},
+                 {MessageKind::yes_to_continue, 0x314E, false}, {MessageKind::yes_to_cancel, key::enter, false},
+                 {MessageKind::press_a_key, 0x1559, false},     {past_the_list, 0x1579, false},
+                 {MessageKind::yes_to_continue, key::f1, false}};
     for (const Case& c : cases) {
         p.key(c.key);
-        EXPECT_EQ(message_box(ctx, "Overwrite?", c.kind, 5), c.answer) << "kind " << int(c.kind);
+        EXPECT_EQ(message_box(ctx, "Overwrite?", c.kind, BoxStyle::highlight_double), c.answer)
+            << "kind " << int(c.kind);
     }
 }
 
 TEST_F(Toolkit, MessageBoxIgnoresKeysTypedBeforeItOpened) {
     p.typeahead(0x1559);  // a Y already waiting
     p.key(0x314E);
-    EXPECT_EQ(message_box(ctx, "Overwrite?", 1, 5), 0);
+    EXPECT_FALSE(message_box(ctx, "Overwrite?", MessageKind::yes_to_continue, BoxStyle::highlight_double));
     EXPECT_TRUE(p.script_done());
 }
 
 TEST_F(Toolkit, AltHeldDelaysTheAnswerAndAltPressedClosesWithNo) {
     p.alt(true);
-    EXPECT_EQ(message_box(ctx, "Quit?", 1, 5), 0);
+    EXPECT_FALSE(message_box(ctx, "Quit?", MessageKind::yes_to_continue, BoxStyle::highlight_double));
     // Still held as the next box opens: it waits for the release, then for a key.
     p.alt(false).key(0x1559);
-    EXPECT_EQ(message_box(ctx, "Quit?", 1, 5), 1);
+    EXPECT_TRUE(message_box(ctx, "Quit?", MessageKind::yes_to_continue, BoxStyle::highlight_double));
     EXPECT_TRUE(p.script_done());
 }
 
@@ -116,7 +121,8 @@ TEST_F(Toolkit, MessageBoxPutsBackScreenWindowAttributeAndCursor) {
     set_cursor_shape(ctx, 2);
     const auto before = con.cells();
     p.key(key::enter);
-    message_box(ctx, "Sorry. file data appears corrupt. Please try again, or load another file.", 0, 1);
+    message_box(ctx, "Sorry. file data appears corrupt. Please try again, or load another file.",
+                MessageKind::press_a_key, BoxStyle::highlight);
     EXPECT_EQ(con.cells(), before);
     const ConsoleState s = con.state();
     EXPECT_EQ(s.win_left, 5);
@@ -130,7 +136,7 @@ TEST_F(Toolkit, MessageBoxPutsBackScreenWindowAttributeAndCursor) {
 TEST_F(Toolkit, MessageBoxStillAnswersWhenItsRegionCannotBeSaved) {
     p.allocations_before_failure = 0;
     p.key(0x1559);
-    EXPECT_EQ(message_box(ctx, "Quit?", 1, 5), 1);
+    EXPECT_TRUE(message_box(ctx, "Quit?", MessageKind::yes_to_continue, BoxStyle::highlight_double));
     // Nothing to put back: the box stays until the caller redraws.
     EXPECT_NE(p.find(" Push [Y], or other key to Continue ").first, 0);
 }
@@ -141,7 +147,7 @@ TEST_F(Toolkit, TextBeyondTenRowsScrollsTheFirstRowsAway) {
     text += "end";
     std::string top_row;
     p.then([&] { top_row = p.text(8, 8, 74); }).key(key::enter);
-    message_box(ctx, text, 0, 1);
+    message_box(ctx, text, MessageKind::press_a_key, BoxStyle::highlight);
     // 68 columns by 10 rows: rows of a.. and b.. scrolled off the top.
     EXPECT_EQ(top_row.substr(0, 3), "ccc");
 }
@@ -157,14 +163,14 @@ TEST_F(Toolkit, InterfaceProblemIsAPressAKeyBox) {
 // ---- boxes and frames
 
 TEST_F(Toolkit, DrawBoxNormalisesCornersAndClampsToTheScreen) {
-    draw_box(ctx, 10, 5, 20, 8, 0, false);
+    draw_box(ctx, 10, 5, 20, 8, BoxStyle::normal, false);
     const auto ordered = ctx.console().cells();
     ctx.console().textattr(0x07);
     ctx.console().clrscr();
-    draw_box(ctx, 20, 8, 10, 5, 0, false);
+    draw_box(ctx, 20, 8, 10, 5, BoxStyle::normal, false);
     EXPECT_EQ(ctx.console().cells(), ordered);
 
-    draw_box(ctx, 70, 20, 85, 30, 0, false);
+    draw_box(ctx, 70, 20, 85, 30, BoxStyle::normal, false);
     EXPECT_EQ(ch(80, 20), 0xBF);
     EXPECT_EQ(ch(80, 25), 0xD9);
     EXPECT_EQ(ch(70, 25), 0xC0);
@@ -174,18 +180,21 @@ TEST_F(Toolkit, BoxStylesChooseFrameAndAttribute) {
     struct Case {
         BoxStyle style;
         std::uint8_t corner, attr;
-    } cases[] = {{0, 0xDA, 0x1E}, {1, 0xDA, 0x4F}, {2, 0xDA, 0x70}, {3, 0xDA, 0x3F},
-                 {4, 0xDA, 0x3E}, {5, 0xC9, 0x4F}, {6, 0xC9, 0x1E}, {9, 0xC9, 0x1E}, {-1, 0xDA, 0x1E}};
+    } cases[] = {{BoxStyle::normal, 0xDA, 0x1E},         {BoxStyle::highlight, 0xDA, 0x4F},
+                 {BoxStyle::dialog, 0xDA, 0x70},         {BoxStyle::panel, 0xDA, 0x3F},
+                 {BoxStyle::entry, 0xDA, 0x3E},          {BoxStyle::highlight_double, 0xC9, 0x4F},
+                 {BoxStyle::normal_double, 0xC9, 0x1E},  {static_cast<BoxStyle>(9), 0xC9, 0x1E},
+                 {static_cast<BoxStyle>(-1), 0xDA, 0x1E}};
     for (const Case& c : cases) {
         draw_box(ctx, 3, 3, 12, 6, c.style, false);
-        EXPECT_EQ(ch(3, 3), c.corner) << c.style;
-        EXPECT_EQ(p.attr(8, 5), c.attr) << c.style;  // the cleared inside too
+        EXPECT_EQ(ch(3, 3), c.corner) << static_cast<int>(c.style);
+        EXPECT_EQ(p.attr(8, 5), c.attr) << static_cast<int>(c.style);  // the cleared inside too
         EXPECT_EQ(ctx.current_cursor_shape, 0);
     }
 }
 
 TEST_F(Toolkit, DividerUsesTheSingleTeesTwoRowsAboveTheBottom) {
-    draw_box(ctx, 21, 11, 60, 15, 1, true);
+    draw_box(ctx, 21, 11, 60, 15, BoxStyle::highlight, true);
     EXPECT_EQ(ch(21, 13), 0xC3);
     EXPECT_EQ(ch(40, 13), 0xC4);
     EXPECT_EQ(ch(60, 13), 0xB4);
@@ -265,10 +274,10 @@ TEST_F(Toolkit, NestedRegionsRestoreInReverseOrder) {
     const auto base = con.cells();
 
     RegionHandle outer = save_region(ctx, 5, 5, 50, 15);
-    draw_box(ctx, 5, 5, 50, 15, 2, false);
+    draw_box(ctx, 5, 5, 50, 15, BoxStyle::dialog, false);
     const auto with_outer = con.cells();
     RegionHandle inner = save_region(ctx, 10, 8, 30, 12);
-    draw_box(ctx, 10, 8, 30, 12, 5, false);
+    draw_box(ctx, 10, 8, 30, 12, BoxStyle::highlight_double, false);
     restore_region(ctx, std::move(inner));
     EXPECT_EQ(con.cells(), with_outer);
     restore_region(ctx, std::move(outer));
@@ -280,6 +289,39 @@ TEST_F(Toolkit, NestedRegionsRestoreInReverseOrder) {
     EXPECT_EQ(ctx.current_cursor_shape, 1);
     EXPECT_EQ(p.cursor_scan_lines_set().back(), 0x0607);
     restore_region(ctx, nullptr);  // none: nothing happens
+}
+
+TEST_F(Toolkit, ScopedRegionPutsTheScreenBackOnEveryWayOut) {
+    TextConsole& con = ctx.console();
+    con.clrscr();
+    con.cputs("base");
+    set_cursor_shape(ctx, 2);
+    const auto base = con.cells();
+    const auto pop_up = [&](bool early_return) {
+        ScopedRegion region(ctx, 5, 5, 50, 15);
+        draw_box(ctx, 5, 5, 50, 15, BoxStyle::dialog, false);
+        if (early_return) return;
+        draw_box(ctx, 10, 8, 30, 12, BoxStyle::highlight_double, false);
+    };
+    for (const bool early : {false, true}) {
+        pop_up(early);
+        EXPECT_EQ(con.cells(), base) << early;
+        EXPECT_EQ(ctx.current_cursor_shape, 2) << early;
+    }
+
+    // restore() puts it back at once, and only once.
+    std::array<ScreenCell, screen_columns * screen_rows> after{};
+    {
+        ScopedRegion region(ctx, 5, 5, 50, 15);
+        draw_box(ctx, 5, 5, 50, 15, BoxStyle::dialog, false);
+        region.restore();
+        EXPECT_EQ(con.cells(), base);
+        draw_box(ctx, 10, 8, 30, 12, BoxStyle::highlight_double, false);  // inside the region
+        after = con.cells();
+        region.restore();
+        EXPECT_EQ(con.cells(), after);
+    }
+    EXPECT_EQ(con.cells(), after) << "the end of the scope restores nothing a second time";
 }
 
 TEST_F(Toolkit, SaveRegionReturnsNoneWhenMemoryIsShort) {

@@ -13,6 +13,7 @@
 #include "model/channel_rules.h"
 #include "model/image.h"
 #include "model/tables.h"
+#include "model/text.h"
 
 namespace kt4::tool {
 
@@ -61,8 +62,6 @@ std::string in_quotes(std::string_view s) {
     }
     return out + "\"";
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 0, 1, 2 for L, V, U in either case; -1 for anything else.
 int band_from_letter_char(char c) {

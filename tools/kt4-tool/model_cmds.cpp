@@ -75,7 +75,7 @@ int cmd_decode(int argc, char** argv) {
         return exit_bad;
     }
     RadioDocument doc = start_up_document();
-    if (decode_image(doc.data, doc.working_file_name, image, form) != 0) {
+    if (decode_image(doc.data, doc.working_file_name, image, form) != DecodeVerdict::ok) {
         std::printf("{\"status\": 1}\n");
         error_line("decode", path + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
@@ -168,7 +168,7 @@ int cmd_hexdump(int argc, char** argv) {
         // What the program sends after loading the file: the records encoded afresh, byte 8
         // as the file has it.
         RadioDocument doc = start_up_document();
-        if (decode_image(doc.data, doc.working_file_name, image, form) != 0) {
+        if (decode_image(doc.data, doc.working_file_name, image, form) != DecodeVerdict::ok) {
             error_line("hexdump", path + ": rejected: " + verdict_problems(image, form) + " (--raw shows it)");
             return exit_bad;
         }

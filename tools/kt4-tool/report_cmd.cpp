@@ -52,7 +52,7 @@ int cmd_report(int argc, char** argv) {
     ImageBuffer defaults{};
     load_band_defaults(1, defaults);
     decode_image(data, name, defaults, ImageForm::file);
-    if (decode_image(data, name, image, form) != 0) {
+    if (decode_image(data, name, image, form) != DecodeVerdict::ok) {
         error_line("report", path + ": rejected: a checksum or the fixed nibble of byte 0 is wrong");
         return exit_bad;
     }

@@ -182,7 +182,7 @@ bool load_document(const std::string& path, RadioDocument& doc, std::string& err
     ImageBuffer image;
     if (!read_image(path, ImageForm::file, image, error)) return false;
     RadioDocument loaded = start_up_document();
-    if (decode_image(loaded.data, loaded.working_file_name, image, ImageForm::file) != 0) {
+    if (decode_image(loaded.data, loaded.working_file_name, image, ImageForm::file) != DecodeVerdict::ok) {
         error = path + ": rejected: " + verdict_problems(image, ImageForm::file);
         return false;
     }

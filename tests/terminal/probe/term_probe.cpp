@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     con.textattr(normal);
     con.clrscr();
     kt4::put_text_at(ctx, 1, 1, "kt4 terminal probe", normal);
-    kt4::draw_box(ctx, 2, 3, 40, 7, 0, false);
+    kt4::draw_box(ctx, 2, 3, 40, 7, kt4::BoxStyle::normal, false);
     kt4::put_text_at(ctx, 4, 5, "Ch 1-01 \xF9 150.00000", normal);
-    kt4::draw_box(ctx, 42, 3, 78, 7, 5, false);
+    kt4::draw_box(ctx, 42, 3, 78, 7, kt4::BoxStyle::highlight_double, false);
     for (int b = 0; b < 256; ++b)
         con.puttext(1 + b % 64, glyph_row + b / 64, 1 + b % 64, glyph_row + b / 64,
                     std::array<kt4::ScreenCell, 1>{kt4::make_cell(static_cast<std::uint8_t>(b), normal)}.data());
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     constexpr std::uint8_t samples[] = {0x07, 0x0F, 0x70, 0xF0, 0x1E, 0x4F};
     for (int i = 0; i < 6; ++i) kt4::put_text_at(ctx, 1 + i, sample_row, "S", samples[i]);
 
-    const int answer = kt4::message_box(ctx, "Probe ready", 1, 5);
+    const int answer =
+        kt4::message_box(ctx, "Probe ready", kt4::MessageKind::yes_to_continue, kt4::BoxStyle::highlight_double);
     std::snprintf(line, sizeof line, "answer %d", answer);
     record(out, line);
 
