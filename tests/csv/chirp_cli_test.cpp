@@ -49,10 +49,10 @@ TEST_F(ChirpCli, ImportKnowsTheFormatByItsHeadingAndTheBandByChannelOne) {
     CommandResult r = run("csv-import " + fixture_arg("repeaters.csv") + " -o " + q("rep.ch"));
     EXPECT_EQ(r.status, 0);
     const std::string file = "kt4-tool csv-import: warning: " + fixture("repeaters.csv").string();
-    EXPECT_EQ(r.err, file + ": row 2 (location 1, column \"Name\"): \"Simplex\" cut to 4 characters, \"SIMP\"\n" + file +
-                         ": row 3 (location 2, column \"Name\"): \"W1ABC\" cut to 4 characters, \"W1AB\"\n" + file +
-                         ": row 4 (location 3, column \"Name\"): \"k2xyz rpt\" cut to 4 characters, \"K2XY\"\n" + file +
-                         ": row 5 (location 4, column \"Name\"): \"Metro\" cut to 4 characters, \"METR\"\n");
+    EXPECT_EQ(r.err, file + ": row 2 (location 1, column \"Name\"): \"Simplex\" cut to 4 characters, \"SIMP\"\n" +
+                         file + ": row 3 (location 2, column \"Name\"): \"W1ABC\" cut to 4 characters, \"W1AB\"\n" +
+                         file + ": row 4 (location 3, column \"Name\"): \"k2xyz rpt\" cut to 4 characters, \"K2XY\"\n" +
+                         file + ": row 5 (location 4, column \"Name\"): \"Metro\" cut to 4 characters, \"METR\"\n");
     EXPECT_EQ(read_doc("rep.ch").data.band_index, 1);
     r = run("csv-export --format chirp " + q("rep.ch"));
     EXPECT_EQ(r.status, 0);
@@ -89,8 +89,9 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
     CommandResult r = run("csv-import --first-location 1 " + modes + " -o " + q("c.ch"));
     EXPECT_EQ(r.status, 1);
     const std::string file = "kt4-tool csv-import: " + fixture("modes.csv").string();
-    EXPECT_EQ(r.err, file + ": row 2 (location 0, column \"Location\"): below the first location, 1, which is channel "
-                            "1-01\n");
+    EXPECT_EQ(r.err, file +
+                         ": row 2 (location 0, column \"Location\"): below the first location, 1, which is channel "
+                         "1-01\n");
     r = run("csv-import --first-location 7 " + fixture_arg("repeaters.csv") + " -o " + q("c.ch"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(fixture("repeaters.csv").string() +
@@ -113,8 +114,9 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
     write_file("dw.ch", no_dual_watch);
     r = run("csv-import " + modes + " -b " + q("dw.ch") + " -o " + q("c.ch"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, file + ": row 3 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, "
-                            "and the data this plan is applied to has it Disabled\n");
+    EXPECT_EQ(r.err, file +
+                         ": row 3 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, "
+                         "and the data this plan is applied to has it Disabled\n");
 
     // Each format read as the other is refused, and the options of one are not the other's.
     ASSERT_EQ(run("defaults V " + q("v.ch")).status, 0);
@@ -126,8 +128,9 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
     };
     const Case cases[] = {
         {"csv-import --format kt4 " + modes + " --band V -o " + q("c.ch"), 1,
-         "kt4-tool csv-import: " + fixture("modes.csv").string() + ": row 1 (column \"Location\"): not a column of a "
-                                                                   "channel plan\n"},
+         "kt4-tool csv-import: " + fixture("modes.csv").string() +
+             ": row 1 (column \"Location\"): not a column of a "
+             "channel plan\n"},
         {"csv-import --format chirp " + q("own.csv") + " --band V -o " + q("c.ch"), 1,
          "kt4-tool csv-import: " + at("own.csv").string() + ": row 1: the heading row has no \"Location\" column\n"},
         {"csv-import --first-location 3 " + q("own.csv") + " --band V -o " + q("c.ch"), 2,
@@ -180,7 +183,8 @@ TEST_F(ChirpCli, EveryRefusalOnItsOwnLineAndNothingWritten) {
         "is 146.520000)",
         "row 10 (location 6, column \"Duplex\"): \"minus\": expected empty, +, -, split or off",
         "row 11 (location 7, column \"Offset\"): empty, but Duplex + uses it",
-        "row 12 (location 8, column \"Offset\"): the transmit frequency, 173.800000 + 0.600000 = 174.400000, is outside "
+        "row 12 (location 8, column \"Offset\"): the transmit frequency, 173.800000 + 0.600000 = 174.400000, is "
+        "outside "
         "band V (Frequency range: 134.0 MHz - 174.0 MHz)",
         "row 13 (location 9, column \"Offset\"): \"151.001000\" is not on the channel step 5.0,6.25kHz (the nearest is "
         "151.000000)",
@@ -205,13 +209,15 @@ TEST_F(ChirpCli, EveryRefusalOnItsOwnLineAndNothingWritten) {
         "Low and its highest, 5.0W, High",
         "row 30 (location 26, column \"Name\"): \"A.B\": \".\" is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
         "blank)",
-        "row 31 (location 27, column \"Name\"): \"\xC3\x84" "bc\": a character outside ASCII is not a name character "
+        "row 31 (location 27, column \"Name\"): \"\xC3\x84"
+        "bc\": a character outside ASCII is not a name character "
         "(0-9, A-Z, <=>*+-\\/_ and the blank)",
         "row 32: 20 fields, but the heading row has 21",
         "row 33 (location 29, column \"RxDtcsCode\"): empty, but tone mode Cross ->DTCS uses it",
     };
     std::string lines;
-    for (const std::string& e : expected) lines += "kt4-tool csv-import: " + fixture("refusals.csv").string() + ": " + e + "\n";
+    for (const std::string& e : expected)
+        lines += "kt4-tool csv-import: " + fixture("refusals.csv").string() + ": " + e + "\n";
     EXPECT_EQ(r.err, lines);
     EXPECT_EQ(read_file(at("out.ch")), before);
     EXPECT_EQ(listing(), std::vector<std::string>{"out.ch"});
@@ -221,19 +227,22 @@ TEST_F(ChirpCli, ExportWritesWhereAskedAndWarnsOfWhatImportWouldRefuse) {
     RadioDocument doc = band_doc(1);
     auto& ch = doc.data.channels;
     use(ch[1], 146.52, 146.52), ch[1].rx_decode_on = ch[1].tx_encode_on = 1, ch[1].rx_dcs = 1;  // DCS in, CTCSS out
-    use(ch[2], 146.52, 446.0);                                                                 // another band
+    use(ch[2], 146.52, 446.0);                                                                  // another band
     set_name(ch[3], "A?B "), use(ch[3], 146.52, 146.52);
     write_file("odd.ch", doc);
     CommandResult r = run("csv-export --format chirp " + q("odd.ch") + " --crlf -o " + q("odd.csv"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     const std::string file = "kt4-tool csv-export: warning: " + at("odd.csv").string();
-    EXPECT_EQ(r.err, file + ": row 3 (location 2, column \"CrossMode\"): \"Tone->DTCS\": a channel has one tone type, "
-                            "CTCSS or DCS, while both sides are on; csv-import will refuse it\n" +
-                         file + ": row 4 (location 3, column \"Offset\"): \"446.000000\" is outside band V (Frequency "
-                                "range: 134.0 MHz - 174.0 MHz); csv-import will refuse it\n" +
-                         file + ": row 5 (location 4, column \"Name\"): \"A?B \": \"?\" is not a name character (0-9, "
-                                "A-Z, <=>*+-\\/_ and the blank); csv-import will refuse it\n");
+    EXPECT_EQ(r.err, file +
+                         ": row 3 (location 2, column \"CrossMode\"): \"Tone->DTCS\": a channel has one tone type, "
+                         "CTCSS or DCS, while both sides are on; csv-import will refuse it\n" +
+                         file +
+                         ": row 4 (location 3, column \"Offset\"): \"446.000000\" is outside band V (Frequency "
+                         "range: 134.0 MHz - 174.0 MHz); csv-import will refuse it\n" +
+                         file +
+                         ": row 5 (location 4, column \"Name\"): \"A?B \": \"?\" is not a name character (0-9, "
+                         "A-Z, <=>*+-\\/_ and the blank); csv-import will refuse it\n");
     const std::string text = read_file(at("odd.csv"));
     EXPECT_NE(text.find("\r\n2,CH02,146.520000,,0.000000,Cross,67.0,88.5,023,NN,023,Tone->DTCS,FM,5.00,,High,,,,,\r\n"
                         "3,CH03,146.520000,split,446.000000,"),
@@ -272,8 +281,7 @@ TEST_P(ChirpCliRoundTrip, ImportOfTheExportOntoTheSameFileGivesItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ChirpCliRoundTrip,
                          ::testing::Values(Varied{"dtmf", dtmf_plan}, Varied{"dcs", dcs_plan},
-                                           Varied{"burst", burst_plan},
-                                           Varied{"negative_split", negative_split_plan}),
+                                           Varied{"burst", burst_plan}, Varied{"negative_split", negative_split_plan}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

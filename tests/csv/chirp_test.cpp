@@ -51,8 +51,8 @@ RadioDocument imported(const RadioDocument& base, const std::string& text, std::
 // A memory row with the usual fillers, the named cells changed.
 struct Row {
     std::string location = "1", name = "NAME", frequency = "146.520000", duplex = "", offset = "0.000000", tone = "",
-                r_tone = "88.5", c_tone = "88.5", code = "023", polarity = "NN", rx_code = "023",
-                cross = "Tone->Tone", mode = "FM", step = "5.00", skip = "", power = "High";
+                r_tone = "88.5", c_tone = "88.5", code = "023", polarity = "NN", rx_code = "023", cross = "Tone->Tone",
+                mode = "FM", step = "5.00", skip = "", power = "High";
     std::string text() const {
         return location + "," + name + "," + frequency + "," + duplex + "," + offset + "," + tone + "," + r_tone + "," +
                c_tone + "," + code + "," + polarity + "," + rx_code + "," + cross + "," + mode + "," + step + "," +
@@ -204,8 +204,12 @@ RadioDocument busy_base() {
 TEST(ChirpImport, ARowSetsOnlyWhatItUses) {
     const RadioDocument base = busy_base();
     const RadioDocument doc = imported(base, fixture("modes.csv"));
-    auto kept = [&](int channel) -> const ChannelRecord& { return base.data.channels[static_cast<std::size_t>(channel - 1)]; };
-    auto got = [&](int channel) -> const ChannelRecord& { return doc.data.channels[static_cast<std::size_t>(channel - 1)]; };
+    auto kept = [&](int channel) -> const ChannelRecord& {
+        return base.data.channels[static_cast<std::size_t>(channel - 1)];
+    };
+    auto got = [&](int channel) -> const ChannelRecord& {
+        return doc.data.channels[static_cast<std::size_t>(channel - 1)];
+    };
     for (int c = 1; c <= channel_count; ++c) {
         SCOPED_TRACE(c);
         const ChannelRecord &k = kept(c), &g = got(c);
@@ -273,8 +277,10 @@ TEST(ChirpImport, Names) {
         {"", "    ", ""},
         {"<=>*", "<=>*", ""},
         {"+-\\/", "+-\\/", ""},
-        {"repeater", "REPE", "plan.csv: row 2 (location 1, column \"Name\"): \"repeater\" cut to 4 characters, \"REPE\"\n"},
-        {"AB   CD", "AB  ", "plan.csv: row 2 (location 1, column \"Name\"): \"AB   CD\" cut to 4 characters, \"AB  \"\n"},
+        {"repeater", "REPE",
+         "plan.csv: row 2 (location 1, column \"Name\"): \"repeater\" cut to 4 characters, \"REPE\"\n"},
+        {"AB   CD", "AB  ",
+         "plan.csv: row 2 (location 1, column \"Name\"): \"AB   CD\" cut to 4 characters, \"AB  \"\n"},
         // What is cut away is not looked at.
         {"ABCD?", "ABCD", "plan.csv: row 2 (location 1, column \"Name\"): \"ABCD?\" cut to 4 characters, \"ABCD\"\n"},
     };
@@ -334,10 +340,17 @@ TEST(ChirpImport, LocationsMapToChannels) {
         {{0, 1, 31}, std::nullopt, {1, 2, 32}},
         {{105, 100, 131}, std::nullopt, {6, 1, 32}},
         {{5, 7}, 5, {1, 3}},
-        {{3, 4}, 0, {4, 5}, "plan.csv: no memory at location 0, which would be channel 1-01; that channel is always in use\n"},
-        {{1, 2}, 2, {0, 1},
+        {{3, 4},
+         0,
+         {4, 5},
+         "plan.csv: no memory at location 0, which would be channel 1-01; that channel is always in use\n"},
+        {{1, 2},
+         2,
+         {0, 1},
          "plan.csv: row 2 (location 1, column \"Location\"): below the first location, 2, which is channel 1-01\n"},
-        {{0, 32}, std::nullopt, {1, 0},
+        {{0, 32},
+         std::nullopt,
+         {1, 0},
          "plan.csv: row 3 (location 32, column \"Location\"): would be channel 33 (location 0 is channel 1-01); the "
          "radio has 32, up to 2-16\n"},
         {{4, 4}, std::nullopt, {1, 0}, "plan.csv: row 3 (location 4, column \"Location\"): also on row 2\n"},
@@ -345,7 +358,8 @@ TEST(ChirpImport, LocationsMapToChannels) {
     for (const Case& c : cases) {
         std::string text = heading;
         for (std::size_t k = 0; k < c.locations.size(); ++k)
-            text += Row{.location = std::to_string(c.locations[k]), .frequency = "14" + std::to_string(k) + ".000000"}.text();
+            text += Row{.location = std::to_string(c.locations[k]), .frequency = "14" + std::to_string(k) + ".000000"}
+                        .text();
         SCOPED_TRACE(text);
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, text, c.first);
@@ -357,7 +371,8 @@ TEST(ChirpImport, LocationsMapToChannels) {
             EXPECT_EQ(ch.rx_freq_hz, mhz(140.0 + static_cast<double>(k))) << k;
             used[static_cast<std::size_t>(c.channels[k] - 1)] = true;
         }
-        for (int i = 0; i < channel_count; ++i) EXPECT_EQ(doc.data.channels[static_cast<std::size_t>(i)].hidden, !used[static_cast<std::size_t>(i)]) << i;
+        for (int i = 0; i < channel_count; ++i)
+            EXPECT_EQ(doc.data.channels[static_cast<std::size_t>(i)].hidden, !used[static_cast<std::size_t>(i)]) << i;
     }
 }
 
@@ -372,29 +387,47 @@ TEST(ChirpImport, FrequenciesOnTheGridOfTheBaseStep) {
         {1, 0, {.frequency = "146.52"}, ""},
         {1, 0, {.frequency = "146.5200000"}, ""},
         {1, 0, {.frequency = "134.000000", .duplex = "+", .offset = "40.000000"}, ""},
-        {1, 1, {.frequency = "146.506250"}, "Frequency\"): \"146.506250\" is not on the channel step 10.0,12.5kHz (the nearest is 146.510000)"},
+        {1,
+         1,
+         {.frequency = "146.506250"},
+         "Frequency\"): \"146.506250\" is not on the channel step 10.0,12.5kHz (the nearest is 146.510000)"},
         {1, 1, {.frequency = "146.512500", .duplex = "split", .offset = "151.987500"}, ""},
-        {1, 0, {.frequency = "146.5200001"}, "Frequency\"): \"146.5200001\" is not on the channel step 5.0,6.25kHz (the nearest is 146.520000)"},
-        {1, 0, {.frequency = "174.000000", .duplex = "+", .offset = "0.005000"},
+        {1,
+         0,
+         {.frequency = "146.5200001"},
+         "Frequency\"): \"146.5200001\" is not on the channel step 5.0,6.25kHz (the nearest is 146.520000)"},
+        {1,
+         0,
+         {.frequency = "174.000000", .duplex = "+", .offset = "0.005000"},
          "Offset\"): the transmit frequency, 174.000000 + 0.005000 = 174.005000, is outside band V (Frequency range: "
          "134.0 MHz - 174.0 MHz)"},
-        {1, 0, {.frequency = "134.000000", .duplex = "-", .offset = "200.000000"},
+        {1,
+         0,
+         {.frequency = "134.000000", .duplex = "-", .offset = "200.000000"},
          "Offset\"): the transmit frequency, 134.000000 - 200.000000 = -66.000000, is outside band V (Frequency range: "
          "134.0 MHz - 174.0 MHz)"},
-        {1, 0, {.frequency = "146.520000", .duplex = "-", .offset = "0.601000"},
+        {1,
+         0,
+         {.frequency = "146.520000", .duplex = "-", .offset = "0.601000"},
          "Offset\"): the transmit frequency, 146.520000 - 0.601000 = 145.919000, is not on the channel step "
          "5.0,6.25kHz (the nearest is 145.918750)"},
-        {0, 0, {.frequency = "29.700000", .duplex = "split", .offset = "9999.999999"},
+        {0,
+         0,
+         {.frequency = "29.700000", .duplex = "split", .offset = "9999.999999"},
          "Offset\"): \"9999.999999\" is outside band L (Frequency range: 29.7 MHz - 50.0 MHz)"},
         {0, 0, {.frequency = "10000.000000"}, "Frequency\"): \"10000.000000\": expected MHz, such as 146.520000"},
-        {2, 1, {.frequency = "399.990000"}, "Frequency\"): \"399.990000\" is outside band U (Frequency range: 400.0 MHz - 512.0 MHz)"},
+        {2,
+         1,
+         {.frequency = "399.990000"},
+         "Frequency\"): \"399.990000\" is outside band U (Frequency range: 400.0 MHz - 512.0 MHz)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row.text());
         RadioDocument doc = band_doc(c.band);
         doc.data.hardware.channel_step = static_cast<std::uint8_t>(c.step);
         const ChirpResult r = import(doc, heading + c.row.text());
-        EXPECT_EQ(lines(r.problems), c.problem.empty() ? "" : "plan.csv: row 2 (location 1, column \"" + c.problem + "\n");
+        EXPECT_EQ(lines(r.problems),
+                  c.problem.empty() ? "" : "plan.csv: row 2 (location 1, column \"" + c.problem + "\n");
     }
 }
 
@@ -406,32 +439,59 @@ TEST(ChirpImport, TonesAndCodes) {
     };
     const Case cases[] = {
         {{.tone = "Tone", .r_tone = "67"}, "off", "67.0"},
-        {{.tone = "tsql", .r_tone = "x", .c_tone = "250.30"}, "250.3", "250.3",
+        {{.tone = "tsql", .r_tone = "x", .c_tone = "250.30"},
+         "250.3",
+         "250.3",
          "rToneFreq\"): \"x\": expected a tone in Hz, such as 88.5"},
         {{.tone = "TSQL", .r_tone = "159.8", .c_tone = "100.0"}, "100.0", "100.0"},  // unused: any tone
         {{.tone = "DTCS", .code = "23", .rx_code = "017"}, "D023", "D023"},
         {{.tone = "Cross", .r_tone = "71.9", .c_tone = "74.4", .cross = "tone->tone"}, "74.4", "71.9"},
-        {{.tone = "Tone", .r_tone = "88.55"}, "", "", "rToneFreq\"): \"88.55\": not a CTCSS tone of the radio (the nearest is 88.5)"},
-        {{.tone = "Tone", .r_tone = "69.4"}, "", "", "rToneFreq\"): \"69.4\": not a CTCSS tone of the radio (the nearest is 69.3)"},
+        {{.tone = "Tone", .r_tone = "88.55"},
+         "",
+         "",
+         "rToneFreq\"): \"88.55\": not a CTCSS tone of the radio (the nearest is 88.5)"},
+        {{.tone = "Tone", .r_tone = "69.4"},
+         "",
+         "",
+         "rToneFreq\"): \"69.4\": not a CTCSS tone of the radio (the nearest is 69.3)"},
         {{.tone = "Tone", .r_tone = ""}, "", "", "rToneFreq\"): empty, but tone mode Tone uses it"},
-        {{.tone = "DTCS", .code = "755"}, "", "", "DtcsCode\"): \"755\": not a DCS code of the radio (the nearest is 754)"},
-        {{.tone = "DTCS", .code = "029"}, "", "", "DtcsCode\"): \"029\": not a DCS code of the radio (the nearest is 031)"},
-        {{.tone = "DTCS", .polarity = "RN"}, "", "", "DtcsPolarity\"): \"RN\": the radio has no inverted DCS; expected NN"},
-        {{.tone = "DTCS", .polarity = "NR"}, "", "", "DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN"},
+        {{.tone = "DTCS", .code = "755"},
+         "",
+         "",
+         "DtcsCode\"): \"755\": not a DCS code of the radio (the nearest is 754)"},
+        {{.tone = "DTCS", .code = "029"},
+         "",
+         "",
+         "DtcsCode\"): \"029\": not a DCS code of the radio (the nearest is 031)"},
+        {{.tone = "DTCS", .polarity = "RN"},
+         "",
+         "",
+         "DtcsPolarity\"): \"RN\": the radio has no inverted DCS; expected NN"},
+        {{.tone = "DTCS", .polarity = "NR"},
+         "",
+         "",
+         "DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN"},
         {{.tone = "Cross", .polarity = "RN", .cross = "->DTCS"}, "D023", "off"},  // the receive side is N
-        {{.tone = "Cross", .polarity = "NR", .cross = "->DTCS"}, "", "",
+        {{.tone = "Cross", .polarity = "NR", .cross = "->DTCS"},
+         "",
+         "",
          "DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN"},
         {{.tone = "", .polarity = "RR"}, "off", "off"},
-        {{.tone = "Cross", .cross = "DTCS->Tone"}, "", "",
+        {{.tone = "Cross", .cross = "DTCS->Tone"},
+         "",
+         "",
          "CrossMode\"): \"DTCS->Tone\": a channel has one tone type, CTCSS or DCS, while both sides are on"},
-        {{.tone = "Cross", .code = "0x1", .cross = "DTCS->DTCS"}, "", "",
+        {{.tone = "Cross", .code = "0x1", .cross = "DTCS->DTCS"},
+         "",
+         "",
          "DtcsCode\"): \"0x1\": expected a DCS code of three digits, such as 023"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row.text());
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, heading + c.row.text());
-        EXPECT_EQ(lines(r.problems), c.problem.empty() ? "" : "plan.csv: row 2 (location 1, column \"" + c.problem + "\n");
+        EXPECT_EQ(lines(r.problems),
+                  c.problem.empty() ? "" : "plan.csv: row 2 (location 1, column \"" + c.problem + "\n");
         if (!c.problem.empty()) continue;
         const ChannelRecord& ch = doc.data.channels[0];
         EXPECT_EQ(side(ch.rx_decode_on, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index), c.decoder);
@@ -447,7 +507,8 @@ TEST(ChirpImport, ColumnsTheRowNeedsButTheFileLacks) {
         {"Location,Name\n1,A\n", "plan.csv: row 1: the heading row has no \"Frequency\" column\n"},
         {"Frequency,Location,Location\n146.52,1,2\n", "plan.csv: row 1 (column \"Location\"): given twice\n"},
         {"Location,Frequency,Tone,rToneFreq\n1,146.52,TSQL,88.5\n",
-         "plan.csv: row 2 (location 1, column \"cToneFreq\"): the file has no such column, and tone mode TSQL uses it\n"},
+         "plan.csv: row 2 (location 1, column \"cToneFreq\"): the file has no such column, and tone mode TSQL uses "
+         "it\n"},
         {"Location,Frequency,Tone\n1,146.52,Cross\n",
          "plan.csv: row 2 (location 1, column \"CrossMode\"): the file has no such column, but tone mode Cross takes "
          "its sides from it\n"},
@@ -456,9 +517,11 @@ TEST(ChirpImport, ColumnsTheRowNeedsButTheFileLacks) {
          "DTCS->DTCS uses it\n"},
         {"Location,Frequency,Duplex\n1,146.52,+\n",
          "plan.csv: row 2 (location 1, column \"Offset\"): the file has no such column, but Duplex + uses it\n"},
-        {"Location,Frequency\n", "plan.csv: no memories after the heading row; channel 1-01 is always in use, so it needs one\n"},
+        {"Location,Frequency\n",
+         "plan.csv: no memories after the heading row; channel 1-01 is always in use, so it needs one\n"},
         {"Location,Frequency\n1,146.52,\n", "plan.csv: row 2: 3 fields, but the heading row has 2\n"},
-        {"Location,Frequency,Mode\n1,146.52,DV\n", "plan.csv: row 2 (location 1, column \"Mode\"): \"DV\": the radio has FM only; expected FM or NFM\n"},
+        {"Location,Frequency,Mode\n1,146.52,DV\n",
+         "plan.csv: row 2 (location 1, column \"Mode\"): \"DV\": the radio has FM only; expected FM or NFM\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -467,8 +530,9 @@ TEST(ChirpImport, ColumnsTheRowNeedsButTheFileLacks) {
     }
     // TStep, Comment and the D-STAR columns are not looked at.
     RadioDocument doc = band_doc(1);
-    EXPECT_EQ(lines(import(doc, "Location,Frequency,TStep,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n"
-                                "1,146.52,what,\"any\ntext\",CQCQCQ,x,y,z\n")
+    EXPECT_EQ(lines(import(doc,
+                           "Location,Frequency,TStep,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n"
+                           "1,146.52,what,\"any\ntext\",CQCQCQ,x,y,z\n")
                         .problems),
               "");
 }
@@ -476,9 +540,10 @@ TEST(ChirpImport, ColumnsTheRowNeedsButTheFileLacks) {
 TEST(ChirpImport, PriorityNeedsDualWatchEnabled) {
     RadioDocument doc = band_doc(1);
     doc.data.common.dual_watch = 1;
-    EXPECT_EQ(lines(import(doc, heading + Row{.skip = "P"}.text()).problems),
-              "plan.csv: row 2 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, and the "
-              "data this plan is applied to has it Disabled\n");
+    EXPECT_EQ(
+        lines(import(doc, heading + Row{.skip = "P"}.text()).problems),
+        "plan.csv: row 2 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, and the "
+        "data this plan is applied to has it Disabled\n");
     // Without P the setting does not matter.
     EXPECT_EQ(lines(import(doc, heading + Row{.skip = "S"}.text()).problems), "");
 }
@@ -491,7 +556,8 @@ RadioDocument export_plan() {
     auto& ch = doc.data.channels;
     doc.data.common.priority_channel = 4;
     use(ch[0], 146.52, 146.52);
-    use(ch[1], 146.94, 146.34), ch[1].tx_encode_on = 1, ch[1].tx_ctcss_index = static_cast<std::uint8_t>(ctcss("100.0"));
+    use(ch[1], 146.94, 146.34), ch[1].tx_encode_on = 1,
+                                ch[1].tx_ctcss_index = static_cast<std::uint8_t>(ctcss("100.0"));
     use(ch[2], 147.0, 147.6), ch[2].rx_decode_on = ch[2].tx_encode_on = 1;
     ch[2].rx_ctcss_index = ch[2].tx_ctcss_index = static_cast<std::uint8_t>(ctcss("103.5"));
     ch[2].scan_skip = 1, ch[2].low_power = 1;
@@ -499,13 +565,18 @@ RadioDocument export_plan() {
     ch[3].rx_dcs_index = ch[3].tx_dcs_index = static_cast<std::uint8_t>(dcs("047"));
     ch[3].scan_skip = 1;  // the priority channel shows P
     use(ch[4], 146.0, 146.0), ch[4].rx_decode_on = ch[4].tx_encode_on = 1;
-    ch[4].rx_ctcss_index = static_cast<std::uint8_t>(ctcss("123.0")), ch[4].tx_ctcss_index = static_cast<std::uint8_t>(ctcss("100.0"));
-    use(ch[5], 146.02, 146.02), ch[5].rx_decode_on = 1, ch[5].rx_ctcss_index = static_cast<std::uint8_t>(ctcss("131.8"));
+    ch[4].rx_ctcss_index = static_cast<std::uint8_t>(ctcss("123.0")),
+    ch[4].tx_ctcss_index = static_cast<std::uint8_t>(ctcss("100.0"));
+    use(ch[5], 146.02, 146.02), ch[5].rx_decode_on = 1,
+                                ch[5].rx_ctcss_index = static_cast<std::uint8_t>(ctcss("131.8"));
     ch[5].tx_inhibit = 1;
-    use(ch[6], 146.03, 146.03), ch[6].tx_encode_on = ch[6].tx_dcs = 1, ch[6].tx_dcs_index = static_cast<std::uint8_t>(dcs("754"));
-    use(ch[7], 146.04, 145.04), ch[7].rx_decode_on = ch[7].rx_dcs = 1, ch[7].rx_dcs_index = static_cast<std::uint8_t>(dcs("411"));
+    use(ch[6], 146.03, 146.03), ch[6].tx_encode_on = ch[6].tx_dcs = 1,
+                                ch[6].tx_dcs_index = static_cast<std::uint8_t>(dcs("754"));
+    use(ch[7], 146.04, 145.04), ch[7].rx_decode_on = ch[7].rx_dcs = 1,
+                                ch[7].rx_dcs_index = static_cast<std::uint8_t>(dcs("411"));
     use(ch[8], 146.05, 146.05), ch[8].rx_decode_on = ch[8].tx_encode_on = ch[8].rx_dcs = ch[8].tx_dcs = 1;
-    ch[8].rx_dcs_index = static_cast<std::uint8_t>(dcs("026")), ch[8].tx_dcs_index = static_cast<std::uint8_t>(dcs("025"));
+    ch[8].rx_dcs_index = static_cast<std::uint8_t>(dcs("026")),
+    ch[8].tx_dcs_index = static_cast<std::uint8_t>(dcs("025"));
     // Unused selections do not show: type DCS while off, the other type's tone.
     use(ch[9], 146.0625, 146.0625), ch[9].rx_dcs = 1, ch[9].rx_dcs_index = 50, ch[9].tx_ctcss_index = 20;
     set_name(ch[9], " A  ");
@@ -527,7 +598,9 @@ TEST(ChirpExport, ReadBackOntoItsOwnDataGivesTheSameRecords) {
     // Onto the band's defaults the channels come back as they were, but for what the
     // format cannot carry.
     const RadioDocument fresh = imported(band_doc(1), chirp_csv(doc.data, "\n"));
-    for (int i : {0, 1, 2, 4, 6, 7, 8, 16}) EXPECT_EQ(fresh.data.channels[static_cast<std::size_t>(i)], doc.data.channels[static_cast<std::size_t>(i)]) << i;
+    for (int i : {0, 1, 2, 4, 6, 7, 8, 16})
+        EXPECT_EQ(fresh.data.channels[static_cast<std::size_t>(i)], doc.data.channels[static_cast<std::size_t>(i)])
+            << i;
 }
 
 // A data file that the editor could have made and that its load and save leave unchanged:
@@ -555,9 +628,9 @@ ImageBuffer random_file(std::mt19937& random) {
     for (int i = 0; i < channel_count; ++i) {
         ChannelRecord& ch = doc.data.channels[static_cast<std::size_t>(i)];
         ch.hidden = i > 0 && pick(4) == 0;
-        for (std::uint8_t* f : {&ch.tx_inhibit, &ch.tot_on, &ch.low_power, &ch.scan_skip, &ch.power_saver_on, &ch.rx_dcs,
-                                &ch.rx_decode_on, &ch.tone_is_burst, &ch.tone_on, &ch.tx_dcs, &ch.tx_encode_on,
-                                &ch.dtmf_on, &ch.dtmf_transpond})
+        for (std::uint8_t* f : {&ch.tx_inhibit, &ch.tot_on, &ch.low_power, &ch.scan_skip, &ch.power_saver_on,
+                                &ch.rx_dcs, &ch.rx_decode_on, &ch.tone_is_burst, &ch.tone_on, &ch.tx_dcs,
+                                &ch.tx_encode_on, &ch.dtmf_on, &ch.dtmf_transpond})
             *f = pick(2);
         if (ch.rx_decode_on && ch.tx_encode_on) ch.tx_dcs = ch.rx_dcs;
         const std::uint8_t lockout = pick(3);

@@ -16,9 +16,9 @@
 namespace kt4::tool {
 
 const std::array<std::string_view, chirp_column_count> ChirpColumns{
-    "Location", "Name",      "Frequency", "Duplex", "Offset",  "Tone",     "rToneFreq",
-    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode", "TStep",
-    "Skip",      "Power",    "Comment",   "URCALL", "RPT1CALL", "RPT2CALL", "DVCODE",
+    "Location",  "Name",     "Frequency",    "Duplex",     "Offset",    "Tone",     "rToneFreq",
+    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",     "TStep",
+    "Skip",      "Power",    "Comment",      "URCALL",     "RPT1CALL",  "RPT2CALL", "DVCODE",
 };
 
 namespace {
@@ -152,7 +152,8 @@ int nearest_dcs(const std::string& code) {
     int best = 0;
     long best_distance = std::numeric_limits<long>::max();
     for (int k = 0; k < dcs_count; ++k) {
-        const long distance = std::labs(std::strtol(std::string(DcsCodes[static_cast<std::size_t>(k)]).c_str(), nullptr, 10) - value);
+        const long distance =
+            std::labs(std::strtol(std::string(DcsCodes[static_cast<std::size_t>(k)]).c_str(), nullptr, 10) - value);
         if (distance < best_distance) best = k, best_distance = distance;
     }
     return best;
@@ -181,17 +182,19 @@ struct Word {
     T value;
 };
 
-constexpr Word<ChirpDuplex> duplex_words[] = {
-    {"", ChirpDuplex::none}, {"+", ChirpDuplex::plus}, {"-", ChirpDuplex::minus},
-    {"split", ChirpDuplex::split}, {"off", ChirpDuplex::off}};
+constexpr Word<ChirpDuplex> duplex_words[] = {{"", ChirpDuplex::none},
+                                              {"+", ChirpDuplex::plus},
+                                              {"-", ChirpDuplex::minus},
+                                              {"split", ChirpDuplex::split},
+                                              {"off", ChirpDuplex::off}};
 constexpr Word<ChirpToneMode> tone_words[] = {{"", ChirpToneMode::none},
                                               {"Tone", ChirpToneMode::tone},
                                               {"TSQL", ChirpToneMode::tsql},
                                               {"DTCS", ChirpToneMode::dtcs},
                                               {"Cross", ChirpToneMode::cross}};
 constexpr Word<ChirpCross> cross_words[] = {
-    {"Tone->Tone", ChirpCross::tone_tone}, {"Tone->", ChirpCross::tone_none},   {"->Tone", ChirpCross::none_tone},
-    {"DTCS->", ChirpCross::dtcs_none},     {"->DTCS", ChirpCross::none_dtcs},   {"DTCS->DTCS", ChirpCross::dtcs_dtcs},
+    {"Tone->Tone", ChirpCross::tone_tone}, {"Tone->", ChirpCross::tone_none},    {"->Tone", ChirpCross::none_tone},
+    {"DTCS->", ChirpCross::dtcs_none},     {"->DTCS", ChirpCross::none_dtcs},    {"DTCS->DTCS", ChirpCross::dtcs_dtcs},
     {"Tone->DTCS", ChirpCross::tone_dtcs}, {"DTCS->Tone", ChirpCross::dtcs_tone}};
 constexpr Word<ChirpSkip> skip_words[] = {{"", ChirpSkip::none}, {"S", ChirpSkip::skip}, {"P", ChirpSkip::priority}};
 
@@ -316,8 +319,9 @@ ChirpRow RowReader::read() {
         if (const auto w = word(cross_words, *v))
             row_.cross = *w;
         else
-            fail(Col::cross_mode, in_quotes(*v) + ": expected Tone->Tone, Tone->, ->Tone, DTCS->, ->DTCS, DTCS->DTCS, "
-                                                "Tone->DTCS or DTCS->Tone");
+            fail(Col::cross_mode, in_quotes(*v) +
+                                      ": expected Tone->Tone, Tone->, ->Tone, DTCS->, ->DTCS, DTCS->DTCS, "
+                                      "Tone->DTCS or DTCS->Tone");
     }
     row_.skip = choice(Col::skip, skip_words, ChirpSkip::none, "empty, S or P");
     if (const auto v = value(Col::power)) {
@@ -404,8 +408,9 @@ std::optional<std::int32_t> PlanApplier::frequency(const ChirpRow& row, Col c, s
     }
     const auto f = static_cast<std::int32_t>(hz);
     if (!exact || snap_to_step(d, f) != f) {
-        fail(row, c, what + " is not on the channel step " + step_text(d.hardware.channel_step) + " (the nearest is " +
-                         mhz_text(snap_to_step(d, f)) + ")");
+        fail(row, c,
+             what + " is not on the channel step " + step_text(d.hardware.channel_step) + " (the nearest is " +
+                 mhz_text(snap_to_step(d, f)) + ")");
         return std::nullopt;
     }
     return f;
@@ -419,22 +424,25 @@ std::optional<PlanApplier::Side> PlanApplier::ctcss_side(const ChirpRow& row, Co
     }
     const int k = exact ? ctcss_index(*tenths) : -1;
     if (k < 0) {
-        fail(row, c, in_quotes(cell(row, c)) + ": not a CTCSS tone of the radio (the nearest is " +
-                         ctcss_text(static_cast<unsigned>(nearest_ctcss(*tenths))) + ")");
+        fail(row, c,
+             in_quotes(cell(row, c)) + ": not a CTCSS tone of the radio (the nearest is " +
+                 ctcss_text(static_cast<unsigned>(nearest_ctcss(*tenths))) + ")");
         return std::nullopt;
     }
     return Side{true, false, static_cast<unsigned>(k)};
 }
 
-std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col c, const std::optional<std::string>& code) {
+std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col c,
+                                                       const std::optional<std::string>& code) {
     if (!code) {
         if (readable(row, c)) fail(row, c, needs(row, c));
         return std::nullopt;
     }
     const int k = dcs_index(*code);
     if (k < 0) {
-        fail(row, c, in_quotes(cell(row, c)) + ": not a DCS code of the radio (the nearest is " +
-                         std::string(DcsCodes[static_cast<std::size_t>(nearest_dcs(*code))]) + ")");
+        fail(row, c,
+             in_quotes(cell(row, c)) + ": not a DCS code of the radio (the nearest is " +
+                 std::string(DcsCodes[static_cast<std::size_t>(nearest_dcs(*code))]) + ")");
         return std::nullopt;
     }
     return Side{true, true, static_cast<unsigned>(k)};
@@ -455,9 +463,10 @@ void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
     bool name_ok = true;
     for (const char k : name) {
         if (NameAlphabet.find(k) != std::string_view::npos) continue;
-        const std::string which =
-            static_cast<unsigned char>(k) >= 0x80 ? std::string("a character outside ASCII") : in_quotes(std::string(1, k));
-        fail(row, Col::name, in_quotes(row.name) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
+        const std::string which = static_cast<unsigned char>(k) >= 0x80 ? std::string("a character outside ASCII")
+                                                                        : in_quotes(std::string(1, k));
+        fail(row, Col::name,
+             in_quotes(row.name) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
         name_ok = false;
         break;
     }
@@ -508,7 +517,8 @@ void PlanApplier::frequencies(const ChirpRow& row, ChannelRecord& ch) {
                          ", but Duplex split takes the transmit frequency from it");
             break;
         }
-        if (const auto tx = frequency(row, Col::offset, *row.offset_hz, row.offset_exact, in_quotes(cell(row, Col::offset))))
+        if (const auto tx =
+                frequency(row, Col::offset, *row.offset_hz, row.offset_exact, in_quotes(cell(row, Col::offset))))
             ch.tx_freq_hz = *tx;
         break;
     case ChirpDuplex::off:
@@ -585,8 +595,9 @@ void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
         }
         // Tone->DTCS and DTCS->Tone: the radio holds one type for both sides.
         if (!tone_types_agree(ch))
-            fail(row, Col::cross_mode, in_quotes(cell(row, Col::cross_mode)) +
-                                           ": a channel has one tone type, CTCSS or DCS, while both sides are on");
+            fail(row, Col::cross_mode,
+                 in_quotes(cell(row, Col::cross_mode)) +
+                     ": a channel has one tone type, CTCSS or DCS, while both sides are on");
     }
 }
 
@@ -618,9 +629,9 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
         else if (row.milliwatts == lowest_watts_)
             ch.low_power = 1;
         else
-            fail(row, Col::power, in_quotes(cell(row, Col::power)) + ": the radio has two power levels; the file's lowest, " +
-                                      watts_text(lowest_watts_) + ", is Low and its highest, " +
-                                      watts_text(highest_watts_) + ", High");
+            fail(row, Col::power,
+                 in_quotes(cell(row, Col::power)) + ": the radio has two power levels; the file's lowest, " +
+                     watts_text(lowest_watts_) + ", is Low and its highest, " + watts_text(highest_watts_) + ", High");
         break;
     }
 
@@ -658,8 +669,9 @@ void PlanApplier::apply(std::optional<long> first_location) {
             continue;
         }
         if (n >= channel_count) {
-            fail(row, Col::location, "would be channel " + std::to_string(n + 1) + " (location " + std::to_string(first) +
-                                         " is channel 1-01); the radio has 32, up to 2-16");
+            fail(row, Col::location,
+                 "would be channel " + std::to_string(n + 1) + " (location " + std::to_string(first) +
+                     " is channel 1-01); the radio has 32, up to 2-16");
             continue;
         }
         const ChirpRow*& slot = at[static_cast<std::size_t>(n)];
@@ -670,12 +682,14 @@ void PlanApplier::apply(std::optional<long> first_location) {
         slot = &row;
         if (row.skip == ChirpSkip::priority) {
             if (priority) {
-                fail(row, Col::skip, "\"P\": location " + std::to_string(*priority->location) + " (row " +
-                                         std::to_string(priority->record->row) +
-                                         ") is the priority channel already; the radio has one");
+                fail(row, Col::skip,
+                     "\"P\": location " + std::to_string(*priority->location) + " (row " +
+                         std::to_string(priority->record->row) +
+                         ") is the priority channel already; the radio has one");
             } else if (!priority_selectable(d.common)) {
-                fail(row, Col::skip, "\"P\": a priority channel needs Dual Watch Enabled, and the data this plan is "
-                                     "applied to has it Disabled");
+                fail(row, Col::skip,
+                     "\"P\": a priority channel needs Dual Watch Enabled, and the data this plan is "
+                     "applied to has it Disabled");
             } else {
                 priority = &row;
             }
@@ -694,8 +708,7 @@ void PlanApplier::apply(std::optional<long> first_location) {
 
     for (int i = 1; i < channel_count; ++i)
         if (!at[static_cast<std::size_t>(i)]) d.channels[static_cast<std::size_t>(i)].hidden = 1;
-    d.common.priority_channel =
-        priority ? static_cast<std::uint8_t>(*priority->location - first + 1) : std::uint8_t{0};
+    d.common.priority_channel = priority ? static_cast<std::uint8_t>(*priority->location - first + 1) : std::uint8_t{0};
 
     std::stable_sort(result_.problems.begin(), result_.problems.end(),
                      [](const PlanProblem& a, const PlanProblem& b) { return a.row < b.row; });
@@ -740,9 +753,9 @@ ChirpPlan read_chirp(const CsvSource& src) {
             }
             for (const Col c : {Col::location, Col::frequency})
                 if (plan.at[static_cast<std::size_t>(c)] < 0)
-                    plan.problems.push_back(
-                        {plan.source, r.row, "", "the heading row has no \"" +
-                                                     std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\" column"});
+                    plan.problems.push_back({plan.source, r.row, "",
+                                             "the heading row has no \"" +
+                                                 std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\" column"});
             if (!plan.problems.empty()) return plan;
             continue;
         }
@@ -822,7 +835,13 @@ std::string chirp_csv(const RadioData& data, std::string_view line_end) {
             mode = "Cross";
             if (tx_on) (tx_dcs ? code : r_tone) = tx_dcs ? tx_code() : tx_ctcss();
             if (rx_on) (rx_dcs ? rx_code : c_tone) = rx_dcs ? rx_dcs_code() : rx_ctcss();
-            cross = std::string(!tx_on ? "" : tx_dcs ? "DTCS" : "Tone") + "->" + (!rx_on ? "" : rx_dcs ? "DTCS" : "Tone");
+            cross = std::string(!tx_on   ? ""
+                                : tx_dcs ? "DTCS"
+                                         : "Tone") +
+                    "->" +
+                    (!rx_on   ? ""
+                     : rx_dcs ? "DTCS"
+                              : "Tone");
         }
         set(Col::tone, mode);
         set(Col::r_tone_freq, r_tone);

@@ -84,7 +84,7 @@ struct ChirpRow {
     std::string polarity;  // "NN", "NR", "RN", "RR", or empty
     ChirpSkip skip = ChirpSkip::none;
     ChirpPower power = ChirpPower::high;
-    std::int64_t milliwatts = 0;  // with ChirpPower::watts
+    std::int64_t milliwatts = 0;   // with ChirpPower::watts
     std::uint32_t unreadable = 0;  // bit (1 << column) for each cell refused as written
 };
 
