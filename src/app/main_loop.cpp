@@ -56,8 +56,8 @@ GridRedraw grid_redraw_for(CommonChange changes) {
         {CommonChange::time_out_changed, GridRedraw::tx_time_out},
     };
     GridRedraw redraw = GridRedraw::none;
-    for (const Follows& f : follows)
-        if (has_any(changes, f.change)) redraw |= f.redraw;
+    for (const Follows& follow : follows)
+        if (has_any(changes, follow.change)) redraw |= follow.redraw;
     return redraw;
 }
 
@@ -87,8 +87,10 @@ void replace_data(AppContext& ctx, Command command) {
 void write_to_radio(AppContext& ctx) {
     beep_attention(ctx);
     const std::uint16_t warnings = check_before_send(ctx.data);
-    for (const SendWarning& w : send_warnings)
-        if ((warnings & w.bit) && !message_box(ctx, w.text, MessageKind::yes_to_cancel, BoxStyle::highlight)) return;
+    for (const SendWarning& warning : send_warnings)
+        if ((warnings & warning.bit) &&
+            !message_box(ctx, warning.text, MessageKind::yes_to_cancel, BoxStyle::highlight))
+            return;
     send_to_radio(ctx);
 }
 
@@ -115,30 +117,30 @@ void switch_band(AppContext& ctx) {
 }
 
 void cursor_up(AppContext& ctx) {
-    GridCursor& c = ctx.cursor;
-    if (c.grid_row > 0) {
-        --c.grid_row;
-    } else if (c.grid_offset > 0) {
-        if (c.grid_offset == 17) draw_main_frame(ctx, false);  // row 24 becomes a grid row again
-        --c.grid_offset;
+    GridCursor& cursor = ctx.cursor;
+    if (cursor.grid_row > 0) {
+        --cursor.grid_row;
+    } else if (cursor.grid_offset > 0) {
+        if (cursor.grid_offset == 17) draw_main_frame(ctx, false);  // row 24 becomes a grid row again
+        --cursor.grid_offset;
         ctx.console().movetext(3, 9, 79, 23, 3, 10);
         draw_grid_row(ctx, 0);
     }
 }
 
 void cursor_down(AppContext& ctx) {
-    GridCursor& c = ctx.cursor;
-    if (c.channel() < channel_count - 1) {
-        if (++c.grid_row == grid_visible_rows) {
-            c.grid_row = grid_visible_rows - 1;
-            ++c.grid_offset;
+    GridCursor& cursor = ctx.cursor;
+    if (cursor.channel() < channel_count - 1) {
+        if (++cursor.grid_row == grid_visible_rows) {
+            cursor.grid_row = grid_visible_rows - 1;
+            ++cursor.grid_offset;
             ctx.console().movetext(3, 10, 79, 24, 3, 9);
             draw_grid_row(ctx, grid_visible_rows - 1);
         }
-    } else if (c.grid_offset == 16) {
+    } else if (cursor.grid_offset == 16) {
         // Channel 32 moves up one more row and the frame closes under it.
-        c.grid_offset = 17;
-        --c.grid_row;
+        cursor.grid_offset = 17;
+        --cursor.grid_row;
         ctx.console().movetext(3, 10, 79, 24, 3, 9);
         draw_main_frame(ctx, true);
     }
@@ -161,13 +163,13 @@ void main_command_loop(AppContext& ctx) {
     take_snapshot(ctx);
 
     for (;;) {
-        GridCursor& c = ctx.cursor;
+        GridCursor& cursor = ctx.cursor;
         show_column_key_help(ctx);
-        draw_grid_cell(ctx, c.grid_column, c.grid_row, true);
-        const KeyCode k = wait_key(ctx);
-        draw_grid_cell(ctx, c.grid_column, c.grid_row, false);
+        draw_grid_cell(ctx, cursor.grid_column, cursor.grid_row, true);
+        const KeyCode pressed = wait_key(ctx);
+        draw_grid_cell(ctx, cursor.grid_column, cursor.grid_row, false);
 
-        switch (k) {
+        switch (pressed) {
         case key::f1:
             show_help(ctx, grid_help_topic(ctx));
             break;
@@ -175,14 +177,14 @@ void main_command_loop(AppContext& ctx) {
             edit_common(ctx);
             break;
         case key::f3:
-            replace_data(ctx, [](AppContext& x) { load_file(x); });
+            replace_data(ctx, [](AppContext& context) { load_file(context); });
             break;
         case key::f4:
             save_file(ctx);
             draw_header_panel(ctx, false);  // the file name may have changed
             break;
         case key::f5:
-            replace_data(ctx, [](AppContext& x) { read_from_radio(x); });
+            replace_data(ctx, [](AppContext& context) { read_from_radio(context); });
             break;
         case key::f6:
             write_to_radio(ctx);
@@ -203,14 +205,14 @@ void main_command_loop(AppContext& ctx) {
             cursor_down(ctx);
             break;
         case key::left:
-            c.grid_column = c.grid_column == 0 ? grid_columns - 1 : c.grid_column - 1;
+            cursor.grid_column = cursor.grid_column == 0 ? grid_columns - 1 : cursor.grid_column - 1;
             continue;  // Left and Right leave the function-key bar alone
         case key::right:
-            c.grid_column = c.grid_column >= grid_columns - 1 ? 0 : c.grid_column + 1;
+            cursor.grid_column = cursor.grid_column >= grid_columns - 1 ? 0 : cursor.grid_column + 1;
             continue;
         default:
-            if (ColumnEditHandler handler = column_edit_handlers[c.grid_column]) handler(ctx, k);
-            draw_grid_row(ctx, c.grid_row);
+            if (ColumnEditHandler handler = column_edit_handlers[cursor.grid_column]) handler(ctx, pressed);
+            draw_grid_row(ctx, cursor.grid_row);
             break;
         }
         show_function_keys(ctx, MainKeyLabels);

@@ -17,11 +17,11 @@ constexpr ColourScheme colour_values{0x1E, 0x71, 0x4F, 0xF0, 0x70, 0x3E, 0x3F};
 
 // Puts the machine back as start-up found it.
 void shut_down(AppContext& ctx, const ConsoleState& console_at_start, bool break_at_start) {
-    Platform& p = ctx.platform;
+    Platform& platform = ctx.platform;
     const std::string& dir = ctx.settings.start_directory;
     if (dir.size() >= 2 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':')
-        p.fs().set_current_drive(std::toupper(static_cast<unsigned char>(dir[0])) - 'A');
-    if (!dir.empty()) p.fs().change_directory(dir);
+        platform.fs().set_current_drive(std::toupper(static_cast<unsigned char>(dir[0])) - 'A');
+    if (!dir.empty()) platform.fs().change_directory(dir);
 
     TextConsole& con = ctx.console();
     con.textmode(console_at_start.video_mode);
@@ -29,8 +29,8 @@ void shut_down(AppContext& ctx, const ConsoleState& console_at_start, bool break
     con.textattr(0x07);
     con.clrscr();
     set_cursor_shape(ctx, 1);
-    p.set_break_checking(break_at_start);
-    while (p.key_waiting()) p.read_key();
+    platform.set_break_checking(break_at_start);
+    while (platform.key_waiting()) platform.read_key();
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ namespace {
 // The leading decimal digits, 0 when there are none; a number too long for a port
 // number simply reads as out of range.
 unsigned leading_number(std::string_view text) {
-    unsigned n = 0;
-    for (char c : text) {
-        if (!is_digit(c)) break;
-        n = n > 1000 ? n : n * 10 + static_cast<unsigned>(c - '0');
+    unsigned number = 0;
+    for (char character : text) {
+        if (!is_digit(character)) break;
+        number = number > 1000 ? number : number * 10 + static_cast<unsigned>(character - '0');
     }
-    return n;
+    return number;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void show_usage_box(AppContext& ctx, UsageBox kind) {
 }
 
 void parse_command_line(AppContext& ctx, int argc, char** argv) {
-    ProgramSettings& s = ctx.settings;
+    ProgramSettings& settings = ctx.settings;
     for (int i = argc - 1; i >= 1; --i) {
         const std::string_view arg = argv[i] ? argv[i] : "";
         if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) continue;  // a file name: no effect
@@ -55,20 +55,16 @@ void parse_command_line(AppContext& ctx, int argc, char** argv) {
         case 'H':
             show_usage_box(ctx, UsageBox::usage);
             break;
-        case 'B':
-            s.colour_enabled = 0;
-            break;
+        case 'B': settings.colour_enabled = 0; break;
         case 'C': {
-            const unsigned n = leading_number(arg.substr(2));
-            if (n >= 1 && n <= s.serial_port_count)
-                s.com_port_index = static_cast<std::uint8_t>(n - 1);
+            const unsigned port = leading_number(arg.substr(2));
+            if (port >= 1 && port <= settings.serial_port_count)
+                settings.com_port_index = static_cast<std::uint8_t>(port - 1);
             else
                 show_usage_box(ctx, UsageBox::bad_com_port);
             break;
         }
-        case 'P':
-            s.hardware_mode = 1;
-            break;
+        case 'P': settings.hardware_mode = 1; break;
         default:
             show_usage_box(ctx, UsageBox::bad_option);
             break;
@@ -103,16 +99,16 @@ void show_title_screen(AppContext& ctx) {
         write_at(ctx, (53 - static_cast<int>(line.text.size())) / 2 + 14, line.row, line.text);
     beep_attention(ctx);
 
-    Platform& p = ctx.platform;
-    const std::int64_t t0 = p.clock_seconds();
+    Platform& platform = ctx.platform;
+    const std::int64_t t0 = platform.clock_seconds();
     load_help_index(ctx);
     for (;;) {
-        if (p.clock_seconds() >= t0 + 5) break;
+        if (platform.clock_seconds() >= t0 + 5) break;
         if (poll_key(ctx) != key::none) break;
         // Sleep until a key comes or the clock reaches its next second.
-        const std::int64_t now = p.clock_ms();
+        const std::int64_t now = platform.clock_ms();
         const std::int64_t next_second = (now / 1000 + 1) * 1000;
-        p.wait_input(wait_for::key, static_cast<int>(next_second - now));
+        platform.wait_input(wait_for::key, static_cast<int>(next_second - now));
     }
     con.textattr(static_cast<std::uint8_t>(ctx.colours.normal));
     con.clrscr();

@@ -30,11 +30,11 @@ constexpr int lockout_x = grid_cell_columns[grid_column::lockout];
 
 // The name character a key types (letters upper-cased), or 0 when it types none. ASCII
 // only: the host's locale must not turn another byte into a name character.
-char name_character(KeyCode k) {
-    std::uint8_t c = key::character(k);
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-    if (c == 0 || NameAlphabet.find(static_cast<char>(c)) == std::string_view::npos) return 0;
-    return static_cast<char>(c);
+char name_character(KeyCode pressed) {
+    std::uint8_t character = key::character(pressed);
+    if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 'a' + 'A');
+    if (character == 0 || NameAlphabet.find(static_cast<char>(character)) == std::string_view::npos) return 0;
+    return static_cast<char>(character);
 }
 
 void place_cursor(AppContext& ctx, int x, int y) {
@@ -47,23 +47,23 @@ void place_cursor(AppContext& ctx, int x, int y) {
 // The Space cycles of columns 1 and 10: every Space moves one step on (the opening one
 // included), Enter stores, Esc or F8 leave it as it was.
 template <typename Draw>
-bool run_space_cycle(AppContext& ctx, KeyCode k, int& state, int states, std::string_view help_topic, Draw draw) {
+bool run_space_cycle(AppContext& ctx, KeyCode pressed, int& state, int states, std::string_view help_topic, Draw draw) {
     for (;;) {
-        if (is_space(k)) {
+        if (is_space(pressed)) {
             ++state;
             if (state >= states) state = 0;
         }
         draw(state);
-        if (k == key::esc || k == key::f8) return false;
-        if (k == key::enter) return true;
-        if (k == key::f1) show_help(ctx, help_topic);
+        if (pressed == key::esc || pressed == key::f8) return false;
+        if (pressed == key::enter) return true;
+        if (pressed == key::f1) show_help(ctx, help_topic);
         discard_keys(ctx);
-        k = entry_key(ctx);
+        pressed = entry_key(ctx);
     }
 }
 
 // The digit a key types in a DTMF code, or 0.
-char dtmf_digit(KeyCode k) { return is_digit(k) ? static_cast<char>(key::character(k)) : 0; }
+char dtmf_digit(KeyCode pressed) { return is_digit(pressed) ? static_cast<char>(key::character(pressed)) : 0; }
 
 // Typing into the name cell: up to `length` characters that `typed` lets through, the
 // first already in buffer[0], the rest of the four cells blank. Past `length` characters
@@ -79,21 +79,21 @@ bool type_into_name_cell(AppContext& ctx, std::array<char, 4>& buffer, int lengt
         set_cursor_shape(ctx, 0);
         put_text_at(ctx, name_x, y, std::string_view(buffer.data(), buffer.size()), normal);
         place_cursor(ctx, name_x + std::min(pos, length - 1), y);
-        const KeyCode k = entry_key(ctx);
-        if (const char c = typed(k); c != 0) {
+        const KeyCode pressed = entry_key(ctx);
+        if (const char character = typed(pressed); character != 0) {
             if (pos == length) {
                 std::rotate(buffer.begin(), buffer.begin() + 1, buffer.begin() + length);
                 pos = length - 1;
             }
-            buffer[static_cast<std::size_t>(pos++)] = c;
-        } else if (k == key::backspace) {
+            buffer[static_cast<std::size_t>(pos++)] = character;
+        } else if (pressed == key::backspace) {
             if (pos == 0) break;
             buffer[static_cast<std::size_t>(--pos)] = ' ';
-        } else if (k == key::esc || k == key::f8) {
+        } else if (pressed == key::esc || pressed == key::f8) {
             break;
-        } else if (k == key::f1) {
+        } else if (pressed == key::f1) {
             show_help(ctx, help_topic);
-        } else if (k == key::enter) {
+        } else if (pressed == key::enter) {
             std::fill(buffer.begin() + pos, buffer.end(), ' ');
             accepted = true;
             break;
@@ -103,25 +103,25 @@ bool type_into_name_cell(AppContext& ctx, std::array<char, 4>& buffer, int lengt
     return accepted;
 }
 
-void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
+void dtmf_space_cycle(AppContext& ctx, ChannelRecord& ch, KeyCode pressed) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_cycle_help);
     int state = ch.dtmf_on == 0 ? 0 : (ch.dtmf_transpond ? 2 : 1);
     const std::string code = stored_text(ch.dtmf_code, 3);
     const int y = screen_line(ctx);
     const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
-    const bool store = run_space_cycle(ctx, k, state, 3, "chedit_dtmf", [&](int s) {
-        put_text_at(ctx, name_x, y, s == 0 ? std::string("off ") : code + (s == 2 ? "T" : " "), blink);
+    const bool store = run_space_cycle(ctx, pressed, state, 3, "chedit_dtmf", [&](int shown) {
+        put_text_at(ctx, name_x, y, shown == 0 ? std::string("off ") : code + (shown == 2 ? "T" : " "), blink);
     });
     if (!store) return;
     ch.dtmf_on = state != 0 ? 1 : 0;
     ch.dtmf_transpond = state == 2 ? 1 : 0;
 }
 
-void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode k) {
+void dtmf_digit_entry(AppContext& ctx, ChannelRecord& ch, KeyCode pressed) {
     show_function_keys(ctx, EntryKeyLabels);
     show_key_help(ctx, dtmf_digits_help);
-    std::array<char, 4> buffer{static_cast<char>(key::character(k)), ' ', ' ', ' '};
+    std::array<char, 4> buffer{static_cast<char>(key::character(pressed)), ' ', ' ', ' '};
     if (!type_into_name_cell(ctx, buffer, 3, dtmf_digit, "chedit_dtmf")) return;
     int typed = 0;
     for (int i = 0; i < 3; ++i)
@@ -214,7 +214,7 @@ void edit_lockout_cell(AppContext& ctx, KeyCode key) {
     const auto blink = static_cast<std::uint8_t>(ctx.colours.blink);
     static constexpr std::string_view texts[3] = {"off ", "cw  ", "tone"};
     if (!run_space_cycle(ctx, key, state, 3, "chedit_bclo",
-                         [&](int s) { put_text_at(ctx, lockout_x, y, texts[s], blink); }))
+                         [&](int shown) { put_text_at(ctx, lockout_x, y, texts[shown], blink); }))
         return;
     set_lockout(*ch, static_cast<Lockout>(state));
 }

@@ -22,8 +22,8 @@ constexpr int tx_dcs_x = grid_cell_columns[grid_column::tx_dcs];
 
 // A tone or code column opens its list on Enter, and its typed entry on a digit (or, for
 // tones, the point).
-bool starts_tone_entry(KeyCode k) { return k == key::enter || is_digit(k) || is_point(k); }
-bool starts_code_entry(KeyCode k) { return k == key::enter || is_octal_digit(k); }
+bool starts_tone_entry(KeyCode pressed) { return pressed == key::enter || is_digit(pressed) || is_point(pressed); }
+bool starts_code_entry(KeyCode pressed) { return pressed == key::enter || is_octal_digit(pressed); }
 
 std::uint8_t index_byte(std::int16_t index) { return static_cast<std::uint8_t>(index); }
 
@@ -76,12 +76,12 @@ void edit_decoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
         ch->rx_decode_on = other_kind(ch->rx_dcs, kind) ? 1 : toggled(ch->rx_decode_on);
         ch->tx_encode_on = ch->rx_decode_on;
     } else if (kind.starts_entry(key)) {
-        std::int16_t r = 0;
-        if (kind.select(ctx, kind.rx_help, r, kind.rx_x, screen_line(ctx), key, ch->*kind.rx_index) != 0) return;
+        std::int16_t chosen = 0;
+        if (kind.select(ctx, kind.rx_help, chosen, kind.rx_x, screen_line(ctx), key, ch->*kind.rx_index) != 0) return;
         ch->rx_decode_on = 1;
-        ch->*kind.rx_index = index_byte(r);
+        ch->*kind.rx_index = index_byte(chosen);
         ch->tx_encode_on = 1;
-        ch->*kind.tx_index = index_byte(r);
+        ch->*kind.tx_index = index_byte(chosen);
         unhide_current_channel(ctx);
     } else {
         return;
@@ -101,10 +101,10 @@ void edit_encoder_cell(AppContext& ctx, KeyCode key, const SignalKind& kind) {
         }
         ch->tx_encode_on = other_kind(ch->tx_dcs, kind) ? 1 : toggled(ch->tx_encode_on);
     } else if (kind.starts_entry(key)) {
-        std::int16_t r = 0;
-        if (kind.select(ctx, kind.tx_help, r, kind.tx_x, screen_line(ctx), key, ch->*kind.tx_index) != 0) return;
+        std::int16_t chosen = 0;
+        if (kind.select(ctx, kind.tx_help, chosen, kind.tx_x, screen_line(ctx), key, ch->*kind.tx_index) != 0) return;
         ch->tx_encode_on = 1;
-        ch->*kind.tx_index = index_byte(r);
+        ch->*kind.tx_index = index_byte(chosen);
         enable_current_channel_tx(ctx);
     } else {
         return;
@@ -128,13 +128,13 @@ void edit_rx_freq_cell(AppContext& ctx, KeyCode key) {
         return;
     }
     if (!is_point(key) && !is_digit(key)) return;
-    std::int32_t f = ch->rx_freq_hz;
-    if (enter_frequency(ctx, "chedit_rxf", f, rx_freq_x, screen_line(ctx), key) != 0) return;
-    if (check_band_limits(ctx, f, false) != 0) return;
-    ch->rx_freq_hz = snap_to_step(ctx.data, f);
-    const std::int32_t t = derived_tx_frequency(ctx.data, f);
-    if (check_band_limits(ctx, t, true) != 0) return;
-    ch->tx_freq_hz = t;
+    std::int32_t typed_hz = ch->rx_freq_hz;
+    if (enter_frequency(ctx, "chedit_rxf", typed_hz, rx_freq_x, screen_line(ctx), key) != 0) return;
+    if (check_band_limits(ctx, typed_hz, false) != 0) return;
+    ch->rx_freq_hz = snap_to_step(ctx.data, typed_hz);
+    const std::int32_t tx_hz = derived_tx_frequency(ctx.data, typed_hz);
+    if (check_band_limits(ctx, tx_hz, true) != 0) return;
+    ch->tx_freq_hz = tx_hz;
     enable_current_channel_tx(ctx);
 }
 
@@ -151,10 +151,10 @@ void edit_tx_freq_cell(AppContext& ctx, KeyCode key) {
         return;
     }
     if (!is_point(key) && !is_digit(key)) return;
-    std::int32_t f = ch->tx_freq_hz;
-    if (enter_frequency(ctx, "chedit_txf", f, tx_freq_x, screen_line(ctx), key) != 0) return;
-    if (check_band_limits(ctx, f, true) != 0) return;
-    ch->tx_freq_hz = snap_to_step(ctx.data, f);
+    std::int32_t typed_hz = ch->tx_freq_hz;
+    if (enter_frequency(ctx, "chedit_txf", typed_hz, tx_freq_x, screen_line(ctx), key) != 0) return;
+    if (check_band_limits(ctx, typed_hz, true) != 0) return;
+    ch->tx_freq_hz = snap_to_step(ctx.data, typed_hz);
     enable_current_channel_tx(ctx);
 }
 

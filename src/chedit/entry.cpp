@@ -26,25 +26,25 @@ constexpr FunctionKeyLabels blank_function_keys{"    ", "      ", "    ", "    "
 // A label or typed text read as a decimal number, as strtod would in the C locale, but
 // kept in millionths so that equal distances compare equal.
 std::int64_t decimal_value(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     std::int64_t whole = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i)
-        if (whole < 1'000'000'000'000) whole = whole * 10 + (text[i] - '0');
+    for (; at < text.size() && is_digit(text[at]); ++at)
+        if (whole < 1'000'000'000'000) whole = whole * 10 + (text[at] - '0');
     std::int64_t fraction = 0, scale = 1'000'000;
-    if (i < text.size() && text[i] == '.')
-        for (++i; i < text.size() && is_digit(text[i]); ++i)
+    if (at < text.size() && text[at] == '.')
+        for (++at; at < text.size() && is_digit(text[at]); ++at)
             if (scale > 1) {
                 scale /= 10;
-                fraction += (text[i] - '0') * scale;
+                fraction += (text[at] - '0') * scale;
             }
     return whole * 1'000'000 + fraction;
 }
 
-void draw_label(AppContext& ctx, int left, int top, int columns, int width, LabelList labels, int k,
+void draw_label(AppContext& ctx, int left, int top, int columns, int width, LabelList labels, int index,
                 std::uint8_t attr) {
-    put_text_at(ctx, left + width * (k % columns) + 2, top + k / columns + 1, labels[static_cast<std::size_t>(k)],
-                attr);
+    put_text_at(ctx, left + width * (index % columns) + 2, top + index / columns + 1,
+                labels[static_cast<std::size_t>(index)], attr);
 }
 
 // A stored index that a decoded image may have left beyond the table starts at entry 0.
@@ -97,8 +97,8 @@ int select_entry(AppContext& ctx, std::string_view help_topic, std::int16_t& res
 
 KeyCode entry_key(AppContext& ctx) {
     for (;;) {
-        const KeyCode k = next_key(ctx);
-        if (k != key::alt_held) return k;
+        const KeyCode pressed = next_key(ctx);
+        if (pressed != key::alt_held) return pressed;
         ctx.platform.wait_input(wait_for::key, -1);
     }
 }
@@ -110,15 +110,15 @@ int edit_number_field(AppContext& ctx, std::string_view help_topic, int x, int y
     const int point_at = point - 1;  // -1 when the field has no point
     const char first = static_cast<char>(key::character(first_key));
 
-    std::string e(static_cast<std::size_t>(length), ' ');
+    std::string field(static_cast<std::size_t>(length), ' ');
     int pos;
     if (first == '.') {
-        for (int i = 0; i < point && i < static_cast<int>(current.size()); ++i) e[i] = current[i];
-        if (point_at >= 0) e[point_at] = '.';
+        for (int i = 0; i < point && i < static_cast<int>(current.size()); ++i) field[i] = current[i];
+        if (point_at >= 0) field[point_at] = '.';
         pos = point;
     } else {
-        e[0] = first;
-        if (point_at > 0) e[point_at] = '.';
+        field[0] = first;
+        if (point_at > 0) field[point_at] = '.';
         pos = 1;
         if (pos == point_at) ++pos;
     }
@@ -130,61 +130,61 @@ int edit_number_field(AppContext& ctx, std::string_view help_topic, int x, int y
         con.window(1, 1, screen_columns, screen_rows);
         con.textattr(entry_attr);
         set_cursor_shape(ctx, 0);
-        put_text_at(ctx, x, y, e, entry_attr);
+        put_text_at(ctx, x, y, field, entry_attr);
         con.gotoxy(x + std::min(pos, length - 1), y);
         set_cursor_shape(ctx, 1);
-        const KeyCode k = entry_key(ctx);
-        const char c = static_cast<char>(key::character(k));
+        const KeyCode pressed = entry_key(ctx);
+        const char character = static_cast<char>(key::character(pressed));
 
-        if (k == key::backspace) {
+        if (pressed == key::backspace) {
             if (pos == 0) break;
             --pos;
             if (pos == point_at && pos > 0) --pos;
-            e[pos] = ' ';
-        } else if (k == key::esc || k == key::f8) {
+            field[pos] = ' ';
+        } else if (pressed == key::esc || pressed == key::f8) {
             break;
-        } else if (k == key::f1) {
+        } else if (pressed == key::f1) {
             show_help(ctx, help_topic);
-        } else if (k == key::enter) {
+        } else if (pressed == key::enter) {
             if (pos < point_at) {
                 // Right-align what was typed against the point and pad with zeros.
                 const int shift = point_at - pos;
-                for (int i = pos - 1; i >= 0; --i) e[i + shift] = e[i];
-                for (int i = 0; i < shift; ++i) e[i] = '0';
-                e[point_at] = '.';
+                for (int i = pos - 1; i >= 0; --i) field[i + shift] = field[i];
+                for (int i = 0; i < shift; ++i) field[i] = '0';
+                field[point_at] = '.';
                 pos = point;
             }
             for (int i = pos; i < length; ++i)
-                if (i != point_at) e[i] = '0';
+                if (i != point_at) field[i] = '0';
             accepted = true;
             break;
-        } else if (is_digit(c)) {
-            if (octal && c > '7') continue;
+        } else if (is_digit(character)) {
+            if (octal && character > '7') continue;
             if (pos == length) {
                 // Full: every digit moves one place left across the point; the first is lost.
                 int to = 0;
                 if (to == point_at) ++to;
                 for (int from = to + 1; from < length; ++from) {
                     if (from == point_at) continue;
-                    e[to] = e[from];
+                    field[to] = field[from];
                     ++to;
                     if (to == point_at) ++to;
                 }
                 pos = length - 1;
             }
-            e[pos] = c;
+            field[pos] = character;
             ++pos;
             if (pos == point_at) ++pos;
-        } else if (c == '.' && pos < point_at) {
+        } else if (character == '.' && pos < point_at) {
             const int shift = point_at - pos;
-            for (int i = pos - 1; i >= 0; --i) e[i + shift] = e[i];
-            for (int i = 0; i < shift; ++i) e[i] = ' ';
+            for (int i = pos - 1; i >= 0; --i) field[i + shift] = field[i];
+            for (int i = 0; i < shift; ++i) field[i] = ' ';
             pos = point;
         }
     }
     set_cursor_shape(ctx, 0);
     if (!accepted) return 1;
-    result = e;
+    result = field;
     return 0;
 }
 
@@ -193,13 +193,13 @@ bool find_list_entry(std::string_view text, LabelList labels, std::int16_t& inde
     int best = 0;
     std::int64_t best_distance = -1;
     for (std::size_t k = 0; k < labels.size(); ++k) {
-        const std::int64_t d = std::llabs(decimal_value(labels[k]) - wanted);
-        if (d == 0) {
+        const std::int64_t distance = std::llabs(decimal_value(labels[k]) - wanted);
+        if (distance == 0) {
             index = static_cast<std::int16_t>(k);
             return true;
         }
-        if (best_distance < 0 || d < best_distance) {
-            best_distance = d;
+        if (best_distance < 0 || distance < best_distance) {
+            best_distance = distance;
             best = static_cast<int>(k);
         }
     }
@@ -216,34 +216,34 @@ int pick_from_list(AppContext& ctx, std::string_view help_topic, int left, int t
     for (int k = 0; k < count; ++k) draw_label(ctx, left, top, columns, cell_width, labels, k, list_attr);
     discard_keys(ctx);
 
-    int i = start_within(start_index, count);
+    int current = start_within(start_index, count);
     for (;;) {
-        draw_label(ctx, left, top, columns, cell_width, labels, i, normal);
-        const KeyCode k = entry_key(ctx);
-        draw_label(ctx, left, top, columns, cell_width, labels, i, list_attr);
-        switch (k) {
+        draw_label(ctx, left, top, columns, cell_width, labels, current, normal);
+        const KeyCode pressed = entry_key(ctx);
+        draw_label(ctx, left, top, columns, cell_width, labels, current, list_attr);
+        switch (pressed) {
         case key::f1: show_help(ctx, help_topic); break;
         case key::esc:
         case key::f8: return 1;
-        case key::enter: result = static_cast<std::int16_t>(i); return 0;
+        case key::enter: result = static_cast<std::int16_t>(current); return 0;
         case key::up:
-            i -= columns;
-            if (i < 0) {
-                i += columns * rows;
-                if (i >= count) i -= columns;
+            current -= columns;
+            if (current < 0) {
+                current += columns * rows;
+                if (current >= count) current -= columns;
                 // A list taller than its box could still leave the cell past the end.
-                if (i >= count || i < 0) i = count - 1;
+                if (current >= count || current < 0) current = count - 1;
             }
             break;
         case key::down:
-            i += columns;
-            if (i >= count) i %= columns;
+            current += columns;
+            if (current >= count) current %= columns;
             break;
         case key::right:
-            if (++i >= count) i = 0;
+            if (++current >= count) current = 0;
             break;
         case key::left:
-            if (--i < 0) i = count - 1;
+            if (--current < 0) current = count - 1;
             break;
         default: break;
         }
@@ -259,12 +259,12 @@ int enter_frequency(AppContext& ctx, std::string_view help_topic, std::int32_t& 
                   static_cast<long>((hz % 1'000'000) / 10));
     std::string text;
     if (edit_number_field(ctx, help_topic, x, y, first_key, 9, 4, false, text, current) != 0) return 1;
-    std::int32_t v = 0;
+    std::int32_t tens = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == 3 || !is_digit(text[i])) continue;
-        v = v * 10 + (text[i] - '0');
+        tens = tens * 10 + (text[i] - '0');
     }
-    hz = v * 10;
+    hz = tens * 10;
     return 0;
 }
 

@@ -25,8 +25,8 @@ std::string group_number(int index, bool bracketed) {
 }
 
 std::string cell_channel(const AppContext& ctx, const ChannelRecord& ch, int index) {
-    const CommonData& c = ctx.data.common;
-    const bool priority = c.priority_channel == index + 1 && c.dual_watch == 0 && !ch.hidden;
+    const CommonData& common = ctx.data.common;
+    const bool priority = common.priority_channel == index + 1 && common.dual_watch == 0 && !ch.hidden;
     return group_number(index, priority);
 }
 
@@ -134,9 +134,9 @@ constexpr std::array<std::string_view, 2> dtmf_help{"~[SPACE]~ DTMF on/off, Tran
 constexpr std::array<std::string_view, 2> first_channel_rx_help{"~0 - 9~ Receive Freq.",
                                                                 "~[.]~ Enter kHz"};
 
-bool feature_off(const CommonData& c, int column) {
-    return (column == 0 && c.dual_watch == 1) || (column == 5 && c.channel_scan == 1) ||
-           (column == 6 && c.power_save == 0) || (column == 12 && c.tx_time_out == 1);
+bool feature_off(const CommonData& common, int column) {
+    return (column == 0 && common.dual_watch == 1) || (column == 5 && common.channel_scan == 1) ||
+           (column == 6 && common.power_save == 0) || (column == 12 && common.tx_time_out == 1);
 }
 
 }  // namespace
@@ -194,30 +194,29 @@ void draw_column_titles(AppContext& ctx) {
 }
 
 void draw_priority_label(AppContext& ctx) {
-    const CommonData& c = ctx.data.common;
+    const CommonData& common = ctx.data.common;
     std::string label;
-    if (c.dual_watch == 1)
+    if (common.dual_watch == 1)
         label = "[" + std::string(dots4) + "]";
-    else if (!priority_names_channel(c.priority_channel) ||
-             ctx.data.channels[c.priority_channel - 1].hidden)
+    else if (!priority_names_channel(common.priority_channel) || ctx.data.channels[common.priority_channel - 1].hidden)
         label = "[off ]";  // also a number beyond the 32 channels, which a file can hold
     else
-        label = group_number(c.priority_channel - 1, true);
+        label = group_number(common.priority_channel - 1, true);
     ctx.console().textattr(attr_of(ctx.colours.title));
     write_at(ctx, 3, 8, label);
 }
 
 void show_column_key_help(AppContext& ctx) {
     const int column = ctx.cursor.grid_column;
-    const CommonData& c = ctx.data.common;
-    if (feature_off(c, column)) {
+    const CommonData& common = ctx.data.common;
+    if (feature_off(common, column)) {
         show_key_help(ctx, {"This feature is currently", "disabled in Common Data.", ""});
         return;
     }
     std::array<std::string_view, 2> lines{};
     if (column == 2 && ctx.cursor.channel() == 0)
         lines = first_channel_rx_help;
-    else if (column == 1 && c.dtmf_selcall == 1)
+    else if (column == 1 && common.dtmf_selcall == 1)
         lines = dtmf_help;
     else if (column >= 0 && column < grid_columns)
         lines = column_help[static_cast<std::size_t>(column)];
@@ -225,7 +224,7 @@ void show_column_key_help(AppContext& ctx) {
 }
 
 void draw_header_panel(AppContext& ctx, bool blank) {
-    const CommonData& c = ctx.data.common;
+    const CommonData& common = ctx.data.common;
     ctx.console().textattr(attr_of(ctx.colours.normal));
     auto field = [&](int column, int row, std::string_view label, std::string value, std::size_t width) {
         value = blank ? std::string(width, ' ') : value;
@@ -235,15 +234,15 @@ void draw_header_panel(AppContext& ctx, bool blank) {
     char name[16];
     std::snprintf(name, sizeof name, "%-12.12s", ctx.settings.working_file_name.c_str());
     std::string_view display = header_label(header_labels::ch_number);
-    if (c.power_on_display == 1)
-        display = header_label(c.dtmf_selcall == 1 ? header_labels::dtmf_number : header_labels::ch_name);
-    else if (c.power_on_display > 1)
+    if (common.power_on_display == 1)
+        display = header_label(common.dtmf_selcall == 1 ? header_labels::dtmf_number : header_labels::ch_name);
+    else if (common.power_on_display > 1)
         display = header_label(header_label_count);  // past the list: the placeholder
     field(2, 2, "Edit: ", name, 12);
     field(2, 3, "Step: ", std::string(header_step_label(ctx.data.hardware.channel_step)), 12);
     field(2, 4, "Power-on Display: ", std::string(display), 11);
-    field(21, 2, "A Btn: ", std::string(header_button_label(c.a_button)), 11);
-    field(21, 3, "B Btn: ", std::string(header_button_label(c.b_button)), 11);
+    field(21, 2, "A Btn: ", std::string(header_button_label(common.a_button)), 11);
+    field(21, 3, "B Btn: ", std::string(header_button_label(common.b_button)), 11);
     if (!blank) {
         const char letter[2] = {band_letter(ctx.data.band_index), '\0'};
         ctx.console().textattr(attr_of(ctx.colours.highlight));

@@ -36,7 +36,7 @@ std::string bare_name(std::string_view path) {
     return parts.name + parts.extension;
 }
 
-bool write_protected(DosError e) { return e == DosError::access_denied || e == DosError::write_protect; }
+bool write_protected(DosError error) { return error == DosError::access_denied || error == DosError::write_protect; }
 
 // Writes the buffer byte by byte, pushes it to the medium and closes the file; false when
 // any of it failed. The file is closed in every case.
@@ -135,7 +135,7 @@ int load_file(AppContext& ctx) {
         // The selector opens on the extension of the name last chosen.
         const PathParts parts = split_path(path);
         path = parts.extension.empty() ? "*." : "*" + parts.extension;
-        if (select_file(ctx, "File to Load", path, 0) != 0) return 1;
+        if (select_file(ctx, "File to Load", path, false) != FileChoice::chosen) return 1;
 
         std::unique_ptr<DosFile> file = fs.open(path, OpenMode::read_binary);
         if (!file) {
@@ -175,7 +175,7 @@ void save_file(AppContext& ctx) {
     DosFileSystem& fs = ctx.platform.fs();
     std::string path = ctx.settings.working_file_name;
     for (;;) {
-        if (select_file(ctx, "File to Save", path, 1) != 0) return;
+        if (select_file(ctx, "File to Save", path, true) != FileChoice::chosen) return;
 
         bool exists = false;
         if (std::unique_ptr<DosFile> old = fs.open(path, OpenMode::read_binary)) {

@@ -78,17 +78,27 @@ void scan_directory(AppContext& ctx, std::string_view pattern, std::span<DirEntr
 
 // ---- the screens -----------------------------------------------------------------------
 
-// 0: a file was chosen and `path` holds it; 1: the user left (Esc, F8); 8: no memory for
-// the entry table or the name store (nothing shown). offer 1 opens the path editor at
-// once with the file name of `path` (saving).
-int select_file(AppContext& ctx, std::string_view title, std::string& path, int offer);
+enum class FileChoice {
+    chosen = 0,     // a file was chosen and `path` holds it
+    left = 1,       // the user left (Esc, F8)
+    no_memory = 8,  // no memory for the entry table or the name store (nothing shown)
+};
+// `offer` opens the path editor at once with the file name of `path` (saving).
+FileChoice select_file(AppContext& ctx, std::string_view title, std::string& path, bool offer);
 
-// 0 leave, 1 list again (P a directory name, or unchanged), 2 a file was chosen (P its
-// name as listed), 3 the path was edited (P the new path, or unchanged after Tab).
-int file_list_dialog(AppContext& ctx, std::string_view title, std::string& P, std::span<const DirEntry> table,
-                     int count, int offer, std::string_view kept_name);
-// 0 leave, 3 done (P replaced by the upper-cased text after Enter, unchanged after Tab).
-int edit_path(AppContext& ctx, std::string& P, KeyCode first_key, std::optional<std::string_view> kept_name);
+// How the list screen or the path editor ended.
+enum class FileListChoice {
+    leave,        // Esc or F8
+    list_again,   // `path` a directory name from the list, or unchanged
+    file_chosen,  // `path` the chosen file's name as listed
+    path_edited,  // `path` the edited path, or unchanged after Tab
+};
+FileListChoice file_list_dialog(AppContext& ctx, std::string_view title, std::string& path,
+                                std::span<const DirEntry> table, int count, bool offer, std::string_view kept_name);
+// leave, or path_edited (`path` replaced by the upper-cased text after Enter, unchanged
+// after Tab).
+FileListChoice edit_path(AppContext& ctx, std::string& path, KeyCode first_key,
+                         std::optional<std::string_view> kept_name);
 // Cell k of 32 at column 11 + 15 * (k mod 4), row 11 + k / 4; plain in `dialog`, else in
 // `normal`. Null: 12 blanks.
 void draw_file_cell(AppContext& ctx, int cell, const DirEntry* entry, bool plain);

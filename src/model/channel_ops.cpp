@@ -54,12 +54,12 @@ constexpr BandImage make_default_image(const BandDefaultRow& row) {
 }
 
 // Index n on a grid of step s, rounded half up and kept at or below the ceiling.
-std::int64_t nearest_on_grid(std::int64_t f, std::int64_t step) {
+std::int64_t nearest_on_grid(std::int64_t hz, std::int64_t step) {
     constexpr std::int64_t ceiling = 999'999'990;
-    std::int64_t n = f / step;
-    if (n * step + step / 2 <= f) ++n;
-    n = std::min(n, ceiling / step);  // the highest grid point not above the ceiling
-    return n * step;
+    std::int64_t steps = hz / step;
+    if (steps * step + step / 2 <= hz) ++steps;
+    steps = std::min(steps, ceiling / step);  // the highest grid point not above the ceiling
+    return steps * step;
 }
 
 }  // namespace
@@ -95,11 +95,11 @@ void load_band_defaults(unsigned band, ImageBuffer& buffer) {
 
 std::int32_t snap_to_step(std::int32_t hz, unsigned channel_step) {
     const StepPair& pair = step_pair(channel_step);
-    const std::int64_t f = hz;
-    const std::int64_t on_a = nearest_on_grid(f, pair.step_a_hz);
-    const std::int64_t on_b = nearest_on_grid(f, pair.step_b_hz);
-    if (on_a == f || on_b == f) return hz;
-    return static_cast<std::int32_t>(std::llabs(on_a - f) <= std::llabs(on_b - f) ? on_a : on_b);
+    const std::int64_t wanted = hz;
+    const std::int64_t on_a = nearest_on_grid(wanted, pair.step_a_hz);
+    const std::int64_t on_b = nearest_on_grid(wanted, pair.step_b_hz);
+    if (on_a == wanted || on_b == wanted) return hz;
+    return static_cast<std::int32_t>(std::llabs(on_a - wanted) <= std::llabs(on_b - wanted) ? on_a : on_b);
 }
 
 std::int32_t snap_to_step(const RadioData& data, std::int32_t hz) {

@@ -3,11 +3,11 @@
 namespace kt4 {
 
 std::uint16_t check_before_send(const RadioData& data) {
-    const CommonData& c = data.common;
+    const CommonData& common = data.common;
     const ChannelTable& chs = data.channels;
     std::uint16_t found = 0;
 
-    if (c.dtmf_selcall == 0) {
+    if (common.dtmf_selcall == 0) {
         for (int i = 0; i < channel_count - 1 && !(found & send_warning::duplicate_names); ++i) {
             if (chs[i].hidden) continue;
             for (int j = i + 1; j < channel_count; ++j) {
@@ -26,7 +26,7 @@ std::uint16_t check_before_send(const RadioData& data) {
         }
     }
 
-    if (c.channel_scan == 0 && c.user_scan_program == 0) {
+    if (common.channel_scan == 0 && common.user_scan_program == 0) {
         bool stop_channel = false;
         for (const ChannelRecord& ch : chs) stop_channel = stop_channel || (!ch.hidden && !ch.scan_skip);
         if (!stop_channel) found |= send_warning::no_scan_channel;
@@ -34,7 +34,7 @@ std::uint16_t check_before_send(const RadioData& data) {
 
     bool group2_in_use = false;
     for (int i = channels_per_group; i < channel_count; ++i) group2_in_use = group2_in_use || !chs[i].hidden;
-    if (c.a_button == 0 || c.b_button == 0) {
+    if (common.a_button == 0 || common.b_button == 0) {
         if (!group2_in_use) found |= send_warning::chg_group_no_group2;
     } else if (group2_in_use) {
         found |= send_warning::group2_no_chg_group;

@@ -28,16 +28,16 @@ std::uint8_t bcd_value(std::uint8_t byte) { return static_cast<std::uint8_t>(10 
 
 // Four name characters as four 6-bit codes, first character in the low bits.
 void pack_name(const std::array<char, 4>& name, std::uint8_t* out) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 6 | name_code(name[i]);
-    out[0] = static_cast<std::uint8_t>(v >> 16);
-    out[1] = static_cast<std::uint8_t>(v >> 8);
-    out[2] = static_cast<std::uint8_t>(v);
+    std::uint32_t packed = 0;
+    for (int i = 3; i >= 0; --i) packed = packed << 6 | name_code(name[i]);
+    out[0] = static_cast<std::uint8_t>(packed >> 16);
+    out[1] = static_cast<std::uint8_t>(packed >> 8);
+    out[2] = static_cast<std::uint8_t>(packed);
 }
 
 void unpack_name(const std::uint8_t* in, std::array<char, 4>& name) {
-    std::uint32_t v = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
-    for (int i = 0; i < 4; ++i, v >>= 6) name[i] = name_char(v & 63u);
+    std::uint32_t packed = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+    for (int i = 0; i < 4; ++i, packed >>= 6) name[i] = name_char(packed & 63u);
 }
 
 // DTMF digits, third digit first, each in a low nibble.
@@ -64,9 +64,9 @@ void unpack_identity(const std::uint8_t* in, bool names, ChannelRecord& ch) {
 }
 
 void encode_frequency(std::int32_t hz, std::uint8_t* out) {
-    std::uint8_t d[6];
-    printed_nibbles("%09ld", hz, d);
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(d[2 * i] << 4 | d[2 * i + 1]);
+    std::uint8_t digits[6];
+    printed_nibbles("%09ld", hz, digits);
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
 }
 
 std::int32_t decode_frequency(const std::uint8_t* in) {
@@ -74,153 +74,151 @@ std::int32_t decode_frequency(const std::uint8_t* in) {
     return khz * 1000;
 }
 
-void encode_header(const RadioData& data, bool hardware_mode, ImageBuffer& t) {
+void encode_header(const RadioData& data, bool hardware_mode, ImageBuffer& target) {
     const HardwareEnvironment& hw = data.hardware;
-    const CommonData& c = data.common;
-    t[0] = static_cast<std::uint8_t>(0x50 | bit(hw.prescaling, 3) | bit(hw.channel_step, 2) |
-                                     bit(hw.local_offset, 1) | bit(hw.power_save_timer, 0));
+    const CommonData& common = data.common;
+    target[0] = static_cast<std::uint8_t>(0x50 | bit(hw.prescaling, 3) | bit(hw.channel_step, 2) |
+                                          bit(hw.local_offset, 1) | bit(hw.power_save_timer, 0));
     std::uint8_t ifd[3];
     printed_nibbles("%03ld", hw.if_frequency, ifd);
-    t[1] = static_cast<std::uint8_t>((hw.scan_speed & 3u) << 4 | ifd[0]);
-    t[2] = static_cast<std::uint8_t>(ifd[1] << 4 | ifd[2]);
-    t[3] = static_cast<std::uint8_t>(bit(c.scan_stop_resume, 7) | bit(c.dual_watch, 6) |
-                                     bit(c.power_on_dual_watch, 5) | bit(c.dual_watch_speed, 4) |
-                                     bit(c.monitor, 3) | bit(c.channel_scan, 2) | bit(c.beep, 1) |
-                                     bit(c.squelch_tail_elim, 0));
+    target[1] = static_cast<std::uint8_t>((hw.scan_speed & 3u) << 4 | ifd[0]);
+    target[2] = static_cast<std::uint8_t>(ifd[1] << 4 | ifd[2]);
+    target[3] = static_cast<std::uint8_t>(bit(common.scan_stop_resume, 7) | bit(common.dual_watch, 6) |
+                                          bit(common.power_on_dual_watch, 5) | bit(common.dual_watch_speed, 4) |
+                                          bit(common.monitor, 3) | bit(common.channel_scan, 2) | bit(common.beep, 1) |
+                                          bit(common.squelch_tail_elim, 0));
     // Bit 6 is the only 2-tone group bit; the custom set is the second set reordered, so it
     // travels as that set, and bit 7 (lighting lock) stays its own.
-    t[4] = static_cast<std::uint8_t>(bit(c.lighting_lock, 7) | bit(c.two_tone_group != 0, 6) |
-                                     bit(c.dtmf_selcall, 5) | bit(c.tx_time_out, 4) |
-                                     bit(c.power_on_display, 3) | bit(c.user_scan_program, 2) |
-                                     (c.channel_after_ptt & 3u));
-    t[5] = static_cast<std::uint8_t>((c.tx_time_out_time & 3u) << 6 | (c.time_out_resume & 3u) << 4 |
-                                     (c.power_save & 0x0Fu));
-    t[6] = static_cast<std::uint8_t>((c.a_button & 0x0Fu) << 4 | (c.b_button & 0x0Fu));
-    t[off::priority] = effective_priority_channel(data);
-    t[off::marker] = hardware_mode ? hardware_write_marker : no_hardware_marker;
+    target[4] = static_cast<std::uint8_t>(bit(common.lighting_lock, 7) | bit(common.two_tone_group != 0, 6) |
+                                          bit(common.dtmf_selcall, 5) | bit(common.tx_time_out, 4) |
+                                          bit(common.power_on_display, 3) | bit(common.user_scan_program, 2) |
+                                          (common.channel_after_ptt & 3u));
+    target[5] = static_cast<std::uint8_t>((common.tx_time_out_time & 3u) << 6 | (common.time_out_resume & 3u) << 4 |
+                                          (common.power_save & 0x0Fu));
+    target[6] = static_cast<std::uint8_t>((common.a_button & 0x0Fu) << 4 | (common.b_button & 0x0Fu));
+    target[off::priority] = effective_priority_channel(data);
+    target[off::marker] = hardware_mode ? hardware_write_marker : no_hardware_marker;
 }
 
-void encode_channel(const ChannelRecord& ch, bool names, std::uint8_t* e) {
-    e[0] = static_cast<std::uint8_t>(bit(ch.hidden, 7) | bit(ch.tx_inhibit, 6) | bit(ch.tot_on, 5) |
-                                     bit(ch.low_power, 4) | bit(ch.lockout_carrier, 3) |
-                                     bit(ch.lockout_tone, 2) | bit(ch.scan_skip, 1) |
-                                     bit(ch.power_saver_on, 0));
-    e[1] = static_cast<std::uint8_t>(bit(ch.rx_dcs, 7) | bit(ch.rx_decode_on, 6) |
-                                     bit(ch.tone_is_burst, 5) | bit(ch.tone_on, 4) | bit(ch.tx_dcs, 3) |
-                                     bit(ch.tx_encode_on, 2) | bit(ch.dtmf_on, 1) |
-                                     bit(ch.dtmf_transpond, 0));
-    pack_identity(ch, names, e + 2);
+void encode_channel(const ChannelRecord& ch, bool names, std::uint8_t* entry) {
+    entry[0] = static_cast<std::uint8_t>(bit(ch.hidden, 7) | bit(ch.tx_inhibit, 6) | bit(ch.tot_on, 5) |
+                                         bit(ch.low_power, 4) | bit(ch.lockout_carrier, 3) | bit(ch.lockout_tone, 2) |
+                                         bit(ch.scan_skip, 1) | bit(ch.power_saver_on, 0));
+    entry[1] = static_cast<std::uint8_t>(bit(ch.rx_dcs, 7) | bit(ch.rx_decode_on, 6) | bit(ch.tone_is_burst, 5) |
+                                         bit(ch.tone_on, 4) | bit(ch.tx_dcs, 3) | bit(ch.tx_encode_on, 2) |
+                                         bit(ch.dtmf_on, 1) | bit(ch.dtmf_transpond, 0));
+    pack_identity(ch, names, entry + 2);
     const unsigned rx = ch.rx_dcs ? ch.rx_dcs_index : ch.rx_ctcss_index;
     const unsigned tx = ch.tx_dcs ? ch.tx_dcs_index : ch.tx_ctcss_index;
-    e[5] = static_cast<std::uint8_t>(bit(ch.tone_a_index >> 4, 7) | (rx & 0x7Fu));
-    e[6] = static_cast<std::uint8_t>(bit(ch.tone_b_index >> 4, 7) | (tx & 0x7Fu));
-    e[7] = ch.tone_is_burst ? ch.burst_index
-                            : static_cast<std::uint8_t>((ch.tone_a_index & 0x0Fu) << 4 | (ch.tone_b_index & 0x0Fu));
-    encode_frequency(ch.rx_freq_hz, e + 8);
-    encode_frequency(ch.tx_freq_hz, e + 11);
+    entry[5] = static_cast<std::uint8_t>(bit(ch.tone_a_index >> 4, 7) | (rx & 0x7Fu));
+    entry[6] = static_cast<std::uint8_t>(bit(ch.tone_b_index >> 4, 7) | (tx & 0x7Fu));
+    entry[7] = ch.tone_is_burst ? ch.burst_index
+                                : static_cast<std::uint8_t>((ch.tone_a_index & 0x0Fu) << 4 | (ch.tone_b_index & 0x0Fu));
+    encode_frequency(ch.rx_freq_hz, entry + 8);
+    encode_frequency(ch.tx_freq_hz, entry + 11);
 }
 
-void encode_file_name(std::string_view name, ImageBuffer& t) {
+void encode_file_name(std::string_view name, ImageBuffer& target) {
     std::size_t pos = 0;
     for (std::size_t i = 0; i < 8; ++i) {
         if (pos >= name.size() || name[pos] == '.') {
-            t[off::file_base + i] = 0;
+            target[off::file_base + i] = 0;
         } else {
-            t[off::file_base + i] = static_cast<std::uint8_t>(name[pos++]);
+            target[off::file_base + i] = static_cast<std::uint8_t>(name[pos++]);
         }
     }
     if (pos < name.size() && name[pos] == '.') ++pos;
     for (std::size_t i = 0; i < 3; ++i)
-        t[off::file_extension + i] = pos < name.size() ? static_cast<std::uint8_t>(name[pos++]) : 0;
+        target[off::file_extension + i] = pos < name.size() ? static_cast<std::uint8_t>(name[pos++]) : 0;
 }
 
 // Padding (0x00 and blanks) is dropped. So are control characters and the path
 // separators of both systems: the name is offered as the name to save under, and an image
 // from a radio or a file must not be able to point that outside the directory chosen.
-bool keeps_in_file_name(std::uint8_t c) {
-    return c > 0x20 && c != 0x7F && c != '/' && c != '\\' && c != ':';
+bool keeps_in_file_name(std::uint8_t character) {
+    return character > 0x20 && character != 0x7F && character != '/' && character != '\\' && character != ':';
 }
 
-std::string decode_file_name(const ImageBuffer& s) {
+std::string decode_file_name(const ImageBuffer& source) {
     std::string name;
     for (std::size_t i = off::file_base; i < off::file_base + 8; ++i)
-        if (keeps_in_file_name(s[i])) name.push_back(static_cast<char>(s[i]));
+        if (keeps_in_file_name(source[i])) name.push_back(static_cast<char>(source[i]));
     name.push_back('.');
     for (std::size_t i = off::file_extension; i < off::file_extension + 3; ++i)
-        if (keeps_in_file_name(s[i])) name.push_back(static_cast<char>(s[i]));
+        if (keeps_in_file_name(source[i])) name.push_back(static_cast<char>(source[i]));
     return name;
 }
 
-void decode_header(const ImageBuffer& s, RadioData& d) {
-    HardwareEnvironment& hw = d.hardware;
-    CommonData& c = d.common;
-    hw.prescaling = get(s[0], 3);
-    hw.channel_step = get(s[0], 2);
-    hw.local_offset = get(s[0], 1);
-    hw.power_save_timer = get(s[0], 0);
-    hw.scan_speed = (s[1] >> 4) & 3u;
-    const int if_value = 100 * (s[1] & 0x0F) + 10 * (s[2] >> 4) + (s[2] & 0x0F);
+void decode_header(const ImageBuffer& source, RadioData& data) {
+    HardwareEnvironment& hw = data.hardware;
+    CommonData& common = data.common;
+    hw.prescaling = get(source[0], 3);
+    hw.channel_step = get(source[0], 2);
+    hw.local_offset = get(source[0], 1);
+    hw.power_save_timer = get(source[0], 0);
+    hw.scan_speed = (source[1] >> 4) & 3u;
+    const int if_value = 100 * (source[1] & 0x0F) + 10 * (source[2] >> 4) + (source[2] & 0x0F);
     hw.if_frequency = static_cast<std::int16_t>(if_value > 999 ? 0 : if_value);
-    c.scan_stop_resume = get(s[3], 7);
-    c.dual_watch = get(s[3], 6);
-    c.power_on_dual_watch = get(s[3], 5);
-    c.dual_watch_speed = get(s[3], 4);
-    c.monitor = get(s[3], 3);
-    c.channel_scan = get(s[3], 2);
-    c.beep = get(s[3], 1);
-    c.squelch_tail_elim = get(s[3], 0);
-    c.lighting_lock = get(s[4], 7);
-    c.two_tone_group = get(s[4], 6);
-    c.dtmf_selcall = get(s[4], 5);
-    c.tx_time_out = get(s[4], 4);
-    c.power_on_display = get(s[4], 3);
-    c.user_scan_program = get(s[4], 2);
-    c.channel_after_ptt = s[4] & 3u;
-    c.tx_time_out_time = s[5] >> 6;
-    c.time_out_resume = (s[5] >> 4) & 3u;
-    c.power_save = s[5] & 0x0F;
-    c.a_button = s[6] >> 4;
-    c.b_button = s[6] & 0x0F;
-    c.priority_channel = s[off::priority];
+    common.scan_stop_resume = get(source[3], 7);
+    common.dual_watch = get(source[3], 6);
+    common.power_on_dual_watch = get(source[3], 5);
+    common.dual_watch_speed = get(source[3], 4);
+    common.monitor = get(source[3], 3);
+    common.channel_scan = get(source[3], 2);
+    common.beep = get(source[3], 1);
+    common.squelch_tail_elim = get(source[3], 0);
+    common.lighting_lock = get(source[4], 7);
+    common.two_tone_group = get(source[4], 6);
+    common.dtmf_selcall = get(source[4], 5);
+    common.tx_time_out = get(source[4], 4);
+    common.power_on_display = get(source[4], 3);
+    common.user_scan_program = get(source[4], 2);
+    common.channel_after_ptt = source[4] & 3u;
+    common.tx_time_out_time = source[5] >> 6;
+    common.time_out_resume = (source[5] >> 4) & 3u;
+    common.power_save = source[5] & 0x0F;
+    common.a_button = source[6] >> 4;
+    common.b_button = source[6] & 0x0F;
+    common.priority_channel = source[off::priority];
 }
 
-void decode_channel(const std::uint8_t* e, bool names, unsigned channel_step, bool first, ChannelRecord& ch) {
-    ch.hidden = first ? 0 : get(e[0], 7);  // channel 1 is always in use
-    ch.tx_inhibit = get(e[0], 6);
-    ch.tot_on = get(e[0], 5);
-    ch.low_power = get(e[0], 4);
-    ch.lockout_carrier = get(e[0], 3);
-    ch.lockout_tone = get(e[0], 2);
+void decode_channel(const std::uint8_t* entry, bool names, unsigned channel_step, bool first, ChannelRecord& ch) {
+    ch.hidden = first ? 0 : get(entry[0], 7);  // channel 1 is always in use
+    ch.tx_inhibit = get(entry[0], 6);
+    ch.tot_on = get(entry[0], 5);
+    ch.low_power = get(entry[0], 4);
+    ch.lockout_carrier = get(entry[0], 3);
+    ch.lockout_tone = get(entry[0], 2);
     if (ch.lockout_carrier && ch.lockout_tone) ch.lockout_carrier = ch.lockout_tone = 0;
-    ch.scan_skip = get(e[0], 1);
-    ch.power_saver_on = get(e[0], 0);
-    ch.rx_dcs = get(e[1], 7);
-    ch.rx_decode_on = get(e[1], 6);
-    ch.tone_is_burst = get(e[1], 5);
-    ch.tone_on = get(e[1], 4);
-    ch.tx_dcs = get(e[1], 3);
-    ch.tx_encode_on = get(e[1], 2);
-    ch.dtmf_on = get(e[1], 1);
-    ch.dtmf_transpond = get(e[1], 0);
-    unpack_identity(e + 2, names, ch);
-    (ch.rx_dcs ? ch.rx_dcs_index : ch.rx_ctcss_index) = e[5] & 0x7F;
-    (ch.tx_dcs ? ch.tx_dcs_index : ch.tx_ctcss_index) = e[6] & 0x7F;
+    ch.scan_skip = get(entry[0], 1);
+    ch.power_saver_on = get(entry[0], 0);
+    ch.rx_dcs = get(entry[1], 7);
+    ch.rx_decode_on = get(entry[1], 6);
+    ch.tone_is_burst = get(entry[1], 5);
+    ch.tone_on = get(entry[1], 4);
+    ch.tx_dcs = get(entry[1], 3);
+    ch.tx_encode_on = get(entry[1], 2);
+    ch.dtmf_on = get(entry[1], 1);
+    ch.dtmf_transpond = get(entry[1], 0);
+    unpack_identity(entry + 2, names, ch);
+    (ch.rx_dcs ? ch.rx_dcs_index : ch.rx_ctcss_index) = entry[5] & 0x7F;
+    (ch.tx_dcs ? ch.tx_dcs_index : ch.tx_ctcss_index) = entry[6] & 0x7F;
     if (ch.tone_is_burst) {
-        ch.burst_index = e[7] & 0x1F;
+        ch.burst_index = entry[7] & 0x1F;
     } else {
-        ch.tone_a_index = static_cast<std::uint8_t>(16 * get(e[5], 7) + (e[7] >> 4));
-        ch.tone_b_index = static_cast<std::uint8_t>(16 * get(e[6], 7) + (e[7] & 0x0F));
+        ch.tone_a_index = static_cast<std::uint8_t>(16 * get(entry[5], 7) + (entry[7] >> 4));
+        ch.tone_b_index = static_cast<std::uint8_t>(16 * get(entry[6], 7) + (entry[7] & 0x0F));
     }
-    ch.rx_freq_hz = snap_to_step(decode_frequency(e + 8), channel_step);
-    ch.tx_freq_hz = snap_to_step(decode_frequency(e + 11), channel_step);
+    ch.rx_freq_hz = snap_to_step(decode_frequency(entry + 8), channel_step);
+    ch.tx_freq_hz = snap_to_step(decode_frequency(entry + 11), channel_step);
 }
 
 }  // namespace
 
-std::uint8_t name_code(char c) {
-    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c - 55);
-    const auto at = NameAlphabet.find(c, 36);
+std::uint8_t name_code(char character) {
+    if (character >= '0' && character <= '9') return static_cast<std::uint8_t>(character - '0');
+    if (character >= 'A' && character <= 'Z') return static_cast<std::uint8_t>(character - 55);
+    const auto at = NameAlphabet.find(character, 36);
     return at == std::string_view::npos ? name_code_unknown : static_cast<std::uint8_t>(at);
 }
 
@@ -237,9 +235,9 @@ std::uint8_t image_sum(const ImageBuffer& image, std::size_t first, std::size_t 
 
 std::uint16_t encode_split(std::int16_t split) {
     if (split < 0) return static_cast<std::uint16_t>(0xA000u + static_cast<unsigned>(-split));
-    std::uint8_t d[4];
-    printed_nibbles("%04ld", split, d);
-    return static_cast<std::uint16_t>(d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3]);
+    std::uint8_t digits[4];
+    printed_nibbles("%04ld", split, digits);
+    return static_cast<std::uint16_t>(digits[0] << 12 | digits[1] << 8 | digits[2] << 4 | digits[3]);
 }
 
 std::int16_t decode_split(std::uint8_t high, std::uint8_t low) {
@@ -258,37 +256,39 @@ std::int16_t decode_split(std::uint8_t high, std::uint8_t low) {
     return static_cast<std::int16_t>(value > 9999 ? 0 : value);
 }
 
-void encode_alternates(const RadioData& data, ImageBuffer& t) {
+void encode_alternates(const RadioData& data, ImageBuffer& target) {
     const bool names = data.common.dtmf_selcall != 0;  // the alternate holds the other one
     for (int i = 0; i < channel_count; ++i) {
         const ChannelRecord& ch = data.channels[i];
-        std::uint8_t a[off::alternate_entry_size];
-        pack_identity(ch, names, a);
+        std::uint8_t alternate[off::alternate_entry_size];
+        pack_identity(ch, names, alternate);
         const unsigned rx = ch.rx_dcs ? ch.rx_ctcss_index : ch.rx_dcs_index;
         const unsigned tx = ch.tx_dcs ? ch.tx_ctcss_index : ch.tx_dcs_index;
-        a[3] = static_cast<std::uint8_t>(bit(ch.tone_a_index >> 4, 7) | (rx & 0x7Fu));
-        a[4] = static_cast<std::uint8_t>(bit(ch.tone_b_index >> 4, 7) | (tx & 0x7Fu));
-        a[5] = ch.tone_is_burst ? static_cast<std::uint8_t>((ch.tone_a_index & 0x0Fu) << 4 | (ch.tone_b_index & 0x0Fu))
-                                : ch.burst_index;
+        alternate[3] = static_cast<std::uint8_t>(bit(ch.tone_a_index >> 4, 7) | (rx & 0x7Fu));
+        alternate[4] = static_cast<std::uint8_t>(bit(ch.tone_b_index >> 4, 7) | (tx & 0x7Fu));
+        alternate[5] = ch.tone_is_burst
+                           ? static_cast<std::uint8_t>((ch.tone_a_index & 0x0Fu) << 4 | (ch.tone_b_index & 0x0Fu))
+                           : ch.burst_index;
         const std::size_t at = off::alternates + off::alternate_entry_size * i;
-        for (std::size_t k = 0; k < off::alternate_entry_size && at + k < off::file_checksum; ++k) t[at + k] = a[k];
+        for (std::size_t k = 0; k < off::alternate_entry_size && at + k < off::file_checksum; ++k)
+            target[at + k] = alternate[k];
     }
 }
 
-void decode_alternates(RadioData& data, const ImageBuffer& s) {
+void decode_alternates(RadioData& data, const ImageBuffer& source) {
     const bool names = data.common.dtmf_selcall != 0;
     for (int i = 0; i < channel_count; ++i) {
         ChannelRecord& ch = data.channels[i];
-        const std::uint8_t* a = &s[off::alternates + off::alternate_entry_size * i];
-        unpack_identity(a, names, ch);
-        (ch.rx_dcs ? ch.rx_ctcss_index : ch.rx_dcs_index) = a[3] & 0x7F;
+        const std::uint8_t* alternate = &source[off::alternates + off::alternate_entry_size * i];
+        unpack_identity(alternate, names, ch);
+        (ch.rx_dcs ? ch.rx_ctcss_index : ch.rx_dcs_index) = alternate[3] & 0x7F;
         if (i == channel_count - 1) break;  // the file holds only four bytes of the last entry
-        (ch.tx_dcs ? ch.tx_ctcss_index : ch.tx_dcs_index) = a[4] & 0x7F;
+        (ch.tx_dcs ? ch.tx_ctcss_index : ch.tx_dcs_index) = alternate[4] & 0x7F;
         if (ch.tone_is_burst) {
-            ch.tone_a_index = static_cast<std::uint8_t>(16 * get(a[3], 7) + (a[5] >> 4));
-            ch.tone_b_index = static_cast<std::uint8_t>(16 * get(a[4], 7) + (a[5] & 0x0F));
+            ch.tone_a_index = static_cast<std::uint8_t>(16 * get(alternate[3], 7) + (alternate[5] >> 4));
+            ch.tone_b_index = static_cast<std::uint8_t>(16 * get(alternate[4], 7) + (alternate[5] & 0x0F));
         } else {
-            ch.burst_index = a[5] & 0x1F;
+            ch.burst_index = alternate[5] & 0x1F;
         }
     }
 }
@@ -312,31 +312,33 @@ void encode_image(const RadioData& data, std::string_view working_file_name, boo
     target[off::file_marker + 1] = 0xA5;
 }
 
-DecodeVerdict check_image(const ImageBuffer& s, ImageForm form) {
-    if (image_sum(s, 0, off::radio_checksum - 1) != s[off::radio_checksum]) return DecodeVerdict::radio_checksum;
-    if (form == ImageForm::file && image_sum(s, off::default_split, off::file_checksum - 1) != s[off::file_checksum])
+DecodeVerdict check_image(const ImageBuffer& source, ImageForm form) {
+    if (image_sum(source, 0, off::radio_checksum - 1) != source[off::radio_checksum])
+        return DecodeVerdict::radio_checksum;
+    if (form == ImageForm::file &&
+        image_sum(source, off::default_split, off::file_checksum - 1) != source[off::file_checksum])
         return DecodeVerdict::file_checksum;
-    if ((s[0] >> 4) != 0x5) return DecodeVerdict::fixed_nibble;
+    if ((source[0] >> 4) != 0x5) return DecodeVerdict::fixed_nibble;
     return DecodeVerdict::ok;
 }
 
-DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& s, ImageForm form) {
-    if (const DecodeVerdict verdict = check_image(s, form); verdict != DecodeVerdict::ok) return verdict;
-    RadioData d = data;
-    decode_header(s, d);
-    reset_channels(d);
-    const bool names = d.common.dtmf_selcall == 0;
+DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& source, ImageForm form) {
+    if (const DecodeVerdict verdict = check_image(source, form); verdict != DecodeVerdict::ok) return verdict;
+    RadioData decoded = data;
+    decode_header(source, decoded);
+    reset_channels(decoded);
+    const bool names = decoded.common.dtmf_selcall == 0;
     for (int i = 0; i < channel_count; ++i) {
-        decode_channel(&s[off::channels + off::channel_entry_size * i], names, d.hardware.channel_step, i == 0,
-                       d.channels[i]);
-        if (i == 0) d.band_index = band_for_frequency(d.channels[0].rx_freq_hz);
+        decode_channel(&source[off::channels + off::channel_entry_size * i], names, decoded.hardware.channel_step,
+                       i == 0, decoded.channels[i]);
+        if (i == 0) decoded.band_index = band_for_frequency(decoded.channels[0].rx_freq_hz);
     }
     if (form == ImageForm::file) {
-        d.hardware.default_split = decode_split(s[off::default_split], s[off::default_split + 1]);
-        decode_alternates(d, s);
+        decoded.hardware.default_split = decode_split(source[off::default_split], source[off::default_split + 1]);
+        decode_alternates(decoded, source);
     }
-    data = d;
-    working_file_name = decode_file_name(s);
+    data = decoded;
+    working_file_name = decode_file_name(source);
     return DecodeVerdict::ok;
 }
 

@@ -73,20 +73,20 @@ const TwoToneSet unknown_two_tone_set = [] {
 
 // Stored index -> display position of the custom set.
 constexpr std::array<std::uint8_t, two_tone_count> custom_positions = [] {
-    std::array<std::uint8_t, two_tone_count> p{};
-    for (int i = 4; i <= 23; ++i) p[i] = static_cast<std::uint8_t>(i - 4);
-    for (int i = 0; i <= 3; ++i) p[i] = static_cast<std::uint8_t>(21 + i);
-    for (int i = 24; i <= 28; ++i) p[i] = static_cast<std::uint8_t>(i + 1);
-    p[29] = 20;
-    p[30] = 30;
-    p[31] = 31;
-    return p;
+    std::array<std::uint8_t, two_tone_count> positions{};
+    for (int i = 4; i <= 23; ++i) positions[i] = static_cast<std::uint8_t>(i - 4);
+    for (int i = 0; i <= 3; ++i) positions[i] = static_cast<std::uint8_t>(21 + i);
+    for (int i = 24; i <= 28; ++i) positions[i] = static_cast<std::uint8_t>(i + 1);
+    positions[29] = 20;
+    positions[30] = 30;
+    positions[31] = 31;
+    return positions;
 }();
 
 constexpr std::array<std::uint8_t, two_tone_count> custom_indices = [] {
-    std::array<std::uint8_t, two_tone_count> q{};
-    for (int i = 0; i < two_tone_count; ++i) q[custom_positions[i]] = static_cast<std::uint8_t>(i);
-    return q;
+    std::array<std::uint8_t, two_tone_count> indices{};
+    for (int i = 0; i < two_tone_count; ++i) indices[custom_positions[i]] = static_cast<std::uint8_t>(i);
+    return indices;
 }();
 
 }  // namespace

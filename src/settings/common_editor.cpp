@@ -66,28 +66,28 @@ std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
 }
 
 // Slots whose meaning depends on a switch that reads "Disabled".
-bool dotted(const CommonData& c, std::int16_t slot) {
+bool dotted(const CommonData& common, std::int16_t slot) {
     switch (slot) {
     case 2:
-    case 4: return c.channel_scan != 0;
+    case 4: return common.channel_scan != 0;
     case 10:
-    case 12: return c.dual_watch != 0;
+    case 12: return common.dual_watch != 0;
     case 3:
-    case 5: return c.tx_time_out != 0;
+    case 5: return common.tx_time_out != 0;
     default: return false;
     }
 }
 
-bool can_hold_cursor(const CommonData& c, std::int16_t slot) {
-    return !CommonFields[slot].empty() && !dotted(c, slot);
+bool can_hold_cursor(const CommonData& common, std::int16_t slot) {
+    return !CommonFields[slot].empty() && !dotted(common, slot);
 }
 
 void write_slot(AppContext& ctx, std::int16_t slot, std::string_view value_text) {
-    const SettingField& f = CommonFields[slot];
+    const SettingField& slot_field = CommonFields[slot];
     const std::uint8_t attr = ctx.console().attribute();
     std::string text(common_settings[slot].label);
     text += dotted(ctx.data.common, slot) ? std::string(dots) : fixed_width(value_text, value_width);
-    put_text_at(ctx, f.column, f.row, text, attr);
+    put_text_at(ctx, slot_field.column, slot_field.row, text, attr);
 }
 
 // ---- show operations
@@ -101,8 +101,8 @@ void show_power_save(AppContext& ctx, std::int16_t slot) {
 }
 
 void show_power_on_display(AppContext& ctx, std::int16_t slot) {
-    const CommonData& c = ctx.data.common;
-    write_slot(ctx, slot, power_on_display_label(c.power_on_display, c.dtmf_selcall));
+    const CommonData& common = ctx.data.common;
+    write_slot(ctx, slot, power_on_display_label(common.power_on_display, common.dtmf_selcall));
 }
 
 void show_slot(AppContext& ctx, std::int16_t slot) {
@@ -111,42 +111,42 @@ void show_slot(AppContext& ctx, std::int16_t slot) {
 
 // ---- edit operations
 
-void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (key::is_space(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
+void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (key::is_space(pressed) || is_bs_key(pressed)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
 }
 
 // Space steps up the list, BS down.
-void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!key::is_space(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, key::is_space(k));
+void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, common_settings[slot].list.count, key::is_space(pressed));
 }
 
 // Time-Out Resume lists the times from the longest, so Space steps back to lengthen it.
-void edit_stepped_reversed(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!key::is_space(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, is_bs_key(k));
+void edit_stepped_reversed(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, common_settings[slot].list.count, is_bs_key(pressed));
 }
 
 // The 2-tone decoder group steps forward on either key.
-void edit_stepped_forward(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!key::is_space(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, common_settings[slot].list.count, true);
+void edit_stepped_forward(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, common_settings[slot].list.count, true);
 }
 
 // A switch with two dependents below it: their dots come and go at once.
-void edit_switch(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!key::is_space(k) && !is_bs_key(k)) return;
+void edit_switch(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
     value_of(ctx, slot) = toggled(value_of(ctx, slot));
     show_slot(ctx, static_cast<std::int16_t>(slot + 2));
     show_slot(ctx, static_cast<std::int16_t>(slot + 4));
 }
 
 // Names or DTMF codes: the power-on display's second text follows.
-void edit_selcall(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!key::is_space(k) && !is_bs_key(k)) return;
+void edit_selcall(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
     value_of(ctx, slot) = toggled(value_of(ctx, slot));
     if (ctx.data.common.power_on_display == 1) show_slot(ctx, static_cast<std::int16_t>(slot + 2));
 }
@@ -178,30 +178,32 @@ void hex_dump(AppContext& ctx) {
     show_hex_dump(ctx);
 }
 
-bool is_cursor_key(KeyCode k) { return k == key::up || k == key::down || k == key::left || k == key::right; }
+bool is_cursor_key(KeyCode pressed) {
+    return pressed == key::up || pressed == key::down || pressed == key::left || pressed == key::right;
+}
 
 // The slot a cursor key leads to, skipping empty and dotted slots; slot 0 always holds
 // the cursor, so the walk ends.
 std::int16_t next_common_slot(const CommonData& common, std::int16_t slot, KeyCode cursor_key) {
     if (!is_cursor_key(cursor_key) || slot < 0 || slot >= common_field_count) return slot;
     const int last = common_field_count - 1;
-    int s = slot;
+    int candidate = slot;
     do {
-        const int before = s;
+        const int before = candidate;
         switch (cursor_key) {
         case key::down:
-            s += 2;
-            if (s > last) s = s % 2 == 0 ? 1 : 0;
+            candidate += 2;
+            if (candidate > last) candidate = candidate % 2 == 0 ? 1 : 0;
             break;
         case key::up:
-            s -= 2;
-            if (s < 0) s = before % 2 == 0 ? last : last - 1;
+            candidate -= 2;
+            if (candidate < 0) candidate = before % 2 == 0 ? last : last - 1;
             break;
-        case key::right: s = s == last ? 0 : s + 1; break;
-        default: s = s == 0 ? last : s - 1; break;
+        case key::right: candidate = candidate == last ? 0 : candidate + 1; break;
+        default: candidate = candidate == 0 ? last : candidate - 1; break;
         }
-    } while (!can_hold_cursor(common, static_cast<std::int16_t>(s)));
-    return static_cast<std::int16_t>(s);
+    } while (!can_hold_cursor(common, static_cast<std::int16_t>(candidate)));
+    return static_cast<std::int16_t>(candidate);
 }
 
 }  // namespace
@@ -236,7 +238,7 @@ const std::array<SettingField, common_field_count> CommonFields{{
 }};
 
 CommonEditResult edit_common_data(AppContext& ctx) {
-    CommonData& c = ctx.data.common;
+    CommonData& common = ctx.data.common;
     TextConsole& con = ctx.console();
     const auto panel = static_cast<std::uint8_t>(ctx.colours.panel);
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
@@ -248,7 +250,7 @@ CommonEditResult edit_common_data(AppContext& ctx) {
     for (std::int16_t s = 0; s < common_field_count; ++s) show_slot(ctx, s);
     show_function_keys(ctx, CommonKeyLabels);
 
-    const CommonData opened = c;
+    const CommonData opened = common;
     std::int16_t slot = 0;
     CommonEditResult result;
     ToneListCursor tone_cursor{ctx.cursor.grid_row, ctx.cursor.grid_offset};
@@ -257,19 +259,20 @@ CommonEditResult edit_common_data(AppContext& ctx) {
         show_key_help(ctx, common_key_help);
         con.textattr(normal);
         show_slot(ctx, slot);
-        const KeyCode k = wait_key(ctx);
+        const KeyCode pressed = wait_key(ctx);
         con.textattr(panel);
         show_slot(ctx, slot);
 
-        switch (k) {
+        switch (pressed) {
         case key::f1: show_help(ctx, help_topic); break;
         case key::esc:
         case key::f8:
-            if (c.a_button != c.b_button || message_box(ctx, "A button and B button have the same function. OK? ",
-                                                        MessageKind::yes_to_cancel, BoxStyle::highlight)) {
+            if (common.a_button != common.b_button ||
+                message_box(ctx, "A button and B button have the same function. OK? ", MessageKind::yes_to_cancel,
+                            BoxStyle::highlight)) {
                 leave = true;
             } else {
-                CommonFields[slot].edit(ctx, slot, k);
+                CommonFields[slot].edit(ctx, slot, pressed);
             }
             break;
         case key::f2: {
@@ -291,23 +294,23 @@ CommonEditResult edit_common_data(AppContext& ctx) {
         case key::up:
         case key::down:
         case key::left:
-        case key::right: slot = next_common_slot(c, slot, k); break;
-        default: CommonFields[slot].edit(ctx, slot, k); break;
+        case key::right: slot = next_common_slot(common, slot, pressed); break;
+        default: CommonFields[slot].edit(ctx, slot, pressed); break;
         }
-        if (!leave && !is_cursor_key(k)) show_function_keys(ctx, CommonKeyLabels);
+        if (!leave && !is_cursor_key(pressed)) show_function_keys(ctx, CommonKeyLabels);
     }
 
-    if (c.dual_watch != opened.dual_watch) result.changes |= CommonChange::dual_watch_changed;
-    if (c.dtmf_selcall != opened.dtmf_selcall) result.changes |= CommonChange::selcall_changed;
-    if (c.two_tone_group != opened.two_tone_group) {
+    if (common.dual_watch != opened.dual_watch) result.changes |= CommonChange::dual_watch_changed;
+    if (common.dtmf_selcall != opened.dtmf_selcall) result.changes |= CommonChange::selcall_changed;
+    if (common.two_tone_group != opened.two_tone_group) {
         if (message_box(ctx, "Change 2-Tone Decoder Group?", MessageKind::yes_to_cancel, BoxStyle::highlight))
             result.changes |= CommonChange::group_changed;
         else
-            c.two_tone_group = opened.two_tone_group;
+            common.two_tone_group = opened.two_tone_group;
     }
-    if (c.channel_scan != opened.channel_scan) result.changes |= CommonChange::scan_changed;
-    if (c.power_save != opened.power_save) result.changes |= CommonChange::power_save_changed;
-    if (c.tx_time_out != opened.tx_time_out) result.changes |= CommonChange::time_out_changed;
+    if (common.channel_scan != opened.channel_scan) result.changes |= CommonChange::scan_changed;
+    if (common.power_save != opened.power_save) result.changes |= CommonChange::power_save_changed;
+    if (common.tx_time_out != opened.tx_time_out) result.changes |= CommonChange::time_out_changed;
     return result;
 }
 

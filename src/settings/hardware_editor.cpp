@@ -48,10 +48,10 @@ std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
 }
 
 void write_slot(AppContext& ctx, std::int16_t slot, std::string_view value_text) {
-    const SettingField& f = HardwareFields[slot];
+    const SettingField& slot_field = HardwareFields[slot];
     const std::uint8_t attr = ctx.console().attribute();
-    put_text_at(ctx, f.column, f.row, hardware_settings[slot].label, attr);
-    put_text_at(ctx, value_column, f.row, fixed_width(value_text, value_width), attr);
+    put_text_at(ctx, slot_field.column, slot_field.row, hardware_settings[slot].label, attr);
+    put_text_at(ctx, value_column, slot_field.row, fixed_width(value_text, value_width), attr);
 }
 
 void show_listed(AppContext& ctx, std::int16_t slot) {
@@ -64,23 +64,23 @@ void show_split(AppContext& ctx, std::int16_t slot) {
     write_slot(ctx, slot, split_value_text(ctx.data.hardware.default_split));
 }
 
-void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (key::is_space(k) || is_bs_key(k)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
+void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (key::is_space(pressed) || is_bs_key(pressed)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
 }
 
-void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode k) {
-    if (!key::is_space(k) && !is_bs_key(k)) return;
-    std::uint8_t& v = value_of(ctx, slot);
-    v = step_value(v, hardware_settings[slot].list.count, key::is_space(k));
+void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = value_of(ctx, slot);
+    value = step_value(value, hardware_settings[slot].list.count, key::is_space(pressed));
 }
 
 // The digits of an entered text, skipping the point place and anything not a digit.
 int digits_value(std::string_view text, std::size_t point_index) {
     int value = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(text[i]);
-        if (i == point_index || !is_digit(c)) continue;
-        value = value * 10 + (c - '0');
+        const char character = text[i];
+        if (i == point_index || !is_digit(character)) continue;
+        value = value * 10 + (character - '0');
     }
     return value;
 }
@@ -90,31 +90,31 @@ void start_entry(AppContext& ctx) {
     show_key_help(ctx, entry_key_help);
 }
 
-void edit_if(AppContext& ctx, std::int16_t, KeyCode k) {
-    const std::uint8_t c = key::character(k);
-    if (c != '.' && c != ' ' && !is_digit(c)) return;
+void edit_if(AppContext& ctx, std::int16_t, KeyCode pressed) {
+    const std::uint8_t character = key::character(pressed);
+    if (character != '.' && character != ' ' && !is_digit(character)) return;
     start_entry(ctx);
-    const int v = ctx.data.hardware.if_frequency;
+    const int if_frequency = ctx.data.hardware.if_frequency;
     char current[16];
-    std::snprintf(current, sizeof current, "%02d.%01d", v / 10, v % 10);
+    std::snprintf(current, sizeof current, "%02d.%01d", if_frequency / 10, if_frequency % 10);
     std::string typed;
-    if (edit_number_field(ctx, help_topic, value_column, 17, k, 4, 3, false, typed, current) != 0) return;
+    if (edit_number_field(ctx, help_topic, value_column, 17, pressed, 4, 3, false, typed, current) != 0) return;
     ctx.data.hardware.if_frequency = static_cast<std::int16_t>(digits_value(typed.substr(0, 4), 2));
 }
 
-void edit_split(AppContext& ctx, std::int16_t, KeyCode k) {
-    const std::uint8_t c = key::character(k);
-    if (c != '.' && c != ' ' && c != '-' && !is_digit(c)) return;
+void edit_split(AppContext& ctx, std::int16_t, KeyCode pressed) {
+    const std::uint8_t character = key::character(pressed);
+    if (character != '.' && character != ' ' && character != '-' && !is_digit(character)) return;
     start_entry(ctx);
-    const int v = ctx.data.hardware.default_split;
-    const int m = std::abs(v);
+    const int split = ctx.data.hardware.default_split;
+    const int shown = std::abs(split);
     char current[16];
-    if (v < 0)
-        std::snprintf(current, sizeof current, "-%02d.%02d", m / 100, m % 100);
+    if (split < 0)
+        std::snprintf(current, sizeof current, "-%02d.%02d", shown / 100, shown % 100);
     else
-        std::snprintf(current, sizeof current, "%03d.%02d", m / 100, m % 100);
+        std::snprintf(current, sizeof current, "%03d.%02d", shown / 100, shown % 100);
     std::string typed;
-    if (edit_number_field(ctx, help_topic, value_column, 19, k, 6, 4, false, typed, current) != 0) return;
+    if (edit_number_field(ctx, help_topic, value_column, 19, pressed, 6, 4, false, typed, current) != 0) return;
     const std::string_view text = std::string_view(typed).substr(0, 6);
     const bool negative = (text.size() > 0 && text[0] == '-') || (text.size() > 1 && text[1] == '-');
     const int magnitude = digits_value(text, 3);
@@ -176,11 +176,11 @@ HardwareResult edit_hardware_environment(AppContext& ctx) {
         }
         con.textattr(highlight);
         show_slot(ctx, slot);
-        const KeyCode k = wait_key(ctx);
+        const KeyCode pressed = wait_key(ctx);
         con.textattr(normal);
         show_slot(ctx, slot);
 
-        switch (k) {
+        switch (pressed) {
         case key::esc:
         case key::f2: leave = true; break;
         case key::f8:
@@ -197,11 +197,11 @@ HardwareResult edit_hardware_environment(AppContext& ctx) {
             key_help_due = true;
             break;
         default:
-            HardwareFields[slot].edit(ctx, slot, k);
+            HardwareFields[slot].edit(ctx, slot, pressed);
             if (slot == if_slot || slot == split_slot) key_help_due = true;
             break;
         }
-        if (!leave && k != key::up && k != key::down) show_function_keys(ctx, HardwareKeyLabels);
+        if (!leave && pressed != key::up && pressed != key::down) show_function_keys(ctx, HardwareKeyLabels);
     }
 
     if (hw.channel_step != opened_step) {

@@ -59,16 +59,16 @@ struct ToneEditor {
     std::uint8_t attr_highlight() const { return static_cast<std::uint8_t>(ctx.colours.highlight); }
 
     void draw_cell(int row, int cell, std::uint8_t attr) {
-        const int n = cursor.offset + row;
-        if (n >= channel_count) return;
-        put_text_at(ctx, cell_columns[cell], first_row + row, cell_text(ctx, ctx.data.channels[n], cell), attr);
+        const int channel = cursor.offset + row;
+        if (channel >= channel_count) return;
+        put_text_at(ctx, cell_columns[cell], first_row + row, cell_text(ctx, ctx.data.channels[channel], cell), attr);
     }
 
     // The label and the three cells; `current` gets the highlight (-1: none).
     void draw_row(int row, int current) {
-        const int n = cursor.offset + row;
-        if (n >= channel_count) return;
-        put_text_at(ctx, label_column, first_row + row, " " + channel_label(n) + " ", attr_normal());
+        const int channel = cursor.offset + row;
+        if (channel >= channel_count) return;
+        put_text_at(ctx, label_column, first_row + row, " " + channel_label(channel) + " ", attr_normal());
         for (int cell = 0; cell < 3; ++cell)
             draw_cell(row, cell, cell == current ? attr_highlight() : attr_normal());
     }
@@ -103,22 +103,22 @@ struct ToneEditor {
         unhidden = true;
     }
 
-    void two_tone_cell(KeyCode k) {
-        const std::uint8_t c = key::character(k);
+    void two_tone_cell(KeyCode pressed) {
+        const std::uint8_t character = key::character(pressed);
         ChannelRecord& ch = record();
-        if (c == ' ') {
+        if (character == ' ') {
             if (ch.hidden)
                 clear_hidden(ch);
             else if (ch.tone_is_burst)
                 ch.tone_on = 1;
             else
                 ch.tone_on = toggled(ch.tone_on);
-        } else if (k == key::enter || c == '.' || is_digit(c)) {
+        } else if (pressed == key::enter || character == '.' || is_digit(character)) {
             std::uint8_t& index = column == 0 ? ch.tone_a_index : ch.tone_b_index;
             std::int16_t chosen = 0;
             // A cancelled entry leaves the channel as it was, tone function included.
             if (enter_tone(ctx, ToneListKind::two_tone, topic_for(column), cell_columns[column], cursor.row + first_row,
-                           k, index, chosen) != 0)
+                           pressed, index, chosen) != 0)
                 return;
             ch.tone_on = 1;
             index = static_cast<std::uint8_t>(chosen);
@@ -129,20 +129,20 @@ struct ToneEditor {
         tone_function_takes(ch, ToneFunction::two_tone);
     }
 
-    void burst_cell(KeyCode k) {
-        const std::uint8_t c = key::character(k);
+    void burst_cell(KeyCode pressed) {
+        const std::uint8_t character = key::character(pressed);
         ChannelRecord& ch = record();
-        if (c == ' ') {
+        if (character == ' ') {
             if (ch.hidden || ch.tx_inhibit)
                 clear_hidden(ch);
             else if (!ch.tone_is_burst)
                 ch.tone_on = 1;
             else
                 ch.tone_on = toggled(ch.tone_on);
-        } else if (k == key::enter || c == '.' || is_digit(c)) {
+        } else if (pressed == key::enter || character == '.' || is_digit(character)) {
             std::int16_t chosen = 0;
-            if (enter_tone(ctx, ToneListKind::burst, topic_for(column), cell_columns[column], cursor.row + first_row, k,
-                           ch.burst_index, chosen) != 0)
+            if (enter_tone(ctx, ToneListKind::burst, topic_for(column), cell_columns[column], cursor.row + first_row,
+                           pressed, ch.burst_index, chosen) != 0)
                 return;
             ch.tone_on = 1;
             ch.burst_index = static_cast<std::uint8_t>(chosen);
@@ -210,30 +210,30 @@ int enter_custom_number(AppContext& ctx, std::string_view help_topic, KeyCode fi
         con.window(1, 1, screen_columns, screen_rows);
         con.gotoxy(column + static_cast<int>(std::min<std::size_t>(index, 3)), row);
         set_cursor_shape(ctx, 1);
-        const KeyCode k = entry_key(ctx);
-        const std::uint8_t c = key::character(k);
-        if (k == key::esc || k == key::f8) {
+        const KeyCode pressed = entry_key(ctx);
+        const std::uint8_t character = key::character(pressed);
+        if (pressed == key::esc || pressed == key::f8) {
             done = true;
-        } else if (k == key::f1) {
+        } else if (pressed == key::f1) {
             show_help(ctx, help_topic);
-        } else if (k == key::enter) {
+        } else if (pressed == key::enter) {
             for (std::size_t i = index; i <= 3; ++i) field[i] = ' ';
             status = 0;
             done = true;
-        } else if (k == key::backspace) {
+        } else if (pressed == key::backspace) {
             if (index <= 2) {
                 done = true;
             } else {
                 --index;
                 field[index] = ' ';
             }
-        } else if (is_digit(c) || c == ' ') {
+        } else if (is_digit(character) || character == ' ') {
             // The field keeps the last two characters typed.
             if (index > 3) {
                 field[2] = field[3];
                 index = 3;
             }
-            field[index++] = static_cast<char>(c);
+            field[index++] = static_cast<char>(character);
         }
     }
     set_cursor_shape(ctx, 0);
@@ -293,10 +293,10 @@ ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start) {
         show_function_keys(ctx, ToneKeyLabels);
         show_key_help(ctx, ed.column == burst_column ? burst_key_help : two_tone_key_help);
         ed.draw_cell(ed.cursor.row, ed.column, ed.attr_highlight());
-        const KeyCode k = wait_key(ctx);
+        const KeyCode pressed = wait_key(ctx);
         ed.draw_cell(ed.cursor.row, ed.column, ed.attr_normal());
 
-        switch (k) {
+        switch (pressed) {
         case key::esc:
         case key::f2: return {ed.cursor, ed.unhidden};
         case key::f1: show_help(ctx, topic_for(ed.column)); break;
@@ -306,9 +306,9 @@ ToneEditResult edit_tones(AppContext& ctx, ToneListCursor start) {
         case key::right: ed.column = ed.column == burst_column ? 0 : ed.column + 1; break;
         default:
             if (ed.column == burst_column)
-                ed.burst_cell(k);
+                ed.burst_cell(pressed);
             else
-                ed.two_tone_cell(k);
+                ed.two_tone_cell(pressed);
             ed.draw_row(ed.cursor.row, ed.column);
             break;
         }

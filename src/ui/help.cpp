@@ -152,8 +152,8 @@ std::optional<std::string> locate_help_file(AppContext& ctx, std::string_view di
     auto try_in = [&](std::string_view dir) -> std::optional<std::string> {
         if (!dir.empty() && dir.back() == '\\') dir.remove_suffix(1);
         std::string path = std::string(dir) + "\\" + std::string(name);
-        if (auto f = ctx.platform.fs().open(path, OpenMode::read_text)) {
-            f->close();
+        if (auto file = ctx.platform.fs().open(path, OpenMode::read_text)) {
+            file->close();
             return path;
         }
         return std::nullopt;
@@ -172,16 +172,16 @@ std::optional<std::string> locate_help_file(AppContext& ctx, std::string_view di
 }
 
 std::optional<HelpFile> open_help_file(AppContext& ctx, const std::string& path) {
-    auto f = ctx.platform.fs().open(path, OpenMode::read_text);
-    if (!f) return std::nullopt;
+    auto opened = ctx.platform.fs().open(path, OpenMode::read_text);
+    if (!opened) return std::nullopt;
     HelpFile file;
     char buffer[4096];
     for (;;) {
-        const long got = f->read(buffer, sizeof buffer);
+        const long got = opened->read(buffer, sizeof buffer);
         if (got <= 0) break;  // end of file, or a read error: what was read is the file
         file.data.append(buffer, static_cast<std::size_t>(got));
     }
-    f->close();
+    opened->close();
     // Text mode: CR LF is a line end like LF.
     std::string text;
     text.reserve(file.data.size());
@@ -193,24 +193,24 @@ std::optional<HelpFile> open_help_file(AppContext& ctx, const std::string& path)
 
 bool read_help_line(HelpFile& file, std::string& line) {
     line.clear();
-    const std::string& d = file.data;
-    if (file.position >= d.size()) return false;
+    const std::string& text = file.data;
+    if (file.position >= text.size()) return false;
     bool full = false;
     bool newline = false;
-    while (file.position < d.size()) {
-        const auto c = static_cast<unsigned char>(d[file.position++]);
-        if (c == '\n') {
+    while (file.position < text.size()) {
+        const auto code = static_cast<unsigned char>(text[file.position++]);
+        if (code == '\n') {
             newline = true;
             break;
         }
         if (full) continue;  // the rest of a long line
-        if (c == '\t') {
+        if (code == '\t') {
             do line += ' ';
             while (line.size() % 8 != 0 && line.size() < help_line_width);
             if (line.size() >= help_line_width) line.resize(help_line_width);
-        } else if (c >= 0x20) {
+        } else if (code >= 0x20) {
             if (line.size() < help_line_width)
-                line += static_cast<char>(c);
+                line += static_cast<char>(code);
             else
                 full = true;  // the 62nd character ends the line
         }
@@ -229,7 +229,7 @@ void load_help_index(AppContext& ctx) {
     if (!file) return;
     ctx.help.file_path = *path;
 
-    const std::string& d = file->data;
+    const std::string& text = file->data;
     HelpTopicEntry* current = nullptr;
     int text_lines = 0;
     auto add_page_start = [&](std::size_t position) {
@@ -237,14 +237,14 @@ void load_help_index(AppContext& ctx) {
             current->page_starts[current->page_count++] = static_cast<std::int32_t>(position);
     };
     std::size_t pos = 0;
-    while (pos < d.size()) {
+    while (pos < text.size()) {
         const std::size_t start = pos;
         std::size_t taken = 0;
-        while (pos < d.size() && taken < index_piece) {
+        while (pos < text.size() && taken < index_piece) {
             ++taken;
-            if (d[pos++] == '\n') break;
+            if (text[pos++] == '\n') break;
         }
-        std::string_view line(d.data() + start, pos - start);
+        std::string_view line(text.data() + start, pos - start);
         if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
 
         if (!line.empty() && line[0] == '#') continue;
@@ -273,31 +273,31 @@ void load_help_index(AppContext& ctx) {
     }
 }
 
-void open_help_page(AppContext& ctx, int n) {
+void open_help_page(AppContext& ctx, int page) {
     draw_box(ctx, 9, 5, 72, 22, BoxStyle::dialog, false);
     char title[24];
-    std::snprintf(title, sizeof title, " HELP.%d ", n);
+    std::snprintf(title, sizeof title, " HELP.%d ", page);
     put_text_at(ctx, 12, 5, title, ctx.console().attribute());
     ctx.console().window(10, 6, 71, 22);
     ctx.console().gotoxy(1, 1);
 }
 
-HelpKey wait_help_key(AppContext& ctx, bool at_end, int n) {
+HelpKey wait_help_key(AppContext& ctx, bool at_end, int page) {
     discard_keys(ctx);
     ctx.console().window(1, 1, screen_columns, screen_rows);
     std::string_view prompt;
     if (at_end)
-        prompt = n == 1 ? " Esc=exit help " : " PgUp=prev, Esc=exit help ";
+        prompt = page == 1 ? " Esc=exit help " : " PgUp=prev, Esc=exit help ";
     else
-        prompt = n == 1 ? " F1/PgDn=next, Esc=exit help " : " F1/PgDn=next, PgUp=prev, Esc=exit help ";
+        prompt = page == 1 ? " F1/PgDn=next, Esc=exit help " : " F1/PgDn=next, PgUp=prev, Esc=exit help ";
     put_text_at(ctx, 71 - static_cast<int>(prompt.size()), 22, prompt, static_cast<std::uint8_t>(ctx.colours.dialog));
     for (;;) {
-        const KeyCode k = next_key(ctx);
-        if (k == key::esc) return HelpKey::exit;
-        if ((k == key::f1 || k == key::pgdn || k == key::enter) && !at_end) return HelpKey::next;
-        if (k == key::pgup && n > 1) return HelpKey::previous;
+        const KeyCode pressed = next_key(ctx);
+        if (pressed == key::esc) return HelpKey::exit;
+        if ((pressed == key::f1 || pressed == key::pgdn || pressed == key::enter) && !at_end) return HelpKey::next;
+        if (pressed == key::pgup && page > 1) return HelpKey::previous;
         // A held Alt answers every poll; wait for its release instead of spinning.
-        if (k == key::alt_held) ctx.platform.wait_input(wait_for::key, -1);
+        if (pressed == key::alt_held) ctx.platform.wait_input(wait_for::key, -1);
     }
 }
 

@@ -22,23 +22,23 @@ bool message_box(AppContext& ctx, std::string_view text, MessageKind kind, BoxSt
     const int prompt_length = static_cast<int>(prompt.size());
 
     // Size the text area: grow in steps of two columns up to 68, then add rows.
-    int w = prompt_length + 4, n = 1;
-    while (w * n < length + 2) {
-        w += 2;
-        if (w > 68) {
-            w = prompt_length + 4;
-            ++n;
+    int width = prompt_length + 4, rows = 1;
+    while (width * rows < length + 2) {
+        width += 2;
+        if (width > 68) {
+            width = prompt_length + 4;
+            ++rows;
         }
     }
     // Widen until the first row break falls next to a blank.
-    while (length > w) {
-        if (text[w - 1] == ' ' || text[w] == ' ') break;
-        if (w >= 68) break;
-        w += 2;
+    while (length > width) {
+        if (text[width - 1] == ' ' || text[width] == ' ') break;
+        if (width >= 68) break;
+        width += 2;
     }
-    if (n > 10) n = 10;
-    const int left = 41 - w / 2, top = 13 - n / 2;
-    const int right = left + w - 1, bottom = top + n - 1;
+    if (rows > 10) rows = 10;
+    const int left = 41 - width / 2, top = 13 - rows / 2;
+    const int right = left + width - 1, bottom = top + rows - 1;
 
     ScopedRegion saved(ctx, left - 3, top - 2, right + 3, bottom + 2);
     set_cursor_shape(ctx, 0);
@@ -56,8 +56,8 @@ bool message_box(AppContext& ctx, std::string_view text, MessageKind kind, BoxSt
     con.window(1, 1, screen_columns, screen_rows);
     put_text_at(ctx, right - prompt_length, bottom + 1, prompt, text_attr);
 
-    const KeyCode k = wait_key(ctx);
-    const bool yes = kind != MessageKind::press_a_key && std::toupper(key::character(k)) == 'Y';
+    const KeyCode pressed = wait_key(ctx);
+    const bool yes = kind != MessageKind::press_a_key && std::toupper(key::character(pressed)) == 'Y';
     return yes;
 }
 

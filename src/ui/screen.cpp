@@ -22,17 +22,17 @@ void set_cursor_shape(AppContext& ctx, int shape) {
 }
 
 KeyCode poll_key(AppContext& ctx) {
-    Platform& p = ctx.platform;
-    const bool alt = (p.shift_flags() & 0x08) != 0;
-    if (!alt && !p.key_waiting()) return key::none;
+    Platform& platform = ctx.platform;
+    const bool alt = (platform.shift_flags() & 0x08) != 0;
+    if (!alt && !platform.key_waiting()) return key::none;
     if (alt) return key::alt_held;
-    return p.read_key();
+    return platform.read_key();
 }
 
 KeyCode next_key(AppContext& ctx) {
     for (;;) {
-        const KeyCode k = poll_key(ctx);
-        if (k != key::none) return k;
+        const KeyCode pressed = poll_key(ctx);
+        if (pressed != key::none) return pressed;
         ctx.platform.wait_input(wait_for::key, -1);
     }
 }
@@ -104,25 +104,25 @@ void draw_box(AppContext& ctx, int left_in, int top_in, int right_in, int bottom
     const std::uint8_t attr = style_attribute(ctx, style);
     con.textattr(attr);
     const bool double_lined = style == BoxStyle::highlight_double || style >= BoxStyle::normal_double;
-    const std::uint8_t* f = double_lined ? double_frame : single_frame;
+    const std::uint8_t* frame = double_lined ? double_frame : single_frame;
     const int inner = right - left - 1;
 
-    auto line = [&](int row, std::uint8_t l, std::uint8_t mid, std::uint8_t r) {
+    auto line = [&](int row, std::uint8_t left_char, std::uint8_t mid, std::uint8_t right_char) {
         std::vector<ScreenCell> cells;
-        cells.push_back(make_cell(l, attr));
+        cells.push_back(make_cell(left_char, attr));
         for (int i = 0; i < inner; ++i) cells.push_back(make_cell(mid, attr));
-        if (right > left) cells.push_back(make_cell(r, attr));
+        if (right > left) cells.push_back(make_cell(right_char, attr));
         con.puttext(left, row, left + static_cast<int>(cells.size()) - 1, row, cells.data());
     };
 
-    line(top, f[0], f[1], f[2]);
+    line(top, frame[0], frame[1], frame[2]);
     const int last_content = divider ? bottom - 2 : bottom;
-    for (int row = top + 1; row < last_content; ++row) line(row, f[3], ' ', f[3]);
+    for (int row = top + 1; row < last_content; ++row) line(row, frame[3], ' ', frame[3]);
     if (divider && bottom - 2 > top) {
         line(bottom - 2, 0xC3, 0xC4, 0xB4);
         line(bottom - 1, 0xB3, ' ', 0xB3);
     }
-    if (bottom > top) line(bottom, f[4], f[1], f[5]);
+    if (bottom > top) line(bottom, frame[4], frame[1], frame[5]);
 }
 
 void draw_main_frame(AppContext& ctx, bool closed) {
@@ -151,15 +151,15 @@ void show_key_help(AppContext& ctx, const KeyHelpLines& lines) {
     std::array<ScreenCell, width * 3> cells{};
     for (int i = 0; i < 3; ++i) {
         std::uint8_t attr = normal;
-        int n = 0;
+        int filled = 0;
         for (char ch : lines[i]) {
             if (ch == '~') {
                 attr = attr == normal ? highlight : normal;
                 continue;
             }
-            if (n < width) cells[i * width + n++] = make_cell(static_cast<std::uint8_t>(ch), attr);
+            if (filled < width) cells[i * width + filled++] = make_cell(static_cast<std::uint8_t>(ch), attr);
         }
-        while (n < width) cells[i * width + n++] = make_cell(' ', attr);
+        while (filled < width) cells[i * width + filled++] = make_cell(' ', attr);
     }
     ctx.console().puttext(42, 2, 79, 4, cells.data());
 }
@@ -168,9 +168,9 @@ void show_function_keys(AppContext& ctx, const FunctionKeyLabels& labels) {
     const auto normal = static_cast<std::uint8_t>(ctx.colours.normal);
     const auto highlight = static_cast<std::uint8_t>(ctx.colours.highlight);
     std::array<ScreenCell, screen_columns> cells;
-    int n = 0;
+    int filled = 0;
     auto put = [&](char ch, std::uint8_t attr) {
-        if (n < screen_columns) cells[n++] = make_cell(static_cast<std::uint8_t>(ch), attr);
+        if (filled < screen_columns) cells[filled++] = make_cell(static_cast<std::uint8_t>(ch), attr);
     };
     put(' ', normal);
     put(' ', normal);
@@ -183,7 +183,7 @@ void show_function_keys(AppContext& ctx, const FunctionKeyLabels& labels) {
     }
     put(' ', normal);
     // A label set shorter than the usual 41 characters leaves the rest of the row blank.
-    while (n < screen_columns) put(' ', normal);
+    while (filled < screen_columns) put(' ', normal);
     ctx.console().puttext(1, 25, screen_columns, 25, cells.data());
     set_cursor_shape(ctx, 0);
 }

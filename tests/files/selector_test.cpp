@@ -35,7 +35,7 @@ protected:
         EXPECT_EQ(p.fs().current_directory(d), DosError::none);
         return d;
     }
-    int select(std::string& path, int offer, std::string_view title = "File to Load") {
+    FileChoice select(std::string& path, int offer, std::string_view title = "File to Load") {
         return select_file(ctx, title, path, offer);
     }
     void numbered_files(int count) {
@@ -62,7 +62,7 @@ TEST_F(Selector, LoadingListsTheCurrentDirectoryWithThePatternDirectoriesFirst) 
     });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(cells, (std::vector<std::string>{"<DATA      >", "x.ch        ", "            ", "            "}));
     EXPECT_EQ(title, "File to Load  ");
     EXPECT_EQ(path_shown, "C:\\*.ch");
@@ -86,7 +86,7 @@ TEST_F(Selector, EnterOnADirectoryListsItWithTheSamePatternAndDotDotGoesBackUp) 
     at_next_key([&] { back_up = {cell_name(0), cell_name(1)}; });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(inside, (std::vector<std::string>{"<..        >", "a.ch", ""}));
     EXPECT_EQ(inside_path, "C:\\DATA\\*.ch");
     EXPECT_EQ(back_up, (std::vector<std::string>{"<DATA      >", "x.ch"}));
@@ -98,7 +98,7 @@ TEST_F(Selector, EnterOnAListedFileReturnsItsFullPathAndTheDirectoryStaysCurrent
     write_file("data/a.ch", 664);
     press({key::enter, key::right, key::enter});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 0);
+    EXPECT_EQ(select(path, 0), FileChoice::chosen);
     EXPECT_EQ(path, "C:\\DATA\\a.ch");
     EXPECT_EQ(current_directory(), "C:\\DATA");
 }
@@ -119,7 +119,7 @@ TEST_F(Selector, ALetterOpensThePathEditorWithItAndAColonListsThatDrive) {
     });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(editor_text, "A");
     EXPECT_EQ(editor_help.substr(0, 22), "[Esc] Return Ch Editor");
     EXPECT_EQ(line, "--- Ooops, Drive not Ready! ---");
@@ -140,7 +140,7 @@ TEST_F(Selector, ADriveThatIsThereIsListedWithThePreviousPatterns) {
     });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(cells, (std::vector<std::string>{"b.ch", ""}));
     EXPECT_EQ(path_shown, "A:\\*.ch");
 }
@@ -149,7 +149,7 @@ TEST_F(Selector, ADirectoryTypedWithoutTheFinalBackslashIsTakenAsAFileName) {
     make_dir("data");
     type("C:\\DATA\r");
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 0);
+    EXPECT_EQ(select(path, 0), FileChoice::chosen);
     EXPECT_EQ(path, "C:\\data");
 }
 
@@ -161,7 +161,7 @@ TEST_F(Selector, ADirectoryTypedWithTheFinalBackslashIsListed) {
     at_next_key([&] { cells = {cell_name(0), cell_name(1)}; });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(cells, (std::vector<std::string>{"<..        >", "a.ch"}));
     EXPECT_EQ(current_directory(), "C:\\DATA");
 }
@@ -186,7 +186,7 @@ TEST_F(Selector, ATypedPatternCarriesIntoOtherDirectories) {
     });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(here, (std::vector<std::string>{"<DATA      >", "r.bak", ""}));
     EXPECT_EQ(here_path, "C:\\*.bak");
     EXPECT_EQ(there, (std::vector<std::string>{"<..        >", "old.bak", ""}));
@@ -205,7 +205,7 @@ class TypedName : public Selector, public ::testing::WithParamInterface<TypedCas
 TEST_P(TypedName, IsReturnedInLowerCaseRelativeToTheCurrentDirectory) {
     type(GetParam().typed);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 0);
+    EXPECT_EQ(select(path, 0), FileChoice::chosen);
     EXPECT_EQ(path, GetParam().chosen);
 }
 
@@ -241,7 +241,7 @@ TEST_P(ListCursor, MovesAsTheArithmeticSays) {
     });
     press(key::enter);
     std::string path = "*.ch";
-    ASSERT_EQ(select(path, 0), 0);
+    ASSERT_EQ(select(path, 0), FileChoice::chosen);
     char expected[16];
     std::snprintf(expected, sizeof expected, "C:\\f%02d.ch", c.entry);
     EXPECT_EQ(path, expected);
@@ -302,7 +302,7 @@ TEST_F(Selector, SavingOpensThePathEditorAtOnceOnTheCurrentDirectoryAndName) {
     });
     press(key::enter);
     std::string path = "noname.ch";
-    EXPECT_EQ(select(path, 1, "File to Save"), 0);
+    EXPECT_EQ(select(path, 1, "File to Save"), FileChoice::chosen);
     EXPECT_EQ(shown, "C:\\WORK\\noname.ch");
     EXPECT_EQ(help.substr(0, 35), "[Tab] Select Files  [Ins] ins/over ");
     EXPECT_EQ(path, "C:\\WORK\\noname.ch");
@@ -318,7 +318,7 @@ TEST_F(Selector, TabInTheSavingEditorGoesToTheListAndEnterReturnsAListedFile) {
     at_next_key([&] { cells = {cell_name(0), cell_name(1), cell_name(2)}; });
     press({key::right, key::enter});
     std::string path = "noname.ch";
-    EXPECT_EQ(select(path, 1, "File to Save"), 0);
+    EXPECT_EQ(select(path, 1, "File to Save"), FileChoice::chosen);
     EXPECT_EQ(cells, (std::vector<std::string>{"<..        >", "x.ch", ""}));
     EXPECT_EQ(path, "C:\\WORK\\x.ch");
 }
@@ -333,7 +333,7 @@ TEST_F(Selector, SavingANameWithoutExtensionListsFilesWithoutOne) {
     at_next_key([&] { cells = {cell_name(0), cell_name(1)}; });
     press(key::esc);
     std::string path = "test";
-    EXPECT_EQ(select(path, 1, "File to Save"), 1);
+    EXPECT_EQ(select(path, 1, "File to Save"), FileChoice::left);
     EXPECT_EQ(shown, "C:\\test.");
     EXPECT_EQ(cells, (std::vector<std::string>{"plain", ""}));
 }
@@ -349,7 +349,7 @@ TEST_F(Selector, EditingKeysInsertOverwriteAndDelete) {
     type("K");
     press(key::enter);
     std::string path = "noname.ch";
-    EXPECT_EQ(select(path, 1, "File to Save"), 0);
+    EXPECT_EQ(select(path, 1, "File to Save"), FileChoice::chosen);
     // C:\WORK\noname.ch -> C:\WORK\noname.bak -> C:\DATA\noname.bak -> C:\DATA\noname.baK
     EXPECT_EQ(path, "C:\\DATA\\noname.bak");
 }
@@ -359,7 +359,7 @@ TEST_F(Selector, EscInThePathEditorLeavesTheWholeSelector) {
     type("x");
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(path, "*.ch");
 }
 
@@ -372,7 +372,7 @@ TEST_F(Selector, TabInThePathEditorReturnsToTheListUnchanged) {
     at_next_key([&] { shown = path_line(); });
     press(key::enter);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 0);
+    EXPECT_EQ(select(path, 0), FileChoice::chosen);
     EXPECT_EQ(shown, "C:\\*.ch");
     EXPECT_EQ(path, "C:\\x.ch");
 }
@@ -399,7 +399,7 @@ TEST_F(Selector, ThePathEditorScrollsALongTextAndStopsAt79Characters) {
     });
     type(std::string(40, 'C'));
     press(key::enter);
-    ASSERT_EQ(edit_path(ctx, P, bios_key_for_char('A'), std::nullopt), 3);
+    ASSERT_EQ(edit_path(ctx, P, bios_key_for_char('A'), std::nullopt), FileListChoice::path_edited);
     // "A" and 60 B: the cursor at 61 shows from offset 32, at column 26 + 29.
     EXPECT_EQ(shown, std::string(29, 'B') + std::string(16, ' '));
     EXPECT_EQ(cursor_column, 26 + 29);
@@ -416,7 +416,7 @@ TEST_F(Selector, NoMatchShowsThePlaceholderEnterEditsAndDeleteDoesNothing) {
     at_next_key([&] { editor = path_line(); });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(line, "--- Ooops, File not Found! ---");
     EXPECT_EQ(after_f4, line);
     EXPECT_EQ(editor, "C:\\*.ch");
@@ -427,10 +427,10 @@ TEST_F(Selector, WithoutMemoryForTheTableNothingIsShown) {
     const std::string before = p.screen_dump();
     p.allocations_before_failure = 0;
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 8);
+    EXPECT_EQ(select(path, 0), FileChoice::no_memory);
     EXPECT_EQ(p.screen_dump(), before);
     p.allocations_before_failure = 1;
-    EXPECT_EQ(select(path, 0), 8) << "the name store is asked for too";
+    EXPECT_EQ(select(path, 0), FileChoice::no_memory) << "the name store is asked for too";
 }
 
 // ---- delete and make directory
@@ -444,7 +444,7 @@ TEST_F(Selector, TheDeleteQuestionNamesTheFileAndYesDeletesIt) {
     at_next_key([&] { after = cell_name(0); });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(seen("data.ch" + std::string(7, ' ') + "Aer you sure you want to Delete?"));
     EXPECT_TRUE(seen(" Push [Y], or other key to Cancel "));
     EXPECT_FALSE(std::filesystem::exists(host("data.ch")));
@@ -455,7 +455,7 @@ TEST_F(Selector, AnotherAnswerKeepsTheFile) {
     write_file("data.ch", 664);
     press({key::f4, key::esc, key::esc});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(std::filesystem::exists(host("data.ch")));
 }
 
@@ -465,7 +465,7 @@ TEST_F(Selector, AReadOnlyFileIsNotDeleted) {
                          std::filesystem::perms::others_read);
     press({key::f4, bios_key_for_char('Y'), key::enter, key::esc});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(seen(" File or disk is write-protected"));
     EXPECT_TRUE(std::filesystem::exists(host("data.ch")));
 }
@@ -475,7 +475,7 @@ TEST_F(Selector, RemovingADirectoryThatHoldsAFileFails) {
     write_file("data/a.ch", 664);
     press({key::f4, bios_key_for_char('y'), key::enter, key::esc});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(seen("<DATA    > Are you sure you want to remove?"));
     EXPECT_TRUE(seen("Can't remove subdirectory: not found, or not empty!"));
     EXPECT_TRUE(std::filesystem::exists(host("data/a.ch")));
@@ -488,7 +488,7 @@ TEST_F(Selector, AnEmptyDirectoryIsRemoved) {
     at_next_key([&] { after = p.text(11, 11, 40); });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_FALSE(std::filesystem::exists(host("empty")));
     EXPECT_EQ(after, "--- Ooops, File not Found! ---");
 }
@@ -507,7 +507,7 @@ TEST_F(Selector, MakeDirectoryCreatesItInTheCurrentDirectoryAndListsIt) {
     at_next_key([&] { after = cell_name(1); });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_EQ(path_text, "Path C:\\WORK\\" + std::string(25, ' '));
     EXPECT_EQ(label, "Make Dir  ");
     EXPECT_EQ(bar, "  F1 Help F2       F3       F4      F5      F6       F7      F8 Cancel F9       ");
@@ -527,7 +527,7 @@ TEST_F(Selector, MakeDirectoryShowsALongCurrentPathShortenedAndItsOwnKeyHelp) {
     });
     press({key::esc, key::esc});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     // 39 characters: the drive, "\..." and the last components within 27 columns,
     // up to the frame.
     EXPECT_EQ(path_text, "Path C:\\...DIRECT02\\DIRECT03\\DIRECT04\\\xB3");
@@ -554,7 +554,7 @@ TEST_F(Selector, MakeDirectoryWithAnExistingNameSaysItIsInvalid) {
     type("data\r");
     press({key::enter, key::esc});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(seen("Entered name is invalid for subdirectory!"));
 }
 
@@ -563,7 +563,7 @@ TEST_F(Selector, CancellingMakeDirectoryMakesNothing) {
     type("new");
     press({key::esc, key::esc});
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(names_in().empty());
 }
 
@@ -658,7 +658,7 @@ TEST_F(Selector, AFullDirectoryStillListsAndScrollsToItsLastEntry) {
     press(key::end);
     press(key::enter);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 0);
+    EXPECT_EQ(select(path, 0), FileChoice::chosen);
     EXPECT_EQ(path, "C:\\f1320.ch");
 }
 
@@ -687,7 +687,7 @@ TEST_P(ScreenHelp, F1OpensTheTopicOfTheScreenAndPutsItBack) {
     at_next_key([&] { after = p.screen_dump(); });
     for (KeyCode k : GetParam().leave) press(k);
     std::string path = "*.ch";
-    EXPECT_EQ(select(path, 0), 1);
+    EXPECT_EQ(select(path, 0), FileChoice::left);
     EXPECT_TRUE(seen(GetParam().title));
     EXPECT_EQ(after, before);
 }

@@ -39,7 +39,7 @@ TEST_F(MixedDirectory, ListsTheDataFilesUnderTheirAliasesAndLeavesOutWhatCannotB
     at_next_key([&] { shown = cells(); });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select_file(ctx, "File to Load", path, 0), 1);
+    EXPECT_EQ(select_file(ctx, "File to Load", path, false), FileChoice::left);
     EXPECT_EQ(shown, expected_cells({directory_cell("X.CH"), cell_text("__~1.ch"), cell_text("averyl~1.ch"),
                                      cell_text("funk__~1.ch"), cell_text("good.ch"), cell_text("myradi~1.ch")}));
 }
@@ -122,7 +122,7 @@ TEST_F(MixedDirectory, ADirectoryNamedLikeADataFileIsEnteredFromTheList) {
     });
     press(key::esc);
     std::string path = "*.ch";
-    EXPECT_EQ(select_file(ctx, "File to Load", path, 0), 1);
+    EXPECT_EQ(select_file(ctx, "File to Load", path, false), FileChoice::left);
     EXPECT_EQ(inside, expected_cells({directory_cell(".."), cell_text("inner.ch")}));
     EXPECT_EQ(path_shown.substr(0, 12), "C:\\X.CH\\*.ch");
 }
@@ -169,7 +169,7 @@ TEST_F(Crowded, TheFirstPageScrollingAndTheLastEntryAreRight) {
     at_next_key([&] { at_end = cells(); });
     press(key::enter);
     std::string path = "*.ch";
-    EXPECT_EQ(select_file(ctx, "File to Load", path, 0), 0);
+    EXPECT_EQ(select_file(ctx, "File to Load", path, false), FileChoice::chosen);
 
     std::vector<std::string> expected{directory_cell("..")};
     for (int i = 0; i < 31; ++i) expected.push_back(cell_text("f" + std::to_string(1000 + i) + ".ch"));

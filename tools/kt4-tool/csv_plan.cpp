@@ -21,18 +21,18 @@ namespace {
 
 // ---- texts ------------------------------------------------------------------------------
 
-std::string trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return std::string(s.substr(a, b - a));
+std::string trim(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+    return std::string(text.substr(first, last - first));
 }
 
-char lower_char(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower_char(char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); }
 
 // Equal after trimming, ignoring case.
-bool same(std::string_view a, std::string_view b) {
-    const std::string x = trim(a), y = trim(b);
+bool same(std::string_view left, std::string_view right) {
+    const std::string x = trim(left), y = trim(right);
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (lower_char(x[i]) != lower_char(y[i])) return false;
@@ -42,31 +42,31 @@ bool same(std::string_view a, std::string_view b) {
 // A cell's text in a message. A quoted cell can hold line breaks and other control
 // characters; written as escapes they keep the message on one line and out of the
 // terminal's hands.
-std::string in_quotes(std::string_view s) {
+std::string in_quotes(std::string_view text) {
     std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
+    for (const char character : text) {
+        const auto code = static_cast<unsigned char>(character);
+        if (character == '\n') {
             out += "\\n";
-        } else if (c == '\r') {
+        } else if (character == '\r') {
             out += "\\r";
-        } else if (c == '\t') {
+        } else if (character == '\t') {
             out += "\\t";
-        } else if (u < 0x20 || u == 0x7F) {
+        } else if (code < 0x20 || code == 0x7F) {
             char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            std::snprintf(escape, sizeof escape, "\\x%02X", code);
             out += escape;
         } else {
-            out += c;
+            out += character;
         }
     }
     return out + "\"";
 }
 
 // 0, 1, 2 for L, V, U in either case; -1 for anything else.
-int band_from_letter_char(char c) {
+int band_from_letter_char(char character) {
     for (int b = 0; b < band_count; ++b)
-        if (std::toupper(static_cast<unsigned char>(c)) == band_letter(static_cast<unsigned>(b))) return b;
+        if (std::toupper(static_cast<unsigned char>(character)) == band_letter(static_cast<unsigned>(b))) return b;
     return -1;
 }
 
@@ -75,26 +75,26 @@ int band_from_letter_char(char c) {
 // A decimal number in tenths ("67" and "67.00" are 670); nothing for anything else, or for
 // a number with a non-zero digit past the first decimal.
 std::optional<long> tenths(std::string_view text) {
-    const std::string t = trim(text);
-    std::size_t i = 0;
+    const std::string trimmed = trim(text);
+    std::size_t at = 0;
     long whole = 0;
     int digits = 0;
-    while (i < t.size() && is_digit(t[i])) {
+    while (at < trimmed.size() && is_digit(trimmed[at])) {
         if (++digits > 7) return std::nullopt;
-        whole = whole * 10 + (t[i++] - '0');
+        whole = whole * 10 + (trimmed[at++] - '0');
     }
     if (digits == 0) return std::nullopt;
     long decimal = 0;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        for (int k = 0; i < t.size() && is_digit(t[i]); ++k, ++i) {
+    if (at < trimmed.size() && trimmed[at] == '.') {
+        ++at;
+        for (int k = 0; at < trimmed.size() && is_digit(trimmed[at]); ++k, ++at) {
             if (k == 0)
-                decimal = t[i] - '0';
-            else if (t[i] != '0')
+                decimal = trimmed[at] - '0';
+            else if (trimmed[at] != '0')
                 return std::nullopt;
         }
     }
-    if (i != t.size()) return std::nullopt;
+    if (at != trimmed.size()) return std::nullopt;
     return whole * 10 + decimal;
 }
 
@@ -111,9 +111,9 @@ int nearest_label(std::span<const std::string_view> labels, int count, long valu
     int best = 0;
     long best_distance = -1;
     for (int k = 0; k < count; ++k) {
-        const auto v = tenths(labels[static_cast<std::size_t>(k)]);
-        if (!v) continue;
-        const long distance = std::labs(*v - value);
+        const auto text = tenths(labels[static_cast<std::size_t>(k)]);
+        if (!text) continue;
+        const long distance = std::labs(*text - value);
         if (best_distance < 0 || distance < best_distance) {
             best = k;
             best_distance = distance;
@@ -124,25 +124,25 @@ int nearest_label(std::span<const std::string_view> labels, int count, long valu
 
 // MHz with up to three whole digits and five decimals, as the frequency field takes it.
 std::optional<std::int32_t> parse_mhz(std::string_view text) {
-    const std::string t = trim(text);
-    std::size_t i = 0;
+    const std::string trimmed = trim(text);
+    std::size_t at = 0;
     std::int32_t whole = 0;
     int digits = 0;
-    while (i < t.size() && is_digit(t[i])) {
+    while (at < trimmed.size() && is_digit(trimmed[at])) {
         if (++digits > 3) return std::nullopt;
-        whole = whole * 10 + (t[i++] - '0');
+        whole = whole * 10 + (trimmed[at++] - '0');
     }
     if (digits == 0) return std::nullopt;
     std::int32_t fraction = 0;
     int decimals = 0;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && is_digit(t[i])) {
+    if (at < trimmed.size() && trimmed[at] == '.') {
+        ++at;
+        while (at < trimmed.size() && is_digit(trimmed[at])) {
             if (++decimals > 5) return std::nullopt;
-            fraction = fraction * 10 + (t[i++] - '0');
+            fraction = fraction * 10 + (trimmed[at++] - '0');
         }
     }
-    if (i != t.size()) return std::nullopt;
+    if (at != trimmed.size()) return std::nullopt;
     for (; decimals < 5; ++decimals) fraction *= 10;
     return whole * 1'000'000 + fraction * 10;
 }
@@ -158,25 +158,27 @@ struct Decimal {
 };
 
 std::optional<Decimal> parse_decimal(std::string_view text, bool sign_allowed) {
-    std::string t = trim(text);
-    if (t.size() >= 3 && same(t.substr(t.size() - 3), "MHz")) t = trim(t.substr(0, t.size() - 3));
-    Decimal d;
-    std::size_t i = 0;
-    if (sign_allowed && i < t.size() && (t[i] == '-' || t[i] == '+')) d.negative = t[i++] == '-';
-    while (i < t.size() && is_digit(t[i])) {
-        if (++d.whole_digits > 3) return std::nullopt;
-        d.whole = d.whole * 10 + (t[i++] - '0');
+    std::string trimmed = trim(text);
+    if (trimmed.size() >= 3 && same(trimmed.substr(trimmed.size() - 3), "MHz"))
+        trimmed = trim(trimmed.substr(0, trimmed.size() - 3));
+    Decimal number;
+    std::size_t at = 0;
+    if (sign_allowed && at < trimmed.size() && (trimmed[at] == '-' || trimmed[at] == '+'))
+        number.negative = trimmed[at++] == '-';
+    while (at < trimmed.size() && is_digit(trimmed[at])) {
+        if (++number.whole_digits > 3) return std::nullopt;
+        number.whole = number.whole * 10 + (trimmed[at++] - '0');
     }
-    if (d.whole_digits == 0) return std::nullopt;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && is_digit(t[i])) {
-            if (++d.decimals > 2) return std::nullopt;
-            d.fraction = d.fraction * 10 + (t[i++] - '0');
+    if (number.whole_digits == 0) return std::nullopt;
+    if (at < trimmed.size() && trimmed[at] == '.') {
+        ++at;
+        while (at < trimmed.size() && is_digit(trimmed[at])) {
+            if (++number.decimals > 2) return std::nullopt;
+            number.fraction = number.fraction * 10 + (trimmed[at++] - '0');
         }
     }
-    if (i != t.size()) return std::nullopt;
-    return d;
+    if (at != trimmed.size()) return std::nullopt;
+    return number;
 }
 
 // ---- tables as cell texts ---------------------------------------------------------------
@@ -191,11 +193,11 @@ std::string dcs_text(unsigned index) { return "D" + std::string(dcs_label(index)
 std::string burst_text(unsigned index) { return trim(burst_label(index)); }
 // Group 1,2,3 has blank labels at 30 and 31, which are not tones.
 std::string two_tone_text(unsigned group, unsigned index) {
-    const std::string t = trim(two_tone_label(group, index));
-    return t.empty() ? "??????" : t;
+    const std::string label = trim(two_tone_label(group, index));
+    return label.empty() ? "??????" : label;
 }
-std::string pair_text(unsigned group, unsigned a, unsigned b) {
-    return two_tone_text(group, a) + "/" + two_tone_text(group, b);
+std::string pair_text(unsigned group, unsigned tone_a, unsigned tone_b) {
+    return two_tone_text(group, tone_a) + "/" + two_tone_text(group, tone_b);
 }
 std::string group_name(unsigned group) { return trim(setting_label(labels::two_tone_group, group)); }
 int two_tone_choices(unsigned group) { return group == 0 ? two_tone_valid_in_group0 : two_tone_count; }
@@ -257,39 +259,39 @@ std::string side_text(unsigned on, unsigned dcs, unsigned ctcss_index, unsigned 
     return dcs ? dcs_text(dcs_index) : ctcss_text(ctcss_index);
 }
 
-std::vector<std::string> channel_cells(const RadioData& data, int i) {
-    const ChannelRecord& ch = data.channels[static_cast<std::size_t>(i)];
+std::vector<std::string> channel_cells(const RadioData& data, int index) {
+    const ChannelRecord& ch = data.channels[static_cast<std::size_t>(index)];
     const unsigned group = data.common.two_tone_group;
-    std::vector<std::string> c(column_count);
-    c[col_channel] = channel_label(i);
-    c[col_hidden] = yes_no(ch.hidden);
-    c[col_name] = std::string(ch.name.begin(), ch.name.end());
-    c[col_dtmf_code] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
-    c[col_dtmf] = on_off(ch.dtmf_on);
-    c[col_transpond] = yes_no(ch.dtmf_transpond);
-    c[col_rx_freq] = mhz_text(ch.rx_freq_hz);
-    c[col_tx_freq] = mhz_text(ch.tx_freq_hz);
-    c[col_decoder] = side_text(ch.rx_decode_on, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
-    c[col_encoder] = side_text(ch.tx_encode_on, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
-    c[col_scan] = ch.scan_skip ? "skip" : "stop";
-    c[col_power_saver] = on_off(ch.power_saver_on);
-    c[col_lockout] = lockout_text(lockout_of(ch));
-    c[col_power] = ch.low_power ? "Low" : "Hi";
-    c[col_tot] = on_off(ch.tot_on);
-    c[col_tx_inhibit] = yes_no(ch.tx_inhibit);
-    c[col_tone] = !ch.tone_on        ? std::string("off")
-                  : ch.tone_is_burst ? burst_text(ch.burst_index)
-                                     : pair_text(group, ch.tone_a_index, ch.tone_b_index);
-    c[col_decoder_type] = ch.rx_dcs ? "DCS" : "CTCSS";
-    c[col_decoder_ctcss] = ctcss_text(ch.rx_ctcss_index);
-    c[col_decoder_dcs] = dcs_text(ch.rx_dcs_index);
-    c[col_encoder_type] = ch.tx_dcs ? "DCS" : "CTCSS";
-    c[col_encoder_ctcss] = ctcss_text(ch.tx_ctcss_index);
-    c[col_encoder_dcs] = dcs_text(ch.tx_dcs_index);
-    c[col_tone_type] = ch.tone_is_burst ? "burst" : "2-tone";
-    c[col_two_tone] = pair_text(group, ch.tone_a_index, ch.tone_b_index);
-    c[col_burst] = burst_text(ch.burst_index);
-    return c;
+    std::vector<std::string> cells(column_count);
+    cells[col_channel] = channel_label(index);
+    cells[col_hidden] = yes_no(ch.hidden);
+    cells[col_name] = std::string(ch.name.begin(), ch.name.end());
+    cells[col_dtmf_code] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
+    cells[col_dtmf] = on_off(ch.dtmf_on);
+    cells[col_transpond] = yes_no(ch.dtmf_transpond);
+    cells[col_rx_freq] = mhz_text(ch.rx_freq_hz);
+    cells[col_tx_freq] = mhz_text(ch.tx_freq_hz);
+    cells[col_decoder] = side_text(ch.rx_decode_on, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
+    cells[col_encoder] = side_text(ch.tx_encode_on, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
+    cells[col_scan] = ch.scan_skip ? "skip" : "stop";
+    cells[col_power_saver] = on_off(ch.power_saver_on);
+    cells[col_lockout] = lockout_text(lockout_of(ch));
+    cells[col_power] = ch.low_power ? "Low" : "Hi";
+    cells[col_tot] = on_off(ch.tot_on);
+    cells[col_tx_inhibit] = yes_no(ch.tx_inhibit);
+    cells[col_tone] = !ch.tone_on        ? std::string("off")
+                      : ch.tone_is_burst ? burst_text(ch.burst_index)
+                                         : pair_text(group, ch.tone_a_index, ch.tone_b_index);
+    cells[col_decoder_type] = ch.rx_dcs ? "DCS" : "CTCSS";
+    cells[col_decoder_ctcss] = ctcss_text(ch.rx_ctcss_index);
+    cells[col_decoder_dcs] = dcs_text(ch.rx_dcs_index);
+    cells[col_encoder_type] = ch.tx_dcs ? "DCS" : "CTCSS";
+    cells[col_encoder_ctcss] = ctcss_text(ch.tx_ctcss_index);
+    cells[col_encoder_dcs] = dcs_text(ch.tx_dcs_index);
+    cells[col_tone_type] = ch.tone_is_burst ? "burst" : "2-tone";
+    cells[col_two_tone] = pair_text(group, ch.tone_a_index, ch.tone_b_index);
+    cells[col_burst] = burst_text(ch.burst_index);
+    return cells;
 }
 
 // ---- the settings -----------------------------------------------------------------------
@@ -339,43 +341,45 @@ const std::array<Setting, 31> settings_table{{
     {"Power Save Timer", Kind::list, nullptr, &HardwareEnvironment::power_save_timer, labels::power_save_timer},
 }};
 
-std::string setting_value(const RadioDocument& doc, const Setting& s) {
-    const RadioData& d = doc.data;
-    switch (s.kind) {
+std::string setting_value(const RadioDocument& doc, const Setting& setting) {
+    const RadioData& data = doc.data;
+    switch (setting.kind) {
     case Kind::list: {
-        const unsigned value = s.common ? d.common.*s.common : d.hardware.*s.hardware;
-        return trim(setting_label(s.list, value));
+        const unsigned value = setting.common ? data.common.*setting.common : data.hardware.*setting.hardware;
+        return trim(setting_label(setting.list, value));
     }
-    case Kind::power_save: return power_save_text(d.common.power_save, d.hardware.power_save_timer);
-    case Kind::power_on_display: return trim(power_on_display_label(d.common.power_on_display, d.common.dtmf_selcall));
+    case Kind::power_save: return power_save_text(data.common.power_save, data.hardware.power_save_timer);
+    case Kind::power_on_display:
+        return trim(power_on_display_label(data.common.power_on_display, data.common.dtmf_selcall));
     case Kind::priority: {
-        const unsigned p = effective_priority_channel(d);
-        return p == 0 ? std::string("off") : channel_label(static_cast<int>(p) - 1);
+        const unsigned priority = effective_priority_channel(data);
+        return priority == 0 ? std::string("off") : channel_label(static_cast<int>(priority) - 1);
     }
-    case Kind::if_frequency: return trim(if_value_text(d.hardware.if_frequency));
-    case Kind::split: return trim(split_value_text(d.hardware.default_split));
-    case Kind::band: return std::string(1, band_letter(d.band_index));
+    case Kind::if_frequency: return trim(if_value_text(data.hardware.if_frequency));
+    case Kind::split: return trim(split_value_text(data.hardware.default_split));
+    case Kind::band: return std::string(1, band_letter(data.band_index));
     case Kind::file_name: return doc.working_file_name;
     case Kind::hardware_option: return on_off(doc.hardware_mode);
     }
     return {};
 }
 
-bool is_settings_heading(const CsvRecord& r) {
-    return r.fields.size() == 2 && same(r.fields[0], "setting") && same(r.fields[1], "value");
+bool is_settings_heading(const CsvRecord& record) {
+    return record.fields.size() == 2 && same(record.fields[0], "setting") && same(record.fields[1], "value");
 }
 
 // A channel label, "1-01" .. "2-16" (the place may have one digit): the index, or -1.
 int channel_from_label(std::string_view text) {
-    const std::string t = trim(text);
-    if (t.size() < 3 || t.size() > 4 || (t[0] != '1' && t[0] != '2') || t[1] != '-') return -1;
+    const std::string trimmed = trim(text);
+    if (trimmed.size() < 3 || trimmed.size() > 4 || (trimmed[0] != '1' && trimmed[0] != '2') || trimmed[1] != '-')
+        return -1;
     int place = 0;
-    for (std::size_t i = 2; i < t.size(); ++i) {
-        if (!is_digit(t[i])) return -1;
-        place = place * 10 + (t[i] - '0');
+    for (std::size_t i = 2; i < trimmed.size(); ++i) {
+        if (!is_digit(trimmed[i])) return -1;
+        place = place * 10 + (trimmed[i] - '0');
     }
     if (place < 1 || place > channels_per_group) return -1;
-    return (t[0] - '1') * channels_per_group + place - 1;
+    return (trimmed[0] - '1') * channels_per_group + place - 1;
 }
 
 // ---- reading ----------------------------------------------------------------------------
@@ -399,43 +403,70 @@ private:
     void problem(const CsvSource& src, std::size_t row, std::string subject, std::string reason) {
         problems_.push_back({src.name, row, std::move(subject), std::move(reason)});
     }
-    void fail(const Cells& c, Column column, std::string reason) {
-        problem(*c.src, c.record->row, c.label + ", column " + in_quotes(column_names[column]), std::move(reason));
+    void fail(const Cells& cells, Column column, std::string reason) {
+        problem(*cells.src, cells.record->row, cells.label + ", column " + in_quotes(column_names[column]),
+                std::move(reason));
     }
     // The cell as written, or nothing when the column is left out or the cell is empty.
-    std::optional<std::string> raw(const Cells& c, Column column) const {
-        const int k = (*c.at)[column];
-        if (k < 0) return std::nullopt;
-        const std::string& v = c.record->fields[static_cast<std::size_t>(k)];
-        if (v.empty()) return std::nullopt;
-        return v;
+    std::optional<std::string> raw(const Cells& cells, Column column) const {
+        const int field = (*cells.at)[column];
+        if (field < 0) return std::nullopt;
+        const std::string& text = cells.record->fields[static_cast<std::size_t>(field)];
+        if (text.empty()) return std::nullopt;
+        return text;
     }
     // The cell without the blanks around it, or nothing when that leaves nothing.
-    std::optional<std::string> value(const Cells& c, Column column) const {
-        auto v = raw(c, column);
-        if (!v) return std::nullopt;
-        std::string t = trim(*v);
-        if (t.empty()) return std::nullopt;
-        return t;
+    std::optional<std::string> value(const Cells& cells, Column column) const {
+        auto text = raw(cells, column);
+        if (!text) return std::nullopt;
+        std::string trimmed = trim(*text);
+        if (trimmed.empty()) return std::nullopt;
+        return trimmed;
     }
-    void flag(const Cells& c, Column column, std::string_view one, std::string_view zero, std::uint8_t& field) {
-        const auto v = value(c, column);
-        if (!v) return;
-        if (same(*v, one))
+    void flag(const Cells& cells, Column column, std::string_view one, std::string_view zero, std::uint8_t& field) {
+        const auto text = value(cells, column);
+        if (!text) return;
+        if (same(*text, one))
             field = 1;
-        else if (same(*v, zero))
+        else if (same(*text, zero))
             field = 0;
         else
-            fail(c, column, in_quotes(*v) + ": expected " + std::string(one) + " or " + std::string(zero));
+            fail(cells, column, in_quotes(*text) + ": expected " + std::string(one) + " or " + std::string(zero));
     }
 
-    void apply_setting(const CsvSource& src, const CsvRecord& r, const Setting& s, const std::string& v);
-    void apply_row(const Cells& c, int index);
-    std::optional<unsigned> ctcss(const Cells& c, Column column, const std::string& v);
-    std::optional<unsigned> dcs(const Cells& c, Column column, const std::string& v);
-    std::optional<unsigned> burst(const Cells& c, Column column, const std::string& v);
-    bool pair(const Cells& c, Column column, const std::string& v, std::uint8_t& a, std::uint8_t& b);
-    void side(const Cells& c, Column main, Column type, Column ctcss_column, Column dcs_column, std::uint8_t& on,
+    // One settings row: the setting it names and its value without the blanks around it.
+    struct SettingCell {
+        const CsvSource& src;
+        const CsvRecord& record;
+        const Setting& setting;
+        std::string value;
+    };
+
+    void apply_setting(const CsvSource& src, const CsvRecord& record, const Setting& setting, const std::string& text);
+    void refuse(const SettingCell& cell, const std::string& reason);
+    void list_setting(const SettingCell& cell);
+    void power_save_setting(const SettingCell& cell);
+    void power_on_display_setting(const SettingCell& cell);
+    void priority_setting(const SettingCell& cell);
+    void if_setting(const SettingCell& cell);
+    void split_setting(const SettingCell& cell);
+    void band_setting(const SettingCell& cell);
+    void file_name_setting(const SettingCell& cell);
+    void hardware_option_setting(const SettingCell& cell);
+
+    void apply_row(const Cells& cells, int index);
+    void row_flags(const Cells& cells, int index, ChannelRecord& ch);
+    void row_lockout(const Cells& cells, ChannelRecord& ch);
+    void row_name(const Cells& cells, ChannelRecord& ch);
+    void row_dtmf_code(const Cells& cells, ChannelRecord& ch);
+    void row_decoder_and_encoder(const Cells& cells, ChannelRecord& ch, std::size_t problems_before);
+    void row_tone(const Cells& cells, ChannelRecord& ch);
+    void row_frequencies(const Cells& cells, ChannelRecord& ch);
+    std::optional<unsigned> ctcss(const Cells& cells, Column column, const std::string& text);
+    std::optional<unsigned> dcs(const Cells& cells, Column column, const std::string& text);
+    std::optional<unsigned> burst(const Cells& cells, Column column, const std::string& text);
+    bool pair(const Cells& cells, Column column, const std::string& text, std::uint8_t& tone_a, std::uint8_t& tone_b);
+    void side(const Cells& cells, Column main, Column type, Column ctcss_column, Column dcs_column, std::uint8_t& on,
               std::uint8_t& is_dcs, std::uint8_t& ctcss_index, std::uint8_t& dcs_index);
 
     RadioDocument& doc_;
@@ -450,32 +481,33 @@ void PlanReader::settings(const CsvSource& src) {
     const CommonData before_common = doc_.data.common;
     std::array<const CsvRecord*, settings_table.size()> given{};
     bool heading = false;
-    for (const CsvRecord& r : src.records) {
-        if (r.blank()) continue;
+    for (const CsvRecord& record : src.records) {
+        if (record.blank()) continue;
         if (!heading) {
             heading = true;
-            if (is_settings_heading(r)) continue;
-            problem(src, r.row, "", "expected the heading row setting,value");
+            if (is_settings_heading(record)) continue;
+            problem(src, record.row, "", "expected the heading row setting,value");
             return;
         }
-        if (r.fields.size() != 2) {
-            problem(src, r.row, "", std::to_string(r.fields.size()) + " fields; a settings row has two, setting,value");
+        if (record.fields.size() != 2) {
+            problem(src, record.row, "",
+                    std::to_string(record.fields.size()) + " fields; a settings row has two, setting,value");
             continue;
         }
-        std::string key = trim(r.fields[0]);
+        std::string key = trim(record.fields[0]);
         if (!key.empty() && key.back() == ':') key = trim(key.substr(0, key.size() - 1));
-        std::size_t k = 0;
-        while (k < settings_table.size() && !same(settings_table[k].key, key)) ++k;
-        if (k == settings_table.size()) {
-            problem(src, r.row, "setting " + in_quotes(key), "not a setting");
+        std::size_t index = 0;
+        while (index < settings_table.size() && !same(settings_table[index].key, key)) ++index;
+        if (index == settings_table.size()) {
+            problem(src, record.row, "setting " + in_quotes(key), "not a setting");
             continue;
         }
-        if (given[k]) {
-            problem(src, r.row, "setting " + in_quotes(settings_table[k].key),
-                    "given twice (also on row " + std::to_string(given[k]->row) + ")");
+        if (given[index]) {
+            problem(src, record.row, "setting " + in_quotes(settings_table[index].key),
+                    "given twice (also on row " + std::to_string(given[index]->row) + ")");
             continue;
         }
-        given[k] = &r;
+        given[index] = &record;
     }
     // In table order, which puts the power save timer after the power save; the text of
     // the power save depends on the timer, so that one waits.
@@ -496,146 +528,171 @@ void PlanReader::settings(const CsvSource& src) {
     if (doc_.data.common.two_tone_group != before_common.two_tone_group) clean_two_tone_indices(doc_.data);
 }
 
-void PlanReader::apply_setting(const CsvSource& src, const CsvRecord& r, const Setting& s, const std::string& text) {
-    RadioData& d = doc_.data;
-    const std::string v = trim(text);
-    const std::string subject = "setting " + in_quotes(s.key);
-    auto bad = [&](const std::string& reason) { problem(src, r.row, subject, in_quotes(v) + ": " + reason); };
-    switch (s.kind) {
-    case Kind::list: {
-        std::string choices;
-        for (unsigned value = 0; value < s.list.count; ++value) {
-            const std::string label = trim(setting_label(s.list, value));
-            if (same(v, label)) {
-                (s.common ? d.common.*s.common : d.hardware.*s.hardware) = static_cast<std::uint8_t>(value);
-                return;
-            }
-            choices += (value ? ", " : "") + label;
-        }
-        bad("expected one of " + choices);
-        return;
-    }
-    case Kind::power_save: {
-        if (same(v, "Disabled")) {
-            d.common.power_save = 0;
-            return;
-        }
-        for (unsigned n = 1; n <= 15; ++n) {
-            if (same(v, power_save_text(n, d.hardware.power_save_timer))) {
-                d.common.power_save = static_cast<std::uint8_t>(n);
-                return;
-            }
-        }
-        bad("expected Disabled or a sleep/awake time of the " +
-            trim(setting_label(labels::power_save_timer, d.hardware.power_save_timer)) + " timer, from " +
-            power_save_text(1, d.hardware.power_save_timer) + " to " + power_save_text(15, d.hardware.power_save_timer));
-        return;
-    }
-    case Kind::power_on_display:
-        if (same(v, "Ch Number"))
-            d.common.power_on_display = 0;
-        else if (same(v, "Alpha Tag") || same(v, "DTMF Number"))
-            d.common.power_on_display = 1;
-        else
-            bad("expected Ch Number, Alpha Tag or DTMF Number");
-        return;
-    case Kind::priority: {
-        if (same(v, "off")) {
-            d.common.priority_channel = 0;
-            return;
-        }
-        const int channel = channel_from_label(v);
-        if (channel < 0) {
-            bad("expected off or a channel, 1-01 to 2-16");
-            return;
-        }
-        d.common.priority_channel = static_cast<std::uint8_t>(channel + 1);
-        priority_source_ = &src;
-        priority_row_ = r.row;
-        return;
-    }
-    case Kind::if_frequency: {
-        const auto n = parse_decimal(v, false);
-        if (!n || n->whole_digits > 2 || n->decimals > 1) {
-            bad("expected the IF in MHz with one decimal, 0.0 to 99.9, such as 21.6 MHz");
-            return;
-        }
-        d.hardware.if_frequency = static_cast<std::int16_t>(n->whole * 10 + n->fraction);
-        return;
-    }
-    case Kind::split: {
-        const auto n = parse_decimal(v, true);
-        if (!n) {
-            bad("expected MHz with two decimals, such as 5.00 MHz or -5.00 MHz");
-            return;
-        }
-        const long magnitude = n->whole * 100 + n->fraction * (n->decimals == 1 ? 10 : 1);
-        if (!split_allowed(magnitude)) {
-            bad("a split of 99.99 MHz or more is refused; the largest is 99.98 MHz");
-            return;
-        }
-        d.hardware.default_split = static_cast<std::int16_t>(n->negative ? -magnitude : magnitude);
-        return;
-    }
-    case Kind::band: {
-        const int band = v.size() == 1 ? band_from_letter_char(v[0]) : -1;
-        if (band < 0) {
-            bad("expected L, V or U");
-        } else if (band != d.band_index) {
-            bad(std::string("the data this plan is applied to is band ") + band_letter(d.band_index) +
-                " (start from band " + v + " or a band " + v + " data file)");
-        }
-        return;
-    }
-    case Kind::file_name: {
-        // What the image can hold and gives back as it was: up to 8 characters, a point
-        // and up to 3, none of them a blank, a control character, a point or a separator.
-        const std::size_t point = v.find('.');
-        const std::string base = v.substr(0, point);
-        const std::string ext = point == std::string::npos ? "" : v.substr(point + 1);
-        for (const char c : base + ext) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u <= 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '.') {
-                bad("a file name of up to 8 characters, a point and up to 3, without blanks, points or / \\ :");
-                return;
-            }
-        }
-        if (base.size() > 8 || ext.size() > 3) {
-            bad("longer than 8 characters, a point and 3");
-            return;
-        }
-        doc_.working_file_name = base + "." + ext;
-        return;
-    }
-    case Kind::hardware_option:
-        if (same(v, "on"))
-            doc_.hardware_mode = true;
-        else if (same(v, "off"))
-            doc_.hardware_mode = false;
-        else
-            bad("expected on or off");
-        return;
+void PlanReader::apply_setting(const CsvSource& src, const CsvRecord& record, const Setting& setting,
+                               const std::string& text) {
+    const SettingCell cell{src, record, setting, trim(text)};
+    switch (setting.kind) {
+    case Kind::list: list_setting(cell); return;
+    case Kind::power_save: power_save_setting(cell); return;
+    case Kind::power_on_display: power_on_display_setting(cell); return;
+    case Kind::priority: priority_setting(cell); return;
+    case Kind::if_frequency: if_setting(cell); return;
+    case Kind::split: split_setting(cell); return;
+    case Kind::band: band_setting(cell); return;
+    case Kind::file_name: file_name_setting(cell); return;
+    case Kind::hardware_option: hardware_option_setting(cell); return;
     }
 }
 
-std::optional<unsigned> PlanReader::ctcss(const Cells& c, Column column, const std::string& v) {
-    const auto t = tenths(v);
-    if (!t) {
-        fail(c, column, in_quotes(v) + ": expected a CTCSS tone, such as 67.0");
-        return std::nullopt;
-    }
-    const int k = find_label(CtcssTones, ctcss_count, *t);
-    if (k < 0) {
-        fail(c, column,
-             in_quotes(v) + ": not a CTCSS tone (the nearest is " + ctcss_text(nearest_label(CtcssTones, ctcss_count, *t)) +
-                 ")");
-        return std::nullopt;
-    }
-    return static_cast<unsigned>(k);
+void PlanReader::refuse(const SettingCell& cell, const std::string& reason) {
+    problem(cell.src, cell.record.row, "setting " + in_quotes(cell.setting.key), in_quotes(cell.value) + ": " + reason);
 }
 
-std::optional<unsigned> PlanReader::dcs(const Cells& c, Column column, const std::string& v) {
-    std::string digits = v;
+void PlanReader::list_setting(const SettingCell& cell) {
+    RadioData& data = doc_.data;
+    const Setting& setting = cell.setting;
+    std::string choices;
+    for (unsigned value = 0; value < setting.list.count; ++value) {
+        const std::string label = trim(setting_label(setting.list, value));
+        if (same(cell.value, label)) {
+            (setting.common ? data.common.*setting.common : data.hardware.*setting.hardware) =
+                static_cast<std::uint8_t>(value);
+            return;
+        }
+        choices += (value ? ", " : "") + label;
+    }
+    refuse(cell, "expected one of " + choices);
+}
+
+void PlanReader::power_save_setting(const SettingCell& cell) {
+    RadioData& data = doc_.data;
+    const unsigned timer = data.hardware.power_save_timer;
+    if (same(cell.value, "Disabled")) {
+        data.common.power_save = 0;
+        return;
+    }
+    for (unsigned times = 1; times <= 15; ++times) {
+        if (same(cell.value, power_save_text(times, timer))) {
+            data.common.power_save = static_cast<std::uint8_t>(times);
+            return;
+        }
+    }
+    refuse(cell, "expected Disabled or a sleep/awake time of the " +
+                     trim(setting_label(labels::power_save_timer, timer)) + " timer, from " +
+                     power_save_text(1, timer) + " to " + power_save_text(15, timer));
+}
+
+void PlanReader::power_on_display_setting(const SettingCell& cell) {
+    CommonData& common = doc_.data.common;
+    if (same(cell.value, "Ch Number"))
+        common.power_on_display = 0;
+    else if (same(cell.value, "Alpha Tag") || same(cell.value, "DTMF Number"))
+        common.power_on_display = 1;
+    else
+        refuse(cell, "expected Ch Number, Alpha Tag or DTMF Number");
+}
+
+void PlanReader::priority_setting(const SettingCell& cell) {
+    CommonData& common = doc_.data.common;
+    if (same(cell.value, "off")) {
+        common.priority_channel = 0;
+        return;
+    }
+    const int channel = channel_from_label(cell.value);
+    if (channel < 0) {
+        refuse(cell, "expected off or a channel, 1-01 to 2-16");
+        return;
+    }
+    common.priority_channel = static_cast<std::uint8_t>(channel + 1);
+    // Whether it may be the priority channel is known once the channels are read.
+    priority_source_ = &cell.src;
+    priority_row_ = cell.record.row;
+}
+
+void PlanReader::if_setting(const SettingCell& cell) {
+    const auto number = parse_decimal(cell.value, false);
+    if (!number || number->whole_digits > 2 || number->decimals > 1) {
+        refuse(cell, "expected the IF in MHz with one decimal, 0.0 to 99.9, such as 21.6 MHz");
+        return;
+    }
+    doc_.data.hardware.if_frequency = static_cast<std::int16_t>(number->whole * 10 + number->fraction);
+}
+
+void PlanReader::split_setting(const SettingCell& cell) {
+    const auto number = parse_decimal(cell.value, true);
+    if (!number) {
+        refuse(cell, "expected MHz with two decimals, such as 5.00 MHz or -5.00 MHz");
+        return;
+    }
+    const long magnitude = number->whole * 100 + number->fraction * (number->decimals == 1 ? 10 : 1);
+    if (!split_allowed(magnitude)) {
+        refuse(cell, "a split of 99.99 MHz or more is refused; the largest is 99.98 MHz");
+        return;
+    }
+    doc_.data.hardware.default_split = static_cast<std::int16_t>(number->negative ? -magnitude : magnitude);
+}
+
+void PlanReader::band_setting(const SettingCell& cell) {
+    const std::uint8_t band_index = doc_.data.band_index;
+    const std::string& value = cell.value;
+    const int band = value.size() == 1 ? band_from_letter_char(value[0]) : -1;
+    if (band < 0) {
+        refuse(cell, "expected L, V or U");
+    } else if (band != band_index) {
+        refuse(cell, std::string("the data this plan is applied to is band ") + band_letter(band_index) +
+                         " (start from band " + value + " or a band " + value + " data file)");
+    }
+}
+
+// What the image can hold and gives back as it was: up to 8 characters, a point and up to
+// 3, none of them a blank, a control character, a point or a separator.
+void PlanReader::file_name_setting(const SettingCell& cell) {
+    const std::string& value = cell.value;
+    const std::size_t point = value.find('.');
+    const std::string base = value.substr(0, point);
+    const std::string extension = point == std::string::npos ? "" : value.substr(point + 1);
+    for (const char character : base + extension) {
+        const auto code = static_cast<unsigned char>(character);
+        if (code <= 0x20 || code == 0x7F || character == '/' || character == '\\' || character == ':' ||
+            character == '.') {
+            refuse(cell, "a file name of up to 8 characters, a point and up to 3, without blanks, points or / \\ :");
+            return;
+        }
+    }
+    if (base.size() > 8 || extension.size() > 3) {
+        refuse(cell, "longer than 8 characters, a point and 3");
+        return;
+    }
+    doc_.working_file_name = base + "." + extension;
+}
+
+void PlanReader::hardware_option_setting(const SettingCell& cell) {
+    if (same(cell.value, "on"))
+        doc_.hardware_mode = true;
+    else if (same(cell.value, "off"))
+        doc_.hardware_mode = false;
+    else
+        refuse(cell, "expected on or off");
+}
+
+std::optional<unsigned> PlanReader::ctcss(const Cells& cells, Column column, const std::string& text) {
+    const auto value = tenths(text);
+    if (!value) {
+        fail(cells, column, in_quotes(text) + ": expected a CTCSS tone, such as 67.0");
+        return std::nullopt;
+    }
+    const int index = find_label(CtcssTones, ctcss_count, *value);
+    if (index < 0) {
+        fail(cells, column,
+             in_quotes(text) + ": not a CTCSS tone (the nearest is " +
+                 ctcss_text(nearest_label(CtcssTones, ctcss_count, *value)) + ")");
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(index);
+}
+
+std::optional<unsigned> PlanReader::dcs(const Cells& cells, Column column, const std::string& text) {
+    std::string digits = text;
     if (!digits.empty() && (digits[0] == 'D' || digits[0] == 'd')) digits.erase(0, 1);
     bool ok = !digits.empty() && digits.size() <= 3;
     for (const char ch : digits) ok = ok && is_digit(ch);
@@ -644,211 +701,241 @@ std::optional<unsigned> PlanReader::dcs(const Cells& c, Column column, const std
         for (int k = 0; k < dcs_count; ++k)
             if (DcsCodes[static_cast<std::size_t>(k)] == digits) return static_cast<unsigned>(k);
     }
-    fail(c, column, in_quotes(v) + ": not a DCS code (D023 to D754, as in the code list)");
+    fail(cells, column, in_quotes(text) + ": not a DCS code (D023 to D754, as in the code list)");
     return std::nullopt;
 }
 
-std::optional<unsigned> PlanReader::burst(const Cells& c, Column column, const std::string& v) {
-    const auto t = tenths(v);
-    if (!t) {
-        fail(c, column, in_quotes(v) + ": expected a burst tone, such as 1750.0");
+std::optional<unsigned> PlanReader::burst(const Cells& cells, Column column, const std::string& text) {
+    const auto value = tenths(text);
+    if (!value) {
+        fail(cells, column, in_quotes(text) + ": expected a burst tone, such as 1750.0");
         return std::nullopt;
     }
-    const int k = find_label(BurstTones, burst_count, *t);
-    if (k < 0) {
-        fail(c, column,
-             in_quotes(v) + ": not a burst tone (the nearest is " + burst_text(nearest_label(BurstTones, burst_count, *t)) +
-                 ")");
+    const int index = find_label(BurstTones, burst_count, *value);
+    if (index < 0) {
+        fail(cells, column,
+             in_quotes(text) + ": not a burst tone (the nearest is " +
+                 burst_text(nearest_label(BurstTones, burst_count, *value)) + ")");
         return std::nullopt;
     }
-    return static_cast<unsigned>(k);
+    return static_cast<unsigned>(index);
 }
 
-bool PlanReader::pair(const Cells& c, Column column, const std::string& v, std::uint8_t& a, std::uint8_t& b) {
+bool PlanReader::pair(const Cells& cells, Column column, const std::string& text, std::uint8_t& tone_a,
+                      std::uint8_t& tone_b) {
     const unsigned group = doc_.data.common.two_tone_group;
     const TwoToneSet& set = two_tone_set(group);
     const int choices = two_tone_choices(group);
-    const std::size_t slash = v.find('/');
-    if (slash == std::string::npos || v.find('/', slash + 1) != std::string::npos) {
-        fail(c, column, in_quotes(v) + ": expected an A and a B tone of " + group_name(group) + ", such as " +
-                            pair_text(group, 0, 2));
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos || text.find('/', slash + 1) != std::string::npos) {
+        fail(cells, column,
+             in_quotes(text) + ": expected an A and a B tone of " + group_name(group) + ", such as " +
+                 pair_text(group, 0, 2));
         return false;
     }
     unsigned stored[2];
-    const std::string parts[2] = {v.substr(0, slash), v.substr(slash + 1)};
+    const std::string parts[2] = {text.substr(0, slash), text.substr(slash + 1)};
     for (int k = 0; k < 2; ++k) {
-        const auto t = tenths(parts[k]);
-        const int position = t ? find_label(set, choices, *t) : -1;
+        const auto value = tenths(parts[k]);
+        const int position = value ? find_label(set, choices, *value) : -1;
         if (position < 0) {
-            fail(c, column, in_quotes(v) + ": " + in_quotes(trim(parts[k])) + " is not a tone of " + group_name(group));
+            fail(cells, column,
+                 in_quotes(text) + ": " + in_quotes(trim(parts[k])) + " is not a tone of " + group_name(group));
             return false;
         }
         stored[k] = custom_tone_index(static_cast<unsigned>(position), group);
     }
-    a = static_cast<std::uint8_t>(stored[0]);
-    b = static_cast<std::uint8_t>(stored[1]);
+    tone_a = static_cast<std::uint8_t>(stored[0]);
+    tone_b = static_cast<std::uint8_t>(stored[1]);
     return true;
 }
 
 // The decoder or the encoder: the kept selections first, then the main cell, which wins
 // where it says more.
-void PlanReader::side(const Cells& c, Column main, Column type, Column ctcss_column, Column dcs_column,
+void PlanReader::side(const Cells& cells, Column main, Column type, Column ctcss_column, Column dcs_column,
                       std::uint8_t& on, std::uint8_t& is_dcs, std::uint8_t& ctcss_index, std::uint8_t& dcs_index) {
-    flag(c, type, "DCS", "CTCSS", is_dcs);
-    if (const auto v = value(c, ctcss_column))
-        if (const auto k = ctcss(c, ctcss_column, *v)) ctcss_index = static_cast<std::uint8_t>(*k);
-    if (const auto v = value(c, dcs_column))
-        if (const auto k = dcs(c, dcs_column, *v)) dcs_index = static_cast<std::uint8_t>(*k);
-    const auto v = value(c, main);
-    if (!v) return;
-    if (same(*v, "off")) {
+    flag(cells, type, "DCS", "CTCSS", is_dcs);
+    if (const auto text = value(cells, ctcss_column))
+        if (const auto index = ctcss(cells, ctcss_column, *text)) ctcss_index = static_cast<std::uint8_t>(*index);
+    if (const auto text = value(cells, dcs_column))
+        if (const auto index = dcs(cells, dcs_column, *text)) dcs_index = static_cast<std::uint8_t>(*index);
+    const auto text = value(cells, main);
+    if (!text) return;
+    if (same(*text, "off")) {
         on = 0;
-    } else if ((*v)[0] == 'D' || (*v)[0] == 'd') {
-        if (const auto k = dcs(c, main, *v)) {
+    } else if ((*text)[0] == 'D' || (*text)[0] == 'd') {
+        if (const auto index = dcs(cells, main, *text)) {
             on = 1;
             is_dcs = 1;
-            dcs_index = static_cast<std::uint8_t>(*k);
+            dcs_index = static_cast<std::uint8_t>(*index);
         }
-    } else if (tenths(*v)) {
-        if (const auto k = ctcss(c, main, *v)) {
+    } else if (tenths(*text)) {
+        if (const auto index = ctcss(cells, main, *text)) {
             on = 1;
             is_dcs = 0;
-            ctcss_index = static_cast<std::uint8_t>(*k);
+            ctcss_index = static_cast<std::uint8_t>(*index);
         }
     } else {
-        fail(c, main, in_quotes(*v) + ": expected off, a CTCSS tone such as 67.0 or a DCS code such as D023");
+        fail(cells, main, in_quotes(*text) + ": expected off, a CTCSS tone such as 67.0 or a DCS code such as D023");
     }
 }
 
-void PlanReader::apply_row(const Cells& c, int index) {
-    RadioData& d = doc_.data;
-    ChannelRecord ch = d.channels[static_cast<std::size_t>(index)];
+void PlanReader::apply_row(const Cells& cells, int index) {
+    ChannelRecord ch = doc_.data.channels[static_cast<std::size_t>(index)];
     const std::size_t before = problems_.size();
+    row_flags(cells, index, ch);
+    row_lockout(cells, ch);
+    row_name(cells, ch);
+    row_dtmf_code(cells, ch);
+    row_decoder_and_encoder(cells, ch, before);
+    row_tone(cells, ch);
+    row_frequencies(cells, ch);
+    // A row with any problem changes nothing.
+    if (problems_.size() == before) doc_.data.channels[static_cast<std::size_t>(index)] = ch;
+}
 
+void PlanReader::row_flags(const Cells& cells, int index, ChannelRecord& ch) {
     // A row in the plan is a channel in use unless it says otherwise.
     ch.hidden = 0;
-    flag(c, col_hidden, "yes", "no", ch.hidden);
-    if (ch.hidden && index == 0) fail(c, col_hidden, "channel 1-01 is always in use; it cannot be hidden");
-    flag(c, col_tx_inhibit, "yes", "no", ch.tx_inhibit);
-    flag(c, col_dtmf, "on", "off", ch.dtmf_on);
-    flag(c, col_transpond, "yes", "no", ch.dtmf_transpond);
-    flag(c, col_scan, "skip", "stop", ch.scan_skip);
-    flag(c, col_power_saver, "on", "off", ch.power_saver_on);
-    flag(c, col_power, "Low", "Hi", ch.low_power);
-    flag(c, col_tot, "on", "off", ch.tot_on);
-    if (const auto v = value(c, col_lockout)) {
-        if (same(*v, "off"))
-            set_lockout(ch, Lockout::off);
-        else if (same(*v, "cw"))
-            set_lockout(ch, Lockout::carrier);
-        else if (same(*v, "tone"))
-            set_lockout(ch, Lockout::tone);
-        else
-            fail(c, col_lockout, in_quotes(*v) + ": expected off, cw or tone");
-    }
+    flag(cells, col_hidden, "yes", "no", ch.hidden);
+    if (ch.hidden && index == 0) fail(cells, col_hidden, "channel 1-01 is always in use; it cannot be hidden");
+    flag(cells, col_tx_inhibit, "yes", "no", ch.tx_inhibit);
+    flag(cells, col_dtmf, "on", "off", ch.dtmf_on);
+    flag(cells, col_transpond, "yes", "no", ch.dtmf_transpond);
+    flag(cells, col_scan, "skip", "stop", ch.scan_skip);
+    flag(cells, col_power_saver, "on", "off", ch.power_saver_on);
+    flag(cells, col_power, "Low", "Hi", ch.low_power);
+    flag(cells, col_tot, "on", "off", ch.tot_on);
+}
 
-    // The name is taken as written: blanks are name characters. Typing fewer than four
-    // characters in the editor leaves blanks after them.
-    if (const auto v = raw(c, col_name)) {
-        if (v->size() > ch.name.size()) {
-            fail(c, col_name, in_quotes(*v) + ": more than four characters");
-        } else {
-            std::array<char, 4> name{' ', ' ', ' ', ' '};
-            bool ok = true;
-            for (std::size_t k = 0; k < v->size() && ok; ++k) {
-                const char up = static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[k])));
-                ok = NameAlphabet.find(up) != std::string_view::npos;
-                // Half a multi-byte character would make a poor message; name it as a class.
-                const std::string which = static_cast<unsigned char>(up) >= 0x80
-                                              ? std::string("a character outside ASCII")
-                                              : in_quotes(std::string(1, (*v)[k]));
-                if (!ok)
-                    fail(c, col_name,
-                         in_quotes(*v) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
-                name[k] = up;
-            }
-            if (ok) ch.name = name;
-        }
-    }
-    // Digits typed are right-aligned with leading zeros, as the editor stores them.
-    if (const auto v = value(c, col_dtmf_code)) {
-        bool ok = v->size() <= 3;
-        for (const char k : *v) ok = ok && is_digit(k);
-        if (!ok) {
-            fail(c, col_dtmf_code, in_quotes(*v) + ": expected up to three digits 0-9");
-        } else {
-            const std::string code = std::string(3 - v->size(), '0') + *v;
-            std::copy(code.begin(), code.end(), ch.dtmf_code.begin());
-        }
-    }
+void PlanReader::row_lockout(const Cells& cells, ChannelRecord& ch) {
+    const auto text = value(cells, col_lockout);
+    if (!text) return;
+    if (same(*text, "off"))
+        set_lockout(ch, Lockout::off);
+    else if (same(*text, "cw"))
+        set_lockout(ch, Lockout::carrier);
+    else if (same(*text, "tone"))
+        set_lockout(ch, Lockout::tone);
+    else
+        fail(cells, col_lockout, in_quotes(*text) + ": expected off, cw or tone");
+}
 
-    side(c, col_decoder, col_decoder_type, col_decoder_ctcss, col_decoder_dcs, ch.rx_decode_on, ch.rx_dcs,
+// The name is taken as written: blanks are name characters. Typing fewer than four
+// characters in the editor leaves blanks after them.
+void PlanReader::row_name(const Cells& cells, ChannelRecord& ch) {
+    const auto text = raw(cells, col_name);
+    if (!text) return;
+    if (text->size() > ch.name.size()) {
+        fail(cells, col_name, in_quotes(*text) + ": more than four characters");
+        return;
+    }
+    std::array<char, 4> name{' ', ' ', ' ', ' '};
+    for (std::size_t at = 0; at < text->size(); ++at) {
+        const char typed = (*text)[at];
+        const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(typed)));
+        if (NameAlphabet.find(up) == std::string_view::npos) {
+            // Half a multi-byte character would make a poor message; name it as a class.
+            const std::string which = static_cast<unsigned char>(up) >= 0x80 ? std::string("a character outside ASCII")
+                                                                             : in_quotes(std::string(1, typed));
+            fail(cells, col_name,
+                 in_quotes(*text) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
+            return;
+        }
+        name[at] = up;
+    }
+    ch.name = name;
+}
+
+// Digits typed are right-aligned with leading zeros, as the editor stores them.
+void PlanReader::row_dtmf_code(const Cells& cells, ChannelRecord& ch) {
+    const auto text = value(cells, col_dtmf_code);
+    if (!text) return;
+    const bool digits = text->size() <= 3 && std::all_of(text->begin(), text->end(), is_digit);
+    if (!digits) {
+        fail(cells, col_dtmf_code, in_quotes(*text) + ": expected up to three digits 0-9");
+        return;
+    }
+    const std::string code = std::string(3 - text->size(), '0') + *text;
+    std::copy(code.begin(), code.end(), ch.dtmf_code.begin());
+}
+
+// Both sides, then the rule that a channel has one tone type; that is only judged when
+// the row's own cells were all taken.
+void PlanReader::row_decoder_and_encoder(const Cells& cells, ChannelRecord& ch, std::size_t problems_before) {
+    side(cells, col_decoder, col_decoder_type, col_decoder_ctcss, col_decoder_dcs, ch.rx_decode_on, ch.rx_dcs,
          ch.rx_ctcss_index, ch.rx_dcs_index);
-    side(c, col_encoder, col_encoder_type, col_encoder_ctcss, col_encoder_dcs, ch.tx_encode_on, ch.tx_dcs,
+    side(cells, col_encoder, col_encoder_type, col_encoder_ctcss, col_encoder_dcs, ch.tx_encode_on, ch.tx_dcs,
          ch.tx_ctcss_index, ch.tx_dcs_index);
-    if (!tone_types_agree(ch) && problems_.size() == before) {
-        const std::string rx = side_text(1, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
-        const std::string tx = side_text(1, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
-        fail(c, (*c.at)[col_encoder] >= 0 ? col_encoder : col_decoder,
-             "decoder " + rx + " and encoder " + tx + " are of two tone types; a channel has one, CTCSS or DCS");
-    }
+    if (tone_types_agree(ch) || problems_.size() != problems_before) return;
+    const std::string rx = side_text(1, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
+    const std::string tx = side_text(1, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
+    fail(cells, (*cells.at)[col_encoder] >= 0 ? col_encoder : col_decoder,
+         "decoder " + rx + " and encoder " + tx + " are of two tone types; a channel has one, CTCSS or DCS");
+}
 
-    flag(c, col_tone_type, "burst", "2-tone", ch.tone_is_burst);
-    if (const auto v = value(c, col_two_tone)) pair(c, col_two_tone, *v, ch.tone_a_index, ch.tone_b_index);
-    if (const auto v = value(c, col_burst))
-        if (const auto k = burst(c, col_burst, *v)) ch.burst_index = static_cast<std::uint8_t>(*k);
-    if (const auto v = value(c, col_tone)) {
-        if (same(*v, "off")) {
-            ch.tone_on = 0;
-        } else if (v->find('/') != std::string::npos) {
-            if (pair(c, col_tone, *v, ch.tone_a_index, ch.tone_b_index)) {
-                ch.tone_on = 1;
-                tone_function_takes(ch, ToneFunction::two_tone);
-            }
-        } else if (tenths(*v)) {
-            if (const auto k = burst(c, col_tone, *v)) {
-                ch.tone_on = 1;
-                tone_function_takes(ch, ToneFunction::burst);
-                ch.burst_index = static_cast<std::uint8_t>(*k);
-            }
-        } else {
-            fail(c, col_tone, in_quotes(*v) + ": expected off, a 2-tone pair such as " +
-                                  pair_text(d.common.two_tone_group, 0, 2) + " or a burst tone such as 1750.0");
+// The kept selections first, then the "tone" cell, which wins where it says more.
+void PlanReader::row_tone(const Cells& cells, ChannelRecord& ch) {
+    flag(cells, col_tone_type, "burst", "2-tone", ch.tone_is_burst);
+    if (const auto text = value(cells, col_two_tone))
+        pair(cells, col_two_tone, *text, ch.tone_a_index, ch.tone_b_index);
+    if (const auto text = value(cells, col_burst))
+        if (const auto index = burst(cells, col_burst, *text)) ch.burst_index = static_cast<std::uint8_t>(*index);
+    const auto text = value(cells, col_tone);
+    if (!text) return;
+    if (same(*text, "off")) {
+        ch.tone_on = 0;
+    } else if (text->find('/') != std::string::npos) {
+        if (pair(cells, col_tone, *text, ch.tone_a_index, ch.tone_b_index)) {
+            ch.tone_on = 1;
+            tone_function_takes(ch, ToneFunction::two_tone);
         }
+    } else if (tenths(*text)) {
+        if (const auto index = burst(cells, col_tone, *text)) {
+            ch.tone_on = 1;
+            tone_function_takes(ch, ToneFunction::burst);
+            ch.burst_index = static_cast<std::uint8_t>(*index);
+        }
+    } else {
+        fail(cells, col_tone,
+             in_quotes(*text) + ": expected off, a 2-tone pair such as " +
+                 pair_text(doc_.data.common.two_tone_group, 0, 2) + " or a burst tone such as 1750.0");
     }
+}
 
-    // Frequencies as the frequency columns take them: inside the band, then onto the step.
-    const std::string range = " is outside band " + std::string(1, band_letter(d.band_index)) + " (" +
-                              band_range_text(d.band_index) + ")";
+// Frequencies as the frequency columns take them: inside the band, then onto the step. An
+// empty "tx freq" beside a given "rx freq" is derived as the editor's receive entry does.
+void PlanReader::row_frequencies(const Cells& cells, ChannelRecord& ch) {
+    const RadioData& data = doc_.data;
+    const std::string outside = " is outside band " + std::string(1, band_letter(data.band_index)) + " (" +
+                                band_range_text(data.band_index) + ")";
     auto frequency = [&](Column column) -> std::optional<std::int32_t> {
-        const auto v = value(c, column);
-        if (!v) return std::nullopt;
-        const auto hz = parse_mhz(*v);
+        const auto text = value(cells, column);
+        if (!text) return std::nullopt;
+        const auto hz = parse_mhz(*text);
         if (!hz) {
-            fail(c, column, in_quotes(*v) + ": expected MHz with up to five decimals, such as 146.52000");
+            fail(cells, column, in_quotes(*text) + ": expected MHz with up to five decimals, such as 146.52000");
             return std::nullopt;
         }
-        if (!within_band(d.band_index, *hz)) {
-            fail(c, column, in_quotes(*v) + range);
+        if (!within_band(data.band_index, *hz)) {
+            fail(cells, column, in_quotes(*text) + outside);
             return std::nullopt;
         }
         return hz;
     };
-    const bool tx_given = value(c, col_tx_freq).has_value();
+    const bool tx_given = value(cells, col_tx_freq).has_value();
     const auto rx = frequency(col_rx_freq);
-    if (rx) ch.rx_freq_hz = snap_to_step(d, *rx);
+    if (rx) ch.rx_freq_hz = snap_to_step(data, *rx);
     if (tx_given) {
-        if (const auto tx = frequency(col_tx_freq)) ch.tx_freq_hz = snap_to_step(d, *tx);
+        if (const auto tx = frequency(col_tx_freq)) ch.tx_freq_hz = snap_to_step(data, *tx);
     } else if (rx) {
-        // As the editor's receive entry derives it.
-        const std::int32_t t = derived_tx_frequency(d, *rx);
-        if (!within_band(d.band_index, t))
-            fail(c, col_tx_freq, "left empty, so rx freq plus the default split, " + signed_mhz_text(t) + "," + range);
+        const std::int32_t tx = derived_tx_frequency(data, *rx);
+        if (within_band(data.band_index, tx))
+            ch.tx_freq_hz = tx;
         else
-            ch.tx_freq_hz = t;
+            fail(cells, col_tx_freq,
+                 "left empty, so rx freq plus the default split, " + signed_mhz_text(tx) + "," + outside);
     }
-
-    if (problems_.size() == before) d.channels[static_cast<std::size_t>(index)] = ch;
 }
 
 void PlanReader::channels(const CsvSource& src) {
@@ -858,13 +945,13 @@ void PlanReader::channels(const CsvSource& src) {
     const CsvRecord* heading = nullptr;
     std::array<std::size_t, channel_count> seen{};
     const std::size_t before = problems_.size();
-    for (const CsvRecord& r : src.records) {
-        if (r.blank()) continue;
+    for (const CsvRecord& record : src.records) {
+        if (record.blank()) continue;
         if (!heading) {
-            heading = &r;
-            unnamed.assign(r.fields.size(), false);
-            for (std::size_t k = 0; k < r.fields.size(); ++k) {
-                const std::string name = trim(r.fields[k]);
+            heading = &record;
+            unnamed.assign(record.fields.size(), false);
+            for (std::size_t k = 0; k < record.fields.size(); ++k) {
+                const std::string name = trim(record.fields[k]);
                 if (name.empty()) {
                     unnamed[k] = true;
                     continue;
@@ -872,43 +959,44 @@ void PlanReader::channels(const CsvSource& src) {
                 int column = 0;
                 while (column < column_count && !same(column_names[static_cast<std::size_t>(column)], name)) ++column;
                 if (column == column_count) {
-                    problem(src, r.row, "column " + in_quotes(name), "not a column of a channel plan");
+                    problem(src, record.row, "column " + in_quotes(name), "not a column of a channel plan");
                 } else if (at[static_cast<std::size_t>(column)] >= 0) {
-                    problem(src, r.row, "column " + in_quotes(name), "given twice");
+                    problem(src, record.row, "column " + in_quotes(name), "given twice");
                 } else {
                     at[static_cast<std::size_t>(column)] = static_cast<int>(k);
                 }
             }
-            if (at[col_channel] < 0) problem(src, r.row, "", "the heading row has no \"channel\" column");
+            if (at[col_channel] < 0) problem(src, record.row, "", "the heading row has no \"channel\" column");
             if (problems_.size() != before) return;
             continue;
         }
-        if (r.fields.size() != heading->fields.size()) {
-            problem(src, r.row, "", std::to_string(r.fields.size()) + " fields, but the heading row has " +
-                                        std::to_string(heading->fields.size()));
+        if (record.fields.size() != heading->fields.size()) {
+            problem(src, record.row, "",
+                    std::to_string(record.fields.size()) + " fields, but the heading row has " +
+                        std::to_string(heading->fields.size()));
             continue;
         }
         bool stray = false;
-        for (std::size_t k = 0; k < r.fields.size(); ++k) {
-            if (unnamed[k] && !trim(r.fields[k]).empty() && !stray) {
-                problem(src, r.row, "field " + std::to_string(k + 1), "a value in a column without a heading");
+        for (std::size_t k = 0; k < record.fields.size(); ++k) {
+            if (unnamed[k] && !trim(record.fields[k]).empty() && !stray) {
+                problem(src, record.row, "field " + std::to_string(k + 1), "a value in a column without a heading");
                 stray = true;
             }
         }
         if (stray) continue;
-        const std::string& label = r.fields[static_cast<std::size_t>(at[col_channel])];
+        const std::string& label = record.fields[static_cast<std::size_t>(at[col_channel])];
         const int index = channel_from_label(label);
         if (index < 0) {
-            problem(src, r.row, "column \"channel\"", in_quotes(label) + ": not a channel, 1-01 to 2-16");
+            problem(src, record.row, "column \"channel\"", in_quotes(label) + ": not a channel, 1-01 to 2-16");
             continue;
         }
         if (seen[static_cast<std::size_t>(index)]) {
-            problem(src, r.row, channel_label(index) + ", column \"channel\"",
+            problem(src, record.row, channel_label(index) + ", column \"channel\"",
                     "the channel is also on row " + std::to_string(seen[static_cast<std::size_t>(index)]));
             continue;
         }
-        seen[static_cast<std::size_t>(index)] = r.row;
-        apply_row(Cells{&src, &r, &at, channel_label(index)}, index);
+        seen[static_cast<std::size_t>(index)] = record.row;
+        apply_row(Cells{&src, &record, &at, channel_label(index)}, index);
     }
 }
 
@@ -916,13 +1004,14 @@ void PlanReader::channels(const CsvSource& src) {
 // and on a channel in use.
 void PlanReader::priority_rule() {
     if (!priority_source_) return;
-    const RadioData& d = doc_.data;
-    const unsigned p = d.common.priority_channel;
-    const std::string label = channel_label(static_cast<int>(p) - 1);
+    const RadioData& data = doc_.data;
+    const unsigned priority = data.common.priority_channel;
+    const std::string label = channel_label(static_cast<int>(priority) - 1);
     const std::string subject = "setting \"Priority Channel\"";
-    switch (priority_problem(d, p)) {
+    switch (priority_problem(data, priority)) {
     case PriorityProblem::dual_watch_disabled:
-        problem(*priority_source_, priority_row_, subject, in_quotes(label) + ": a priority channel needs Dual Watch Enabled");
+        problem(*priority_source_, priority_row_, subject,
+                in_quotes(label) + ": a priority channel needs Dual Watch Enabled");
         break;
     case PriorityProblem::channel_hidden:
         problem(*priority_source_, priority_row_, subject, in_quotes(label) + ": the channel is hidden");
@@ -949,7 +1038,8 @@ std::string channels_csv(const RadioData& data, std::string_view line_end) {
 
 std::string settings_csv(const RadioDocument& doc, std::string_view line_end) {
     std::string out = csv_row({"setting", "value"}, line_end);
-    for (const Setting& s : settings_table) out += csv_row({std::string(s.key), setting_value(doc, s)}, line_end);
+    for (const Setting& setting : settings_table)
+        out += csv_row({std::string(setting.key), setting_value(doc, setting)}, line_end);
     return out;
 }
 
@@ -967,13 +1057,13 @@ bool split_settings_part(CsvSource& channels, CsvSource& settings) {
 }
 
 int settings_band(const CsvSource& settings) {
-    for (const CsvRecord& r : settings.records) {
-        if (r.fields.size() != 2) continue;
-        std::string key = trim(r.fields[0]);
+    for (const CsvRecord& record : settings.records) {
+        if (record.fields.size() != 2) continue;
+        std::string key = trim(record.fields[0]);
         if (!key.empty() && key.back() == ':') key.pop_back();
-        const std::string v = trim(r.fields[1]);
+        const std::string value = trim(record.fields[1]);
         if (!same(key, "Band")) continue;
-        const int band = v.size() == 1 ? band_from_letter_char(v[0]) : -1;
+        const int band = value.size() == 1 ? band_from_letter_char(value[0]) : -1;
         return band < 0 ? -2 : band;
     }
     return -1;
