@@ -3,15 +3,18 @@
 // writer makes of them. A plan is applied to the defaults of the band its settings name
 // (band V without one): it is refused with one-line messages, or it gives records that
 // keep the editor's rules, survive the data file's round trip, and export to a plan that
-// is taken again and gives the same file.
+// is taken again and gives the same file. A file with CHIRP's heading goes the same way
+// through the CHIRP reader, onto the defaults of the band of its channel 1.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "chirp_csv.h"
 #include "csv_plan.h"
 #include "csv_reader.h"
 #include "model/channel_ops.h"
@@ -87,6 +90,36 @@ void check_rules(const RadioData& d) {
     if (priority) require(d.channels[priority - 1].hidden == 0);
 }
 
+void check_chirp(const CsvSource& src) {
+    const tool::ChirpPlan plan = tool::read_chirp(src);
+    const auto channel1 = tool::chirp_channel1_frequency(plan, std::nullopt);
+    const RadioDocument base = band_document(channel1 ? band_for_frequency(*channel1) : 1);
+    RadioDocument doc = base;
+    const tool::ChirpResult result = tool::apply_chirp(doc, plan, std::nullopt);
+    for (const PlanProblem& p : result.warnings) require(one_line(p.text()));
+    if (!result.problems.empty()) {
+        for (const PlanProblem& p : result.problems) require(one_line(p.text()));
+        return;
+    }
+    check_rules(doc.data);
+    const ImageBuffer file = encoded(doc);
+
+    // The export, read back onto the result, gives the same file; onto the start it says
+    // the same again.
+    const std::string text = tool::chirp_csv(doc.data, "\n");
+    CsvSource exported{"export.csv", {}};
+    std::string error;
+    require(tool::read_csv(text, exported.records, error));
+    const tool::ChirpPlan again_plan = tool::read_chirp(exported);
+    RadioDocument again = doc;
+    const tool::ChirpResult again_result = tool::apply_chirp(again, again_plan, std::nullopt);
+    require(again_result.problems.empty() && again_result.warnings.empty());
+    require(encoded(again) == file);
+    RadioDocument fresh = base;
+    require(tool::apply_chirp(fresh, again_plan, std::nullopt).problems.empty());
+    require(tool::chirp_csv(fresh.data, "\n") == text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -103,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (i) require(channels.records[i].line > channels.records[i - 1].line);
     }
     check_round_trip(channels.records);
+    if (tool::is_chirp_heading(channels.records)) {
+        check_chirp(channels);
+        return 0;
+    }
 
     CsvSource settings;
     const bool have_settings = tool::split_settings_part(channels, settings);

@@ -265,7 +265,7 @@ TEST_P(CsvCliBadCell, RefusedInOneLineAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Cells, CsvCliBadCell, ::testing::ValuesIn(bad_cells),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(CsvCli, RefusedPlanLeavesTheOldFileAndCountsTheOtherProblems) {
+TEST_F(CsvCli, RefusedPlanLeavesTheOldFileAndListsEveryProblem) {
     ASSERT_EQ(run("defaults V " + q("out.ch")).status, 0);
     const std::string before = read_file(at("out.ch"));
     PlanTables t = PlanTables::of(band_doc(1));
@@ -273,9 +273,11 @@ TEST_F(CsvCli, RefusedPlanLeavesTheOldFileAndCountsTheOtherProblems) {
     write("plan.csv", t.channels_text());
     const CommandResult r = run("csv-import " + q("plan.csv") + " -b " + q("out.ch") + " -o " + q("out.ch"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "kt4-tool csv-import: " + at("plan.csv").string() +
-                         ": row 5 (1-04, column \"rx freq\"): \"180\" is outside band V (Frequency range: 134.0 MHz - "
-                         "174.0 MHz) (and 2 more problems)\n");
+    const std::string plan = "kt4-tool csv-import: " + at("plan.csv").string();
+    EXPECT_EQ(r.err, plan + ": row 5 (1-04, column \"rx freq\"): \"180\" is outside band V (Frequency range: 134.0 MHz - "
+                            "174.0 MHz)\n" +
+                         plan + ": row 6 (1-05, column \"power\"): \"max\": expected Low or Hi\n" + plan +
+                         ": row 7 (1-06, column \"name\"): \"TOOLONG\": more than four characters\n");
     EXPECT_EQ(read_file(at("out.ch")), before);
     EXPECT_EQ(listing(), (std::vector<std::string>{"out.ch", "plan.csv"}));
 

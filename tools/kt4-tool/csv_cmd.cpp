@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "chirp_csv.h"
 #include "commands.h"
 #include "csv_plan.h"
 #include "csv_reader.h"
 #include "model/image.h"
+#include "model/tables.h"
 #include "tool_io.h"
 
 namespace kt4::tool {
@@ -49,12 +52,20 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
     return write_output(path.empty() ? "-" : path, text, error);
 }
 
-// One line for all problems: the first in full, and how many more there are.
-std::string problems_line(const std::vector<PlanProblem>& problems) {
-    std::string line = problems.front().text();
-    if (problems.size() > 1)
-        line += " (and " + std::to_string(problems.size() - 1) + " more problem" + (problems.size() > 2 ? "s" : "") + ")";
-    return line;
+// Every problem, one line each, in file order.
+void print_problems(const char* command, const std::vector<PlanProblem>& problems) {
+    for (const PlanProblem& p : problems) error_line(command, p.text());
+}
+
+const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
+
+// The CHIRP branch of csv-import: the memories applied to doc, every problem printed.
+int import_chirp(const CsvSource& plan_source, RadioDocument& doc, std::optional<long> first_location) {
+    const ChirpPlan plan = read_chirp(plan_source);
+    const ChirpResult result = apply_chirp(doc, plan, first_location);
+    for (const PlanProblem& w : result.warnings) error_line("csv-import", "warning: " + w.text());
+    print_problems("csv-import", result.problems);
+    return result.problems.empty() ? 0 : exit_bad;
 }
 
 }  // namespace
@@ -73,7 +84,16 @@ int cmd_csv_export(int argc, char** argv) {
     app.add_flag("--settings-section", section, "put the settings after the channels, in the same CSV")
         ->excludes(settings_option);
     app.add_flag("--crlf", crlf, "end lines with CR LF instead of LF");
+    std::string format = "auto";
+    app.add_option("--format", format, "kt4 (the default; auto is the same here) or chirp, CHIRP's generic CSV")
+        ->check(CLI::IsMember(format_names));
     if (const int status = parse(app, argc, argv); status >= 0) return status;
+    const bool chirp = format == "chirp";
+    if (chirp && (section || !settings_path.empty())) {
+        error_line("csv-export", "a CHIRP file holds channels only; --settings and --settings-section are for kt4's "
+                                 "own format");
+        return exit_usage;
+    }
 
     const bool out_to_stdout = out_path.empty() || out_path == "-";
     if (same_file(path, out_path) || same_file(path, settings_path) || same_file(out_path, settings_path) ||
@@ -88,6 +108,21 @@ int cmd_csv_export(int argc, char** argv) {
         return exit_bad;
     }
     const std::string line_end = crlf ? "\r\n" : "\n";
+    if (chirp) {
+        const std::string text = chirp_csv(doc.data, line_end);
+        // What csv-import would refuse in this plan, as for the own format below.
+        CsvSource written{out_to_stdout ? "standard output" : out_path, {}};
+        std::string parse_error;
+        read_csv(text, written.records, parse_error);
+        RadioDocument check = doc;
+        for (const PlanProblem& p : apply_chirp(check, read_chirp(written), std::nullopt).problems)
+            error_line("csv-export", "warning: " + p.text() + "; csv-import will refuse it");
+        if (!write_text(out_path, text, error)) {
+            error_line("csv-export", error);
+            return exit_bad;
+        }
+        return 0;
+    }
     const std::string channels_text = channels_csv(doc.data, line_end);
     const std::string settings_text = settings_csv(doc, line_end);
 
@@ -128,7 +163,24 @@ int cmd_csv_import(int argc, char** argv) {
     auto* base_option = app.add_option("-b,--base", base_path, "start from this data file (- for standard input)");
     app.add_option("--band", band_name, "start from this band's defaults, L, V or U")->excludes(base_option);
     app.add_option("-o,--output", out_path, "the data file to write (- for standard output)")->required();
+    std::string format = "auto";
+    app.add_option("--format", format,
+                   "auto (the default: a CHIRP file is known by its heading row), kt4 or chirp, CHIRP's generic CSV")
+        ->check(CLI::IsMember(format_names));
+    long first_location_value = 0;
+    auto* first_location_option =
+        app.add_option("--first-location", first_location_value,
+                       "CHIRP files: the Location that becomes channel 1-01 (the smallest in the file if left out)")
+            ->check(CLI::Range(0L, 999'999'999L));
     if (const int status = parse(app, argc, argv); status >= 0) return status;
+    if (format == "kt4" && first_location_option->count()) {
+        error_line("csv-import", "--first-location is for CHIRP files");
+        return exit_usage;
+    }
+    if (format == "chirp" && !settings_path.empty()) {
+        error_line("csv-import", "a CHIRP file holds channels only; --settings is for kt4's own format");
+        return exit_usage;
+    }
 
     const int from_stdin = (csv_path == "-") + (settings_path == "-") + (base_path == "-");
     if (same_file(csv_path, out_path) || same_file(settings_path, out_path) || from_stdin > 1) {
@@ -141,10 +193,23 @@ int cmd_csv_import(int argc, char** argv) {
         error_line("csv-import", error);
         return exit_bad;
     }
-    bool have_settings = split_settings_part(channels, settings);
+    const bool chirp = format == "chirp" || (format == "auto" && is_chirp_heading(channels.records));
+    if (chirp && !settings_path.empty()) {
+        error_line("csv-import", channels.name + ": a CHIRP file, which holds channels only; --settings is for kt4's "
+                                                 "own format");
+        return exit_usage;
+    }
+    if (!chirp && first_location_option->count()) {
+        error_line("csv-import", channels.name + ": not a CHIRP file (its heading row has no Location and Frequency "
+                                                 "columns); --first-location is for CHIRP files");
+        return exit_usage;
+    }
+    const std::optional<long> first_location =
+        first_location_option->count() ? std::optional<long>(first_location_value) : std::nullopt;
+    bool have_settings = !chirp && split_settings_part(channels, settings);
     const bool any_row = std::any_of(channels.records.begin(), channels.records.end(),
                                      [](const CsvRecord& r) { return !r.blank(); });
-    if (!any_row && !have_settings) {
+    if (!any_row && !have_settings && !chirp) {
         error_line("csv-import", channels.name + ": no rows; a plan starts with a heading row such as csv-export "
                                                  "writes");
         return exit_bad;
@@ -179,6 +244,11 @@ int cmd_csv_import(int argc, char** argv) {
             band = settings_band(settings);
             // A Band row that names no band: any start will do, applying the plan reports the row.
             if (band == -2) band = 1;
+        } else if (chirp) {
+            // The band of channel 1's frequency, as loading a data file derives it; when the
+            // frequency cannot be read any start will do, applying the plan reports it.
+            const auto hz = chirp_channel1_frequency(read_chirp(channels), first_location);
+            band = hz ? band_for_frequency(*hz) : 1;
         }
         if (band < 0) {
             error_line("csv-import", "give --base FILE or --band L|V|U (or a Band row in the settings)");
@@ -187,9 +257,11 @@ int cmd_csv_import(int argc, char** argv) {
         doc = band_document(static_cast<unsigned>(band));
     }
 
-    const std::vector<PlanProblem> problems = apply_plan(doc, channels, have_settings ? &settings : nullptr);
-    if (!problems.empty()) {
-        error_line("csv-import", problems_line(problems));
+    if (chirp) {
+        if (const int status = import_chirp(channels, doc, first_location); status != 0) return status;
+    } else if (const std::vector<PlanProblem> problems = apply_plan(doc, channels, have_settings ? &settings : nullptr);
+               !problems.empty()) {
+        print_problems("csv-import", problems);
         return exit_bad;
     }
     ImageBuffer image;

@@ -1003,6 +1003,7 @@ void PlanReader::priority_rule() {
 }  // namespace
 
 std::string PlanProblem::text() const {
+    if (row == 0) return escaped(source) + ": " + (subject.empty() ? "" : subject + ": ") + reason;
     return escaped(source) + ": row " + std::to_string(row) + (subject.empty() ? "" : " (" + subject + ")") + ": " + reason;
 }
 

@@ -48,7 +48,8 @@ struct PlanProblem {
     std::string subject;  // `1-04, column "rx freq"`, `setting "Dual Watch"`, `column "foo"`
     std::string reason;
 
-    // "plan.csv: row 5 (1-04, column "rx freq"): 180.00000 is outside band V ..."
+    // "plan.csv: row 5 (1-04, column "rx freq"): 180.00000 is outside band V ..."; row 0
+    // is a problem of the whole file: "plan.csv: no memory at location 1 ...".
     std::string text() const;
 };
 

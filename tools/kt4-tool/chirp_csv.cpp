@@ -1,0 +1,840 @@
+#include "chirp_csv.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "message_text.h"
+#include "model/channel_ops.h"
+#include "model/channel_rules.h"
+#include "model/image.h"
+#include "model/tables.h"
+#include "model/text.h"
+
+namespace kt4::tool {
+
+const std::array<std::string_view, chirp_column_count> ChirpColumns{
+    "Location",  "Name",     "Frequency",    "Duplex",     "Offset",    "Tone",     "rToneFreq",
+    "cToneFreq", "DtcsCode", "DtcsPolarity", "RxDtcsCode", "CrossMode", "Mode",     "TStep",
+    "Skip",      "Power",    "Comment",      "URCALL",     "RPT1CALL",  "RPT2CALL", "DVCODE",
+};
+
+namespace {
+
+using Col = ChirpColumn;
+
+// ---- texts ------------------------------------------------------------------------------
+
+bool blank_char(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && blank_char(s[a])) ++a;
+    while (b > a && blank_char(s[b - 1])) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// Equal ignoring ASCII case.
+bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+std::string column_text(Col c) { return "column \"" + std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\""; }
+
+// ---- numbers ----------------------------------------------------------------------------
+
+// An unsigned decimal number with at most max_whole digits before the point: its value
+// times 10^scale, the digits past `scale` dropped, and whether those were all zero.
+struct Fixed {
+    std::int64_t value = 0;
+    bool exact = true;
+};
+
+std::optional<Fixed> fixed_point(std::string_view t, int scale, int max_whole) {
+    Fixed f;
+    std::size_t i = 0;
+    int whole = 0;
+    while (i < t.size() && is_digit(t[i])) {
+        if (++whole > max_whole) return std::nullopt;
+        f.value = f.value * 10 + (t[i++] - '0');
+    }
+    int decimals = 0;
+    bool point = false;
+    if (i < t.size() && t[i] == '.') {
+        point = true;
+        ++i;
+        while (i < t.size() && is_digit(t[i])) {
+            if (decimals < scale) {
+                f.value = f.value * 10 + (t[i] - '0');
+                ++decimals;
+            } else if (t[i] != '0') {
+                f.exact = false;
+            }
+            ++i;
+        }
+    }
+    if (i != t.size() || (whole == 0 && (!point || i == 1))) return std::nullopt;
+    for (; decimals < scale; ++decimals) f.value *= 10;
+    return f;
+}
+
+// MHz with six decimals, as the format writes frequencies and offsets.
+std::string mhz_text(std::int64_t hz) {
+    const bool negative = hz < 0;
+    const std::int64_t a = negative ? -hz : hz;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%06lld", negative ? "-" : "", static_cast<long long>(a / 1'000'000),
+                  static_cast<long long>(a % 1'000'000));
+    return text;
+}
+
+std::string ctcss_text(unsigned index) { return trim(ctcss_label(index)); }
+
+long label_tenths(std::string_view label) {
+    const auto f = fixed_point(trim(label), 1, 3);
+    return f ? static_cast<long>(f->value) : -1;
+}
+
+int ctcss_index(long tenths) {
+    for (int k = 0; k < ctcss_count; ++k)
+        if (label_tenths(CtcssTones[static_cast<std::size_t>(k)]) == tenths) return k;
+    return -1;
+}
+
+int nearest_ctcss(long tenths) {
+    int best = 0;
+    for (int k = 1; k < ctcss_count; ++k)
+        if (std::labs(label_tenths(CtcssTones[static_cast<std::size_t>(k)]) - tenths) <
+            std::labs(label_tenths(CtcssTones[static_cast<std::size_t>(best)]) - tenths))
+            best = k;
+    return best;
+}
+
+int dcs_index(const std::string& code) {
+    for (int k = 0; k < dcs_count; ++k)
+        if (DcsCodes[static_cast<std::size_t>(k)] == code) return k;
+    return -1;
+}
+
+// By the codes' decimal reading, as the editor's typed entry finds the nearest code.
+int nearest_dcs(const std::string& code) {
+    const long value = std::strtol(code.c_str(), nullptr, 10);
+    int best = 0;
+    long best_distance = std::numeric_limits<long>::max();
+    for (int k = 0; k < dcs_count; ++k) {
+        const long distance =
+            std::labs(std::strtol(std::string(DcsCodes[static_cast<std::size_t>(k)]).c_str(), nullptr, 10) - value);
+        if (distance < best_distance) best = k, best_distance = distance;
+    }
+    return best;
+}
+
+std::string band_text(unsigned band) {
+    return "band " + std::string(1, band_letter(band)) + " (" + band_range_text(band) + ")";
+}
+
+std::string step_text(unsigned channel_step) { return trim(setting_label(labels::channel_step, channel_step & 1u)); }
+
+std::string watts_text(std::int64_t milliwatts) {
+    std::string text = std::to_string(milliwatts / 1000) + ".";
+    const std::int64_t rest = milliwatts % 1000;
+    text += std::to_string(rest / 100);
+    if (rest % 100) text += std::to_string(rest / 10 % 10);
+    if (rest % 10) text += std::to_string(rest % 10);
+    return text + "W";
+}
+
+// ---- the words of the format --------------------------------------------------------------
+
+template <typename T>
+struct Word {
+    std::string_view text;
+    T value;
+};
+
+constexpr Word<ChirpDuplex> duplex_words[] = {{"", ChirpDuplex::none},
+                                              {"+", ChirpDuplex::plus},
+                                              {"-", ChirpDuplex::minus},
+                                              {"split", ChirpDuplex::split},
+                                              {"off", ChirpDuplex::off}};
+constexpr Word<ChirpToneMode> tone_words[] = {{"", ChirpToneMode::none},
+                                              {"Tone", ChirpToneMode::tone},
+                                              {"TSQL", ChirpToneMode::tsql},
+                                              {"DTCS", ChirpToneMode::dtcs},
+                                              {"Cross", ChirpToneMode::cross}};
+constexpr Word<ChirpCross> cross_words[] = {
+    {"Tone->Tone", ChirpCross::tone_tone}, {"Tone->", ChirpCross::tone_none},    {"->Tone", ChirpCross::none_tone},
+    {"DTCS->", ChirpCross::dtcs_none},     {"->DTCS", ChirpCross::none_dtcs},    {"DTCS->DTCS", ChirpCross::dtcs_dtcs},
+    {"Tone->DTCS", ChirpCross::tone_dtcs}, {"DTCS->Tone", ChirpCross::dtcs_tone}};
+constexpr Word<ChirpSkip> skip_words[] = {{"", ChirpSkip::none}, {"S", ChirpSkip::skip}, {"P", ChirpSkip::priority}};
+
+template <typename T, std::size_t N>
+std::optional<T> word(const Word<T> (&words)[N], std::string_view text) {
+    for (const auto& w : words)
+        if (same(w.text, text)) return w.value;
+    return std::nullopt;
+}
+
+template <typename T, std::size_t N>
+std::string_view word_text(const Word<T> (&words)[N], T value) {
+    for (const auto& w : words)
+        if (w.value == value) return w.text;
+    return {};
+}
+
+// ---- reading the cells ----------------------------------------------------------------------
+
+class RowReader {
+public:
+    RowReader(ChirpPlan& plan, const CsvRecord& record) : plan_(plan), record_(record) {}
+
+    ChirpRow read();
+
+private:
+    // The cell without the blanks around it; nothing when the column is missing or the
+    // cell is empty.
+    std::optional<std::string> value(Col c) const {
+        const int k = plan_.at[static_cast<std::size_t>(c)];
+        if (k < 0) return std::nullopt;
+        std::string t = trim(record_.fields[static_cast<std::size_t>(k)]);
+        if (t.empty()) return std::nullopt;
+        return t;
+    }
+    void fail(Col c, const std::string& reason) {
+        row_.unreadable |= 1u << static_cast<int>(c);
+        std::string subject = column_text(c);
+        if (row_.location) subject = "location " + std::to_string(*row_.location) + ", " + subject;
+        plan_.problems.push_back({plan_.source, record_.row, subject, reason});
+    }
+    template <typename T, std::size_t N>
+    T choice(Col c, const Word<T> (&words)[N], T otherwise, std::string_view expected) {
+        const auto v = value(c);
+        if (!v) return otherwise;
+        if (const auto w = word(words, *v)) return *w;
+        fail(c, in_quotes(*v) + ": expected " + std::string(expected));
+        return otherwise;
+    }
+    std::optional<Fixed> megahertz(Col c) {
+        const auto v = value(c);
+        if (!v) return std::nullopt;
+        const auto f = fixed_point(*v, 6, 4);
+        if (!f) fail(c, in_quotes(*v) + ": expected MHz, such as 146.520000");
+        return f;
+    }
+    void tone(Col c, std::optional<long>& tenths, bool& exact) {
+        const auto v = value(c);
+        if (!v) return;
+        const auto f = fixed_point(*v, 1, 4);
+        if (!f) {
+            fail(c, in_quotes(*v) + ": expected a tone in Hz, such as 88.5");
+            return;
+        }
+        tenths = static_cast<long>(f->value);
+        exact = f->exact;
+    }
+    void code(Col c, std::optional<std::string>& out) {
+        const auto v = value(c);
+        if (!v) return;
+        bool ok = v->size() <= 3;
+        for (const char k : *v) ok = ok && is_digit(k);
+        if (!ok) {
+            fail(c, in_quotes(*v) + ": expected a DCS code of three digits, such as 023");
+            return;
+        }
+        out = std::string(3 - v->size(), '0') + *v;
+    }
+
+    ChirpPlan& plan_;
+    const CsvRecord& record_;
+    ChirpRow row_;
+};
+
+ChirpRow RowReader::read() {
+    row_.record = &record_;
+    if (const auto v = value(Col::location)) {
+        bool ok = v->size() <= 9;
+        for (const char k : *v) ok = ok && is_digit(k);
+        if (ok)
+            row_.location = std::strtol(v->c_str(), nullptr, 10);
+        else
+            fail(Col::location, in_quotes(*v) + ": expected a memory number, such as 12");
+    } else {
+        fail(Col::location, "empty; every memory needs its number");
+    }
+    if (const int k = plan_.at[static_cast<std::size_t>(Col::name)]; k >= 0)
+        row_.name = record_.fields[static_cast<std::size_t>(k)];
+    if (const auto f = megahertz(Col::frequency)) {
+        row_.rx_hz = f->value;
+        row_.rx_exact = f->exact;
+    } else if (!value(Col::frequency)) {
+        fail(Col::frequency, "empty; every memory needs its receive frequency");
+    }
+    row_.duplex = choice(Col::duplex, duplex_words, ChirpDuplex::none, "empty, +, -, split or off");
+    if (const auto f = megahertz(Col::offset)) {
+        row_.offset_hz = f->value;
+        row_.offset_exact = f->exact;
+    }
+    row_.tone = choice(Col::tone, tone_words, ChirpToneMode::none, "empty, Tone, TSQL, DTCS or Cross");
+    tone(Col::r_tone_freq, row_.r_tone, row_.r_tone_exact);
+    tone(Col::c_tone_freq, row_.c_tone, row_.c_tone_exact);
+    code(Col::dtcs_code, row_.dtcs);
+    code(Col::rx_dtcs_code, row_.rx_dtcs);
+    if (const auto v = value(Col::dtcs_polarity)) {
+        if (same(*v, "NN") || same(*v, "NR") || same(*v, "RN") || same(*v, "RR"))
+            row_.polarity = std::string{upper((*v)[0]), upper((*v)[1])};
+        else
+            fail(Col::dtcs_polarity, in_quotes(*v) + ": expected NN, NR, RN or RR");
+    }
+    if (const auto v = value(Col::cross_mode)) {
+        if (const auto w = word(cross_words, *v))
+            row_.cross = *w;
+        else
+            fail(Col::cross_mode, in_quotes(*v) +
+                                      ": expected Tone->Tone, Tone->, ->Tone, DTCS->, ->DTCS, DTCS->DTCS, "
+                                      "Tone->DTCS or DTCS->Tone");
+    }
+    row_.skip = choice(Col::skip, skip_words, ChirpSkip::none, "empty, S or P");
+    if (const auto v = value(Col::power)) {
+        if (same(*v, "High") || same(*v, "H")) {
+            row_.power = ChirpPower::high;
+        } else if (same(*v, "Low") || same(*v, "L")) {
+            row_.power = ChirpPower::low;
+        } else {
+            std::string number = *v;
+            if (!number.empty() && upper(number.back()) == 'W') number = trim(number.substr(0, number.size() - 1));
+            const auto f = number.size() < v->size() ? fixed_point(number, 3, 4) : std::nullopt;
+            if (f && f->exact) {
+                row_.power = ChirpPower::watts;
+                row_.milliwatts = f->value;
+            } else {
+                fail(Col::power, in_quotes(*v) + ": expected High, H, Low, L or watts, such as 5.0W");
+            }
+        }
+    }
+    return row_;
+}
+
+// ---- applying the rows ------------------------------------------------------------------------
+
+class PlanApplier {
+public:
+    PlanApplier(RadioDocument& doc, const ChirpPlan& plan, ChirpResult& result)
+        : doc_(doc), plan_(plan), result_(result) {}
+
+    void apply(std::optional<long> first_location);
+
+private:
+    struct Side {
+        bool on = false;
+        bool dcs = false;
+        unsigned index = 0;
+    };
+
+    void fail(const ChirpRow& row, Col c, const std::string& reason) {
+        result_.problems.push_back({plan_.source, row.record->row, subject(row, c), reason});
+    }
+    std::string subject(const ChirpRow& row, Col c) const {
+        return "location " + std::to_string(*row.location) + ", " + column_text(c);
+    }
+    bool has_column(Col c) const { return plan_.at[static_cast<std::size_t>(c)] >= 0; }
+    // False when reading the cell was refused already, which says all there is to say.
+    static bool readable(const ChirpRow& row, Col c) { return !(row.unreadable & 1u << static_cast<int>(c)); }
+    std::string cell(const ChirpRow& row, Col c) const {
+        const int k = plan_.at[static_cast<std::size_t>(c)];
+        return k < 0 ? std::string() : trim(row.record->fields[static_cast<std::size_t>(k)]);
+    }
+
+    void apply_row(const ChirpRow& row, int channel);
+    void name(const ChirpRow& row, ChannelRecord& ch);
+    void frequencies(const ChirpRow& row, ChannelRecord& ch);
+    void tones(const ChirpRow& row, ChannelRecord& ch);
+    std::optional<std::int32_t> frequency(const ChirpRow& row, Col c, std::int64_t hz, bool exact,
+                                          const std::string& what);
+    std::optional<Side> ctcss_side(const ChirpRow& row, Col c, const std::optional<long>& tenths, bool exact);
+    std::optional<Side> dcs_side(const ChirpRow& row, Col c, const std::optional<std::string>& code);
+    std::string needs(const ChirpRow& row, Col c) const;
+
+    RadioDocument& doc_;
+    const ChirpPlan& plan_;
+    ChirpResult& result_;
+    std::int64_t lowest_watts_ = 0, highest_watts_ = 0;
+};
+
+// Why a cell the tone mode uses is missing.
+std::string PlanApplier::needs(const ChirpRow& row, Col c) const {
+    std::string mode = std::string(word_text(tone_words, row.tone));
+    if (row.tone == ChirpToneMode::cross && row.cross) mode += " " + std::string(word_text(cross_words, *row.cross));
+    return has_column(c) ? "empty, but tone mode " + mode + " uses it"
+                         : "the file has no such column, and tone mode " + mode + " uses it";
+}
+
+std::optional<std::int32_t> PlanApplier::frequency(const ChirpRow& row, Col c, std::int64_t hz, bool exact,
+                                                   const std::string& what) {
+    const RadioData& d = doc_.data;
+    if (hz < std::numeric_limits<std::int32_t>::min() || hz > std::numeric_limits<std::int32_t>::max() ||
+        !within_band(d.band_index, static_cast<std::int32_t>(hz))) {
+        fail(row, c, what + " is outside " + band_text(d.band_index));
+        return std::nullopt;
+    }
+    const auto f = static_cast<std::int32_t>(hz);
+    if (!exact || snap_to_step(d, f) != f) {
+        fail(row, c,
+             what + " is not on the channel step " + step_text(d.hardware.channel_step) + " (the nearest is " +
+                 mhz_text(snap_to_step(d, f)) + ")");
+        return std::nullopt;
+    }
+    return f;
+}
+
+std::optional<PlanApplier::Side> PlanApplier::ctcss_side(const ChirpRow& row, Col c, const std::optional<long>& tenths,
+                                                         bool exact) {
+    if (!tenths) {
+        if (readable(row, c)) fail(row, c, needs(row, c));
+        return std::nullopt;
+    }
+    const int k = exact ? ctcss_index(*tenths) : -1;
+    if (k < 0) {
+        fail(row, c,
+             in_quotes(cell(row, c)) + ": not a CTCSS tone of the radio (the nearest is " +
+                 ctcss_text(static_cast<unsigned>(nearest_ctcss(*tenths))) + ")");
+        return std::nullopt;
+    }
+    return Side{true, false, static_cast<unsigned>(k)};
+}
+
+std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col c,
+                                                       const std::optional<std::string>& code) {
+    if (!code) {
+        if (readable(row, c)) fail(row, c, needs(row, c));
+        return std::nullopt;
+    }
+    const int k = dcs_index(*code);
+    if (k < 0) {
+        fail(row, c,
+             in_quotes(cell(row, c)) + ": not a DCS code of the radio (the nearest is " +
+                 std::string(DcsCodes[static_cast<std::size_t>(nearest_dcs(*code))]) + ")");
+        return std::nullopt;
+    }
+    return Side{true, true, static_cast<unsigned>(k)};
+}
+
+void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
+    // The name: blanks after it are padding, not part of it; the radio holds four
+    // characters of its alphabet.
+    std::string name = row.name;
+    while (!name.empty() && blank_char(name.back())) name.pop_back();
+    for (char& k : name) k = upper(k);
+    if (name.size() > ch.name.size()) {
+        const std::string cut = name.substr(0, ch.name.size());
+        result_.warnings.push_back({plan_.source, row.record->row, subject(row, Col::name),
+                                    in_quotes(row.name) + " cut to 4 characters, " + in_quotes(cut)});
+        name = cut;
+    }
+    bool name_ok = true;
+    for (const char k : name) {
+        if (NameAlphabet.find(k) != std::string_view::npos) continue;
+        const std::string which = static_cast<unsigned char>(k) >= 0x80 ? std::string("a character outside ASCII")
+                                                                        : in_quotes(std::string(1, k));
+        fail(row, Col::name,
+             in_quotes(row.name) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
+        name_ok = false;
+        break;
+    }
+    if (name_ok) {
+        ch.name = {' ', ' ', ' ', ' '};
+        std::copy(name.begin(), name.end(), ch.name.begin());
+    }
+}
+
+void PlanApplier::frequencies(const ChirpRow& row, ChannelRecord& ch) {
+    // Frequencies: inside the band and on the channel step, as the editor would hold them;
+    // an off-grid frequency is refused rather than moved.
+    std::optional<std::int32_t> rx;
+    if (row.rx_hz) {
+        rx = frequency(row, Col::frequency, *row.rx_hz, row.rx_exact, in_quotes(cell(row, Col::frequency)));
+        if (rx) ch.rx_freq_hz = *rx;
+    }
+    switch (row.duplex) {
+    case ChirpDuplex::none:
+        ch.tx_inhibit = 0;
+        if (rx) ch.tx_freq_hz = *rx;
+        break;
+    case ChirpDuplex::plus:
+    case ChirpDuplex::minus: {
+        ch.tx_inhibit = 0;
+        if (!row.offset_hz) {
+            if (readable(row, Col::offset))
+                fail(row, Col::offset,
+                     std::string(has_column(Col::offset) ? "empty" : "the file has no such column") + ", but Duplex " +
+                         (row.duplex == ChirpDuplex::plus ? "+" : "-") + " uses it");
+            break;
+        }
+        // A receive frequency that was refused says enough about this row.
+        if (!rx) break;
+        const std::int64_t t = row.duplex == ChirpDuplex::plus ? *rx + *row.offset_hz : *rx - *row.offset_hz;
+        const std::string what = "the transmit frequency, " + mhz_text(*rx) +
+                                 (row.duplex == ChirpDuplex::plus ? " + " : " - ") + mhz_text(*row.offset_hz) + " = " +
+                                 mhz_text(t) + ",";
+        if (const auto tx = frequency(row, Col::offset, t, row.offset_exact, what)) ch.tx_freq_hz = *tx;
+        break;
+    }
+    case ChirpDuplex::split:
+        ch.tx_inhibit = 0;
+        if (!row.offset_hz) {
+            if (readable(row, Col::offset))
+                fail(row, Col::offset,
+                     std::string(has_column(Col::offset) ? "empty" : "the file has no such column") +
+                         ", but Duplex split takes the transmit frequency from it");
+            break;
+        }
+        if (const auto tx =
+                frequency(row, Col::offset, *row.offset_hz, row.offset_exact, in_quotes(cell(row, Col::offset))))
+            ch.tx_freq_hz = *tx;
+        break;
+    case ChirpDuplex::off:
+        // The transmit frequency stays what it was: the radio keeps it while the
+        // transmitter is off.
+        ch.tx_inhibit = 1;
+        break;
+    }
+}
+
+void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
+    // Tones: what the tone mode uses, on the side that uses it. A side that is off keeps
+    // its type and both selections; a side that is on keeps the selection of the other type.
+    enum class Use { off, r_tone, c_tone, dtcs, rx_dtcs };
+    Use tx_use = Use::off, rx_use = Use::off;
+    bool tones_ok = true;
+    switch (row.tone) {
+    case ChirpToneMode::none: break;
+    case ChirpToneMode::tone: tx_use = Use::r_tone; break;
+    case ChirpToneMode::tsql: tx_use = rx_use = Use::c_tone; break;
+    case ChirpToneMode::dtcs: tx_use = rx_use = Use::dtcs; break;
+    case ChirpToneMode::cross:
+        if (!row.cross) {
+            fail(row, Col::cross_mode,
+                 std::string(has_column(Col::cross_mode) ? "empty" : "the file has no such column") +
+                     ", but tone mode Cross takes its sides from it");
+            tones_ok = false;
+            break;
+        }
+        switch (*row.cross) {
+        case ChirpCross::tone_tone: tx_use = Use::r_tone, rx_use = Use::c_tone; break;
+        case ChirpCross::tone_none: tx_use = Use::r_tone; break;
+        case ChirpCross::none_tone: rx_use = Use::c_tone; break;
+        case ChirpCross::dtcs_none: tx_use = Use::dtcs; break;
+        case ChirpCross::none_dtcs: rx_use = Use::rx_dtcs; break;
+        case ChirpCross::dtcs_dtcs: tx_use = Use::dtcs, rx_use = Use::rx_dtcs; break;
+        case ChirpCross::tone_dtcs: tx_use = Use::r_tone, rx_use = Use::rx_dtcs; break;
+        case ChirpCross::dtcs_tone: tx_use = Use::dtcs, rx_use = Use::c_tone; break;
+        }
+        break;
+    }
+    const auto is_dcs = [](Use u) { return u == Use::dtcs || u == Use::rx_dtcs; };
+    // The first letter is the transmit side's, the second the receive side's.
+    if (tones_ok && !row.polarity.empty() &&
+        ((is_dcs(tx_use) && row.polarity[0] != 'N') || (is_dcs(rx_use) && row.polarity[1] != 'N'))) {
+        fail(row, Col::dtcs_polarity, in_quotes(row.polarity) + ": the radio has no inverted DCS; expected NN");
+        tones_ok = false;
+    }
+    std::map<Use, std::optional<Side>> sides;  // each cell checked once, though both sides use it
+    const auto side = [&](Use u) -> std::optional<Side> {
+        if (u == Use::off) return Side{};
+        if (const auto known = sides.find(u); known != sides.end()) return known->second;
+        std::optional<Side> s;
+        switch (u) {
+        case Use::r_tone: s = ctcss_side(row, Col::r_tone_freq, row.r_tone, row.r_tone_exact); break;
+        case Use::c_tone: s = ctcss_side(row, Col::c_tone_freq, row.c_tone, row.c_tone_exact); break;
+        case Use::dtcs: s = dcs_side(row, Col::dtcs_code, row.dtcs); break;
+        case Use::rx_dtcs: s = dcs_side(row, Col::rx_dtcs_code, row.rx_dtcs); break;
+        case Use::off: break;
+        }
+        return sides[u] = s;
+    };
+    const std::optional<Side> tx = side(tx_use), rx_side = side(rx_use);
+    if (tones_ok && tx && rx_side) {
+        ch.tx_encode_on = tx->on;
+        if (tx->on) {
+            ch.tx_dcs = tx->dcs;
+            (tx->dcs ? ch.tx_dcs_index : ch.tx_ctcss_index) = static_cast<std::uint8_t>(tx->index);
+        }
+        ch.rx_decode_on = rx_side->on;
+        if (rx_side->on) {
+            ch.rx_dcs = rx_side->dcs;
+            (rx_side->dcs ? ch.rx_dcs_index : ch.rx_ctcss_index) = static_cast<std::uint8_t>(rx_side->index);
+        }
+        // Tone->DTCS and DTCS->Tone: the radio holds one type for both sides.
+        if (!tone_types_agree(ch))
+            fail(row, Col::cross_mode,
+                 in_quotes(cell(row, Col::cross_mode)) +
+                     ": a channel has one tone type, CTCSS or DCS, while both sides are on");
+    }
+}
+
+void PlanApplier::apply_row(const ChirpRow& row, int channel) {
+    RadioData& d = doc_.data;
+    ChannelRecord ch = d.channels[static_cast<std::size_t>(channel)];
+    const std::size_t before = result_.problems.size();
+    ch.hidden = 0;
+
+    name(row, ch);
+    frequencies(row, ch);
+    tones(row, ch);
+
+    if (const std::string mode = cell(row, Col::mode); !mode.empty() && !same(mode, "FM") && !same(mode, "NFM"))
+        fail(row, Col::mode, in_quotes(mode) + ": the radio has FM only; expected FM or NFM");
+
+    switch (row.skip) {
+    case ChirpSkip::none: ch.scan_skip = 0; break;
+    case ChirpSkip::skip: ch.scan_skip = 1; break;
+    case ChirpSkip::priority: break;  // the priority channel keeps its scan setting
+    }
+
+    switch (row.power) {
+    case ChirpPower::high: ch.low_power = 0; break;
+    case ChirpPower::low: ch.low_power = 1; break;
+    case ChirpPower::watts:
+        if (row.milliwatts == highest_watts_)
+            ch.low_power = 0;
+        else if (row.milliwatts == lowest_watts_)
+            ch.low_power = 1;
+        else
+            fail(row, Col::power,
+                 in_quotes(cell(row, Col::power)) + ": the radio has two power levels; the file's lowest, " +
+                     watts_text(lowest_watts_) + ", is Low and its highest, " + watts_text(highest_watts_) + ", High");
+        break;
+    }
+
+    if (result_.problems.size() == before) d.channels[static_cast<std::size_t>(channel)] = ch;
+}
+
+void PlanApplier::apply(std::optional<long> first_location) {
+    RadioData& d = doc_.data;
+    result_.problems = plan_.problems;
+
+    long first = 0;
+    if (first_location) {
+        first = *first_location;
+    } else {
+        bool any = false;
+        for (const ChirpRow& row : plan_.rows)
+            if (row.location && (!any || *row.location < first)) first = *row.location, any = true;
+    }
+
+    bool any_watts = false;
+    for (const ChirpRow& row : plan_.rows) {
+        if (row.power != ChirpPower::watts) continue;
+        if (!any_watts) lowest_watts_ = highest_watts_ = row.milliwatts, any_watts = true;
+        lowest_watts_ = std::min(lowest_watts_, row.milliwatts);
+        highest_watts_ = std::max(highest_watts_, row.milliwatts);
+    }
+
+    std::array<const ChirpRow*, channel_count> at{};
+    const ChirpRow* priority = nullptr;
+    for (const ChirpRow& row : plan_.rows) {
+        if (!row.location) continue;
+        const long n = *row.location - first;
+        if (n < 0) {
+            fail(row, Col::location, "below the first location, " + std::to_string(first) + ", which is channel 1-01");
+            continue;
+        }
+        if (n >= channel_count) {
+            fail(row, Col::location,
+                 "would be channel " + std::to_string(n + 1) + " (location " + std::to_string(first) +
+                     " is channel 1-01); the radio has 32, up to 2-16");
+            continue;
+        }
+        const ChirpRow*& slot = at[static_cast<std::size_t>(n)];
+        if (slot) {
+            fail(row, Col::location, "also on row " + std::to_string(slot->record->row));
+            continue;
+        }
+        slot = &row;
+        if (row.skip == ChirpSkip::priority) {
+            if (priority) {
+                fail(row, Col::skip,
+                     "\"P\": location " + std::to_string(*priority->location) + " (row " +
+                         std::to_string(priority->record->row) +
+                         ") is the priority channel already; the radio has one");
+            } else if (!priority_selectable(d.common)) {
+                fail(row, Col::skip,
+                     "\"P\": a priority channel needs Dual Watch Enabled, and the data this plan is "
+                     "applied to has it Disabled");
+            } else {
+                priority = &row;
+            }
+        }
+        apply_row(row, static_cast<int>(n));
+    }
+    const bool any_location =
+        std::any_of(plan_.rows.begin(), plan_.rows.end(), [](const ChirpRow& r) { return r.location.has_value(); });
+    if (plan_.rows.empty() && plan_.problems.empty())
+        result_.problems.push_back(
+            {plan_.source, 0, "", "no memories after the heading row; channel 1-01 is always in use, so it needs one"});
+    else if (!at[0] && (any_location || first_location))
+        result_.problems.push_back({plan_.source, 0, "",
+                                    "no memory at location " + std::to_string(first) +
+                                        ", which would be channel 1-01; that channel is always in use"});
+
+    for (int i = 1; i < channel_count; ++i)
+        if (!at[static_cast<std::size_t>(i)]) d.channels[static_cast<std::size_t>(i)].hidden = 1;
+    d.common.priority_channel = priority ? static_cast<std::uint8_t>(*priority->location - first + 1) : std::uint8_t{0};
+
+    std::stable_sort(result_.problems.begin(), result_.problems.end(),
+                     [](const PlanProblem& a, const PlanProblem& b) { return a.row < b.row; });
+}
+
+}  // namespace
+
+bool is_chirp_heading(const std::vector<CsvRecord>& records) {
+    for (const CsvRecord& r : records) {
+        if (r.blank()) continue;
+        bool location = false, frequency = false, channel = false;
+        for (const std::string& f : r.fields) {
+            const std::string name = trim(f);
+            location = location || same(name, "Location");
+            frequency = frequency || same(name, "Frequency");
+            channel = channel || same(name, "channel");
+        }
+        return location && frequency && !channel;
+    }
+    return false;
+}
+
+ChirpPlan read_chirp(const CsvSource& src) {
+    ChirpPlan plan;
+    plan.source = src.name;
+    plan.at.fill(-1);
+    const CsvRecord* heading = nullptr;
+    for (const CsvRecord& r : src.records) {
+        if (r.blank()) continue;
+        if (!heading) {
+            heading = &r;
+            for (std::size_t k = 0; k < r.fields.size(); ++k) {
+                const std::string name = trim(r.fields[k]);
+                for (int c = 0; c < chirp_column_count; ++c) {
+                    if (!same(ChirpColumns[static_cast<std::size_t>(c)], name)) continue;
+                    int& at = plan.at[static_cast<std::size_t>(c)];
+                    if (at >= 0)
+                        plan.problems.push_back({plan.source, r.row, column_text(static_cast<Col>(c)), "given twice"});
+                    else
+                        at = static_cast<int>(k);
+                }
+            }
+            for (const Col c : {Col::location, Col::frequency})
+                if (plan.at[static_cast<std::size_t>(c)] < 0)
+                    plan.problems.push_back({plan.source, r.row, "",
+                                             "the heading row has no \"" +
+                                                 std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\" column"});
+            if (!plan.problems.empty()) return plan;
+            continue;
+        }
+        if (r.fields.size() != heading->fields.size()) {
+            plan.problems.push_back({plan.source, r.row, "",
+                                     std::to_string(r.fields.size()) + " fields, but the heading row has " +
+                                         std::to_string(heading->fields.size())});
+            continue;
+        }
+        plan.rows.push_back(RowReader(plan, r).read());
+    }
+    return plan;
+}
+
+std::optional<std::int32_t> chirp_channel1_frequency(const ChirpPlan& plan, std::optional<long> first_location) {
+    const ChirpRow* first = nullptr;
+    for (const ChirpRow& row : plan.rows) {
+        if (!row.location) continue;
+        if (first_location) {
+            if (*row.location == *first_location && !first) first = &row;
+        } else if (!first || *row.location < *first->location) {
+            first = &row;
+        }
+    }
+    if (!first || !first->rx_hz || *first->rx_hz > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(*first->rx_hz);
+}
+
+ChirpResult apply_chirp(RadioDocument& doc, const ChirpPlan& plan, std::optional<long> first_location) {
+    ChirpResult result;
+    PlanApplier(doc, plan, result).apply(first_location);
+    return result;
+}
+
+std::string chirp_csv(const RadioData& data, std::string_view line_end) {
+    std::string out = csv_row(std::vector<std::string>(ChirpColumns.begin(), ChirpColumns.end()), line_end);
+    const unsigned priority = effective_priority_channel(data);
+    const std::string step = std::to_string(step_pair(data.hardware.channel_step).step_a_hz / 1000) + ".00";
+    for (int i = 0; i < channel_count; ++i) {
+        const ChannelRecord& ch = data.channels[static_cast<std::size_t>(i)];
+        if (i > 0 && ch.hidden) continue;
+        std::vector<std::string> c(chirp_column_count);
+        auto set = [&](Col column, std::string value) { c[static_cast<std::size_t>(column)] = std::move(value); };
+        set(Col::location, std::to_string(i + 1));
+        set(Col::name, std::string(ch.name.begin(), ch.name.end()));
+        set(Col::frequency, mhz_text(ch.rx_freq_hz));
+        std::string duplex;
+        std::int64_t offset = 0;
+        if (ch.tx_inhibit) {
+            duplex = "off";
+        } else if (ch.tx_freq_hz == ch.rx_freq_hz) {
+        } else if (within_band(data.band_index, ch.tx_freq_hz)) {
+            duplex = ch.tx_freq_hz > ch.rx_freq_hz ? "+" : "-";
+            offset = std::llabs(std::int64_t{ch.tx_freq_hz} - ch.rx_freq_hz);
+        } else {
+            duplex = "split";
+            offset = ch.tx_freq_hz;
+        }
+        set(Col::duplex, duplex);
+        set(Col::offset, mhz_text(offset));
+
+        // The unused tone columns hold the format's usual fillers.
+        std::string r_tone = "88.5", c_tone = "88.5", code = "023", rx_code = "023", mode, cross = "Tone->Tone";
+        const bool tx_on = ch.tx_encode_on, rx_on = ch.rx_decode_on;
+        const bool tx_dcs = ch.tx_dcs, rx_dcs = ch.rx_dcs;
+        const auto tx_ctcss = [&] { return ctcss_text(ch.tx_ctcss_index); };
+        const auto rx_ctcss = [&] { return ctcss_text(ch.rx_ctcss_index); };
+        const auto tx_code = [&] { return std::string(dcs_label(ch.tx_dcs_index)); };
+        const auto rx_dcs_code = [&] { return std::string(dcs_label(ch.rx_dcs_index)); };
+        if (tx_on && rx_on && !tx_dcs && !rx_dcs && ch.tx_ctcss_index == ch.rx_ctcss_index) {
+            mode = "TSQL", c_tone = rx_ctcss();
+        } else if (tx_on && rx_on && tx_dcs && rx_dcs && ch.tx_dcs_index == ch.rx_dcs_index) {
+            mode = "DTCS", code = tx_code();
+        } else if (tx_on && !rx_on && !tx_dcs) {
+            mode = "Tone", r_tone = tx_ctcss();
+        } else if (tx_on || rx_on) {
+            mode = "Cross";
+            if (tx_on) (tx_dcs ? code : r_tone) = tx_dcs ? tx_code() : tx_ctcss();
+            if (rx_on) (rx_dcs ? rx_code : c_tone) = rx_dcs ? rx_dcs_code() : rx_ctcss();
+            cross = std::string(!tx_on   ? ""
+                                : tx_dcs ? "DTCS"
+                                         : "Tone") +
+                    "->" +
+                    (!rx_on   ? ""
+                     : rx_dcs ? "DTCS"
+                              : "Tone");
+        }
+        set(Col::tone, mode);
+        set(Col::r_tone_freq, r_tone);
+        set(Col::c_tone_freq, c_tone);
+        set(Col::dtcs_code, code);
+        set(Col::dtcs_polarity, "NN");
+        set(Col::rx_dtcs_code, rx_code);
+        set(Col::cross_mode, cross);
+        set(Col::mode, "FM");
+        set(Col::t_step, step);
+        set(Col::skip, static_cast<unsigned>(i + 1) == priority ? "P" : ch.scan_skip ? "S" : "");
+        set(Col::power, ch.low_power ? "Low" : "High");
+        out += csv_row(c, line_end);
+    }
+    return out;
+}
+
+}  // namespace kt4::tool
