@@ -107,7 +107,7 @@ public:
             const std::string bin = setup().kt4.parent_path().string();
             const char* path = std::getenv("PATH");
             setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-            setenv("KT4_PRN", "/dev/null", 1);
+            setenv("KT4_PRN", (setup().work_dir / "printed.txt").c_str(), 1);
             // The sends' log lines stay in the scratch directory, out of the user's home.
             setenv("KT4_LOG", (setup().work_dir / "transfers.log").c_str(), 1);
             if (o.com1.empty())

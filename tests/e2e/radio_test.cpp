@@ -1,11 +1,14 @@
 // Sending to and reading from the simulated radio (kt4-tool radio-sim on a pseudo-terminal
 // as COM1), with the prompts of the transfer box and the bytes that crossed the line.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "journey.h"
+#include "temp_dir.h"
 #include "link/transfer_log.h"
 
 namespace kt4::e2e {
@@ -166,8 +169,11 @@ void expect_connection_problem(Session& s) {
 }
 
 TEST_F(E2e, SendWithoutAnInterfaceBoxStopsAfterTheFirstPrompt) {
-    // A device that is no serial line at all.
-    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", "/dev/null"}})));
+    // Something that opens but is no serial line at all: a FIFO of the test's own.
+    test::TempDir scratch;
+    const std::string fifo = (scratch / "not-a-line").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_COM1", fifo}})));
     s.key("F6");
     ASSERT_SHOWS(s, "A or B button is set to CHG Group, but");
     s.key("y");

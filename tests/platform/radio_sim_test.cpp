@@ -263,23 +263,17 @@ TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
         ASSERT_TRUE(killed.ok());
     }
     ASSERT_TRUE(fs::is_symlink(link));
-    // Its terminal is often the next one handed out; when not, the link dangles. Another
-    // program may have taken that terminal meanwhile (tests run side by side), and then
-    // the link is rightly refused, so only a link to nothing is taken over here.
-    for (const bool dangling : {false, true}) {
-        SCOPED_TRACE(dangling ? "dangling" : "as left");
-        if (dangling) fs::create_symlink("/dev/pts/987654", link);
-        if (!dangling && fs::exists(link)) {
-            fs::remove(link);
-            continue;
-        }
-        {
-            RadioSimProcess sim({"--link", link.string()}, SIGTERM);
-            ASSERT_TRUE(sim.ok());
-            EXPECT_EQ(link_target(link), sim.path());
-        }
-        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    // Its terminal is gone with it, unless another program (a test running beside this
+    // one) has been handed the same number since, and then the link is rightly refused.
+    // A link to a terminal that is surely gone stands for it.
+    fs::remove(link);
+    fs::create_symlink("/dev/pts/987654", link);
+    {
+        RadioSimProcess sim({"--link", link.string()}, SIGTERM);
+        ASSERT_TRUE(sim.ok());
+        EXPECT_EQ(link_target(link), sim.path());
     }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
 // At exit only the link it made goes; what the user put there since stays.

@@ -28,8 +28,12 @@ CommandResult run_command(const std::vector<std::string>& argv) {
         return result;
     }
     if (pid == 0) {
-        const int null_in = open("/dev/null", O_RDONLY);
-        if (null_in >= 0) dup2(null_in, STDIN_FILENO);
+        // Standard input at its end at once: a pipe whose writing end is closed.
+        int no_input[2];
+        if (pipe(no_input) == 0) {
+            close(no_input[1]);
+            dup2(no_input[0], STDIN_FILENO);
+        }
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         setenv("LC_ALL", "C.UTF-8", 1);

@@ -198,7 +198,8 @@ std::string Screen::dump() const {
 // ---------------------------------------------------------------------------------------
 // TmuxPane
 
-TmuxPane::TmuxPane(std::chrono::milliseconds timeout) : timeout_(timeout) {
+TmuxPane::TmuxPane(std::chrono::milliseconds timeout)
+    : config_(config_dir_.write("tmux.conf", "").string()), timeout_(timeout) {
     static int counter = 0;
     socket_ = "kt4-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
@@ -206,7 +207,7 @@ TmuxPane::TmuxPane(std::chrono::milliseconds timeout) : timeout_(timeout) {
 TmuxPane::~TmuxPane() { kill_server(); }
 
 std::optional<std::string> TmuxPane::tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
+    args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", config_});
     CommandResult r = run_command(args);
     if (r.status != 0) return std::nullopt;
     return r.out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "programs.h"
+#include "temp_dir.h"
 
 namespace kt4::test {
 
@@ -107,6 +108,9 @@ private:
     std::optional<std::string> tmux(std::vector<std::string> args);
 
     std::string socket_;
+    // An empty configuration of its own, so the user's settings never reach the pane.
+    TempDir config_dir_;
+    std::string config_;
     std::chrono::milliseconds timeout_;
     bool started_ = false;
 };
