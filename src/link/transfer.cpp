@@ -1,5 +1,6 @@
 #include "link/transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -132,12 +133,42 @@ PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled) {
     return r;
 }
 
+namespace {
+
+// The kernel wakes a sleeper late, by tens of microseconds on some machines, and a send
+// would pay that 469 times. So each pause aims early by the least lateness seen so far in
+// this send and, when that woke it before the byte is due, sleeps again for the rest: a
+// byte never goes before its time, and the send pays only how much the lateness varies.
+class PauseTimer {
+public:
+    explicit PauseTimer(TransferLine& line) : line_(line) {}
+
+    void sleep_until(std::int64_t due_us) {
+        const std::int64_t aim = due_us - early_by_;
+        line_.sleep_until(aim);
+        const std::int64_t late = line_.now_us() - aim;
+        early_by_ = std::clamp(measured_ ? std::min(early_by_, late) : late, std::int64_t{0}, max_early_us);
+        measured_ = true;
+        while (line_.now_us() < due_us) line_.sleep_until(due_us);
+    }
+
+private:
+    // A wild first lateness must not make every later pause wake twice.
+    static constexpr std::int64_t max_early_us = byte_pause_us / 4;
+    TransferLine& line_;
+    std::int64_t early_by_ = 0;
+    bool measured_ = false;
+};
+
+}  // namespace
+
 SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, const Progress& progress) {
     SendResult r;
+    PauseTimer pause(line);
     std::int64_t handed_off = line.now_us();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const long at_byte = static_cast<long>(i);
-        line.sleep_until(handed_off + byte_pause_us);
+        pause.sleep_until(handed_off + byte_pause_us);
         const std::uint16_t sent = line.send(bytes[i]);
         // The next pause runs from here: the status and the echo below take nothing off it.
         handed_off = line.now_us();

@@ -41,6 +41,9 @@ public:
     bool echo = false;
     std::size_t echo_lag = 0;
     std::map<std::size_t, std::uint8_t> echo_xor;
+    // How late each sleep wakes, in turn (a real kernel's wake-up latency).
+    std::vector<std::int64_t> wake_late_us;
+    std::size_t sleeps = 0;
 
     std::uint16_t open() override { return open_result; }
     std::uint16_t status() override {
@@ -71,7 +74,10 @@ public:
         return false;
     }
     std::int64_t now_us() override { return clock_us; }
-    void sleep_until(std::int64_t deadline_us) override { clock_us = std::max(clock_us, deadline_us); }
+    void sleep_until(std::int64_t deadline_us) override {
+        clock_us = std::max(clock_us, deadline_us);
+        if (!wake_late_us.empty()) clock_us += wake_late_us[sleeps++ % wake_late_us.size()];
+    }
     int open_error() override { return open_errno; }
     bool hung_up() override { return hung; }
     std::string device() override { return "/dev/ttyUSB0"; }
@@ -107,6 +113,33 @@ TEST(TransferPacing, EachByteIsDueFourMillisecondsAfterTheLastHandOffWhateverThe
         EXPECT_EQ(line.sent_at[0], start + 4000 + 150);
         for (std::size_t i = 1; i < line.sent_at.size(); ++i)
             ASSERT_EQ(line.sent_at[i] - line.sent_at[i - 1], 4150) << "byte " << i;
+    }
+}
+
+TEST(TransferPacing, AKernelThatWakesLateNeverSendsEarlyAndCostsTheSendItsLatenessOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> late;
+        std::int64_t most_excess_us;  // over 469 x 4 ms, for the whole send
+    } cases[] = {
+        // The same lateness each time is learnt from the first pause and then aimed before.
+        {"steady", {40}, 40},
+        // Varying lateness: aimed before by its least, so only the spread is paid.
+        {"varying", {40, 17, 60, 25, 33}, 469 * (60 - 17)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.wake_late_us = c.late;
+        const std::int64_t start = line.clock_us;
+        const auto bytes = image();
+        ASSERT_FALSE(send_image(line, bytes).fault);
+        ASSERT_EQ(line.sent.size(), bytes.size());
+        ASSERT_GE(line.sent_at[0] - start, 4000);
+        for (std::size_t i = 1; i < line.sent_at.size(); ++i)
+            ASSERT_GE(line.sent_at[i] - line.sent_at[i - 1], 4000) << "byte " << i;
+        const std::int64_t excess = line.sent_at.back() - start - 469 * 4000;
+        EXPECT_LE(excess, c.most_excess_us);
     }
 }
 
