@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "band_documents.h"
 #include "csv_plan.h"
 #include "csv_reader.h"
 #include "model/channel_ops.h"
@@ -17,17 +18,6 @@ namespace kt4::test {
 
 using tool::CsvSource;
 using tool::RadioDocument;
-
-// A band's default data file, decoded, as `kt4-tool defaults` writes it.
-inline RadioDocument band_doc(unsigned band) {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer image{};
-    load_band_defaults(band, image);
-    decode_image(doc.data, doc.working_file_name, image, ImageForm::file);
-    doc.working_file_name = "noname.ch";
-    return doc;
-}
 
 inline ImageBuffer encoded(const RadioDocument& doc) {
     ImageBuffer image;

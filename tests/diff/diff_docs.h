@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "band_documents.h"
 #include "json_model.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
@@ -12,17 +13,6 @@
 namespace kt4::test {
 
 using tool::RadioDocument;
-
-// A band's default data file, decoded, as `kt4-tool defaults` writes it.
-inline RadioDocument band_doc(unsigned band) {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer image{};
-    load_band_defaults(band, image);
-    decode_image(doc.data, doc.working_file_name, image, ImageForm::file);
-    doc.working_file_name = "noname.ch";
-    return doc;
-}
 
 // The bytes of the document's data file or radio image.
 inline std::string image_bytes(const RadioDocument& doc, ImageForm form) {

@@ -9,6 +9,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// F7, yes: the printer is not ready, a key, and the grid is back.
+class PrintE2e : public E2e {
+protected:
+    void print_to_a_printer_that_is_not_ready() {
+        s.key("F7");
+        ASSERT_SHOWS(s, "Channel Data will be printed. Is printer ready?");
+        s.key("y");
+        ASSERT_SHOWS(s, "Ooops, Printer not ready! Please try again.");
+        EXPECT_TRUE(s.screen().contains(" Push a key "));
+        s.key("x");
+        ASSERT_TRUE(s.wait_gone("Printer not ready")) << s.text();
+        ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    }
+};
+
 TEST_F(E2e, PrintWritesTheReportOfTheEditedDataToThePrinterFile) {
     const fs::path printed = s.home() / "printed.txt";
     ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_PRN", printed.string()}})));
@@ -58,33 +73,19 @@ TEST_F(E2e, PrintWritesTheReportOfTheEditedDataToThePrinterFile) {
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(E2e, PrinterThatCannotTakeAJobIsNotReadyAndNothingIsPrinted) {
+TEST_F(PrintE2e, PrinterThatCannotTakeAJobIsNotReadyAndNothingIsPrinted) {
     const fs::path printed = s.home() / "no-such-directory" / "printed.txt";
     ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_PRN", printed.string()}})));
-    s.key("F7");
-    ASSERT_SHOWS(s, "Channel Data will be printed. Is printer ready?");
-    s.key("y");
-    ASSERT_SHOWS(s, "Ooops, Printer not ready! Please try again.");
-    EXPECT_TRUE(s.screen().contains(" Push a key "));
-    s.key("x");
-    ASSERT_TRUE(s.wait_gone("Printer not ready")) << s.text();
-    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    ASSERT_NO_FATAL_FAILURE(print_to_a_printer_that_is_not_ready());
     EXPECT_FALSE(fs::exists(printed));
     ASSERT_NO_FATAL_FAILURE(quit_cleanly());
 }
 
-TEST_F(E2e, PrintCommandThatFailsIsReportedAndTheChannelPagesAreNotSent) {
+TEST_F(PrintE2e, PrintCommandThatFailsIsReportedAndTheChannelPagesAreNotSent) {
     const fs::path printed = s.home() / "printed.txt";
     const std::string command = "|cat > " + test::shell_quote(printed.string()) + "; exit 1";
     ASSERT_NO_FATAL_FAILURE(open_main(options({}, {{"KT4_PRN", command}})));
-    s.key("F7");
-    ASSERT_SHOWS(s, "Channel Data will be printed. Is printer ready?");
-    s.key("y");
-    ASSERT_SHOWS(s, "Ooops, Printer not ready! Please try again.");
-    EXPECT_TRUE(s.screen().contains(" Push a key "));
-    s.key("x");
-    ASSERT_TRUE(s.wait_gone("Printer not ready")) << s.text();
-    ASSERT_TRUE(s.wait_for_at(1, 25, function_bar(main_keys))) << s.text();
+    ASSERT_NO_FATAL_FAILURE(print_to_a_printer_that_is_not_ready());
     // The command got page 1 and failed; pages 2 and 3 never went.
     const std::string got = read_file(printed);
     EXPECT_NE(got.find("HARDWARE ENVIRONMENT"), std::string::npos) << got;

@@ -182,13 +182,7 @@ std::string run_on_terminal(const std::vector<std::string>& args, const std::map
         ::dup2(fd, STDERR_FILENO);
         if (!answers.empty()) ::dup2(fd, STDIN_FILENO);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-        std::vector<std::string> words = {kt4_tool_path()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        exec_kt4_tool(args);
     }
     // Held open here too, so that the master reads on until the tool has ended.
     const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -88,6 +88,16 @@ CommandResult kt4_tool(const std::vector<std::string>& args) {
     return run_command(argv);
 }
 
+void exec_kt4_tool(const std::vector<std::string>& args) {
+    std::vector<std::string> words = {kt4_tool_path()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 std::string shell_quote(const std::string& text) {
     std::string out = "'";
     for (char c : text) {

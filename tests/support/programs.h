@@ -30,6 +30,8 @@ std::string help_file_path();
 
 // kt4-tool of this build with `args`.
 CommandResult kt4_tool(const std::vector<std::string>& args);
+// In a forked child: becomes kt4-tool with `args` (status 127 when it cannot).
+[[noreturn]] void exec_kt4_tool(const std::vector<std::string>& args);
 
 // A text as one word for sh.
 std::string shell_quote(const std::string& text);

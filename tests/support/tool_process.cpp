@@ -27,13 +27,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::map<st
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        std::vector<std::string> words = {kt4_tool_path()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        exec_kt4_tool(args);
     }
     ::close(in[0]);
     ::close(out[1]);

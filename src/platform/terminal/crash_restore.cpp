@@ -39,8 +39,12 @@ extern "C" void on_crash(int sig) {
         }
         tcsetattr(crash_state.tty_fd, TCSANOW, &crash_state.modes);
     }
-    // SA_RESETHAND has put the default action back and SA_NODEFER left the signal
-    // unblocked: raising it again ends the process by it.
+    end_by_default_action(sig);
+}
+
+}  // namespace
+
+void end_by_default_action(int sig) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -52,8 +56,6 @@ extern "C" void on_crash(int sig) {
     raise(sig);
     _exit(128 + sig);
 }
-
-}  // namespace
 
 CrashRestore::CrashRestore(int out_fd, int tty_fd, const termios& modes, std::string_view restore) {
     crash_state.out_fd = out_fd;

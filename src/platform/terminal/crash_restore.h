@@ -16,6 +16,10 @@
 
 namespace kt4 {
 
+// Ends the process by `sig` with its default action, so the exit status (and a core dump)
+// tell what happened; async-signal-safe.
+[[noreturn]] void end_by_default_action(int sig);
+
 inline constexpr std::array<int, 5> crash_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 class CrashRestore {

@@ -304,13 +304,7 @@ void TerminalPlatform::shut_screen() {
 
 void TerminalPlatform::end_by_signal(int sig) {
     shut_screen();
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    end_by_default_action(sig);
 }
 
 void TerminalPlatform::install_handlers() {
