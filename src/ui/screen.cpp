@@ -102,11 +102,12 @@ void draw_box(AppContext& ctx, int left_in, int top_in, int right_in, int bottom
     const std::uint8_t* f = (style == 5 || style >= 6) ? double_frame : single_frame;
     const int inner = right - left - 1;
 
+    // Each line made at its full width at once, not grown cell by cell.
     auto line = [&](int row, std::uint8_t l, std::uint8_t mid, std::uint8_t r) {
-        std::vector<ScreenCell> cells;
-        cells.push_back(make_cell(l, attr));
-        for (int i = 0; i < inner; ++i) cells.push_back(make_cell(mid, attr));
-        if (right > left) cells.push_back(make_cell(r, attr));
+        std::vector<ScreenCell> cells(static_cast<std::size_t>(std::max(inner, 0)) + (right > left ? 2 : 1),
+                                      make_cell(mid, attr));
+        cells.front() = make_cell(l, attr);
+        if (right > left) cells.back() = make_cell(r, attr);
         con.puttext(left, row, left + static_cast<int>(cells.size()) - 1, row, cells.data());
     };
 
