@@ -20,18 +20,20 @@ namespace {
 
 // ---- texts ------------------------------------------------------------------------------
 
-std::string trim(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     std::size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return std::string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
+
+std::string trim(std::string_view s) { return std::string(trimmed(s)); }
 
 char lower_char(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Equal after trimming, ignoring case.
+// Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
 bool same(std::string_view a, std::string_view b) {
-    const std::string x = trim(a), y = trim(b);
+    const std::string_view x = trimmed(a), y = trimmed(b);
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (lower_char(x[i]) != lower_char(y[i])) return false;
