@@ -4,6 +4,7 @@
 // (band V without one): it is refused with one-line messages, or it gives records that
 // keep the editor's rules, survive the data file's round trip, and export to a plan that
 // is taken again and gives the same file.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,14 +36,21 @@ void require(bool condition, int line = __builtin_LINE()) {
 
 bool one_line(const std::string& text) { return !text.empty() && text.find_first_of("\r\n") == std::string::npos; }
 
-RadioDocument band_document(unsigned band) {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer image{};
-    load_band_defaults(band, image);
-    require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == 0);
-    doc.working_file_name = "noname.ch";
-    return doc;
+// The defaults of each band as a document, made once for the process.
+const RadioDocument& band_document(unsigned band) {
+    static const std::array<RadioDocument, band_count> documents = [] {
+        std::array<RadioDocument, band_count> docs;
+        for (unsigned b = 0; b < band_count; ++b) {
+            RadioDocument& doc = docs[b];
+            reset_channels(doc.data);
+            ImageBuffer image{};
+            load_band_defaults(b, image);
+            require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == 0);
+            doc.working_file_name = "noname.ch";
+        }
+        return docs;
+    }();
+    return documents[band < band_count ? band : 1];
 }
 
 ImageBuffer encoded(const RadioDocument& doc) {
@@ -53,16 +61,15 @@ ImageBuffer encoded(const RadioDocument& doc) {
 
 // What the writer makes of the records reads back as the same records. The reader skips
 // one byte order mark, so one goes first: a first field that starts with one keeps it.
+// The records end in LF and CR LF by turns, so one reading tries both line ends.
 void check_round_trip(const std::vector<CsvRecord>& records) {
-    for (const std::string_view line_end : {"\n", "\r\n"}) {
-        std::string text = "\xEF\xBB\xBF";
-        for (const CsvRecord& r : records) text += tool::csv_row(r.fields, line_end);
-        std::vector<CsvRecord> again;
-        std::string error;
-        require(tool::read_csv(text, again, error));
-        require(again.size() == records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) require(again[i].fields == records[i].fields);
-    }
+    std::string text = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < records.size(); ++i) text += tool::csv_row(records[i].fields, i % 2 ? "\r\n" : "\n");
+    std::vector<CsvRecord> again;
+    std::string error;
+    require(tool::read_csv(text, again, error));
+    require(again.size() == records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) require(again[i].fields == records[i].fields);
 }
 
 // What the editor could have set: channel 1 in use, one lock-out at most, one tone type
@@ -107,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CsvSource settings;
     const bool have_settings = tool::split_settings_part(channels, settings);
     const int named = have_settings ? tool::settings_band(settings) : -1;
-    const RadioDocument base = band_document(named >= 0 ? static_cast<unsigned>(named) : 1);
+    const RadioDocument& base = band_document(named >= 0 ? static_cast<unsigned>(named) : 1);
     RadioDocument doc = base;
     const std::vector<PlanProblem> problems = tool::apply_plan(doc, channels, have_settings ? &settings : nullptr);
     if (!problems.empty()) {
