@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,8 +20,11 @@ namespace {
 
 using namespace kt4;
 
-void require(bool condition) {
-    if (!condition) std::abort();
+// The line of the check that failed goes to standard error before the abort.
+void require(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
 
 std::size_t touch_labels(const RadioData& d) {

@@ -4,6 +4,7 @@
 // (band V without one): it is refused with one-line messages, or it gives records that
 // keep the editor's rules, survive the data file's round trip, and export to a plan that
 // is taken again and gives the same file.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,13 @@ void require(bool condition, int line = __builtin_LINE()) {
     std::abort();
 }
 
-bool one_line(const std::string& text) { return !text.empty() && text.find_first_of("\r\n") == std::string::npos; }
+// A message for the terminal: one line, no control character from the input.
+bool one_line(const std::string& text) {
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
 
 // The defaults of each band as a document, made once for the process.
 const RadioDocument& band_document(unsigned band) {
