@@ -133,14 +133,19 @@ field() { sed -n "s/.* $1 *\([0-9][0-9]*\).*/\1/p" <<<"$2"; }
 
 # The findings by what they ran into (the failed check or the sanitizer's summary), each
 # kind once with how many inputs gave it and the first of them.
+# A known fault can give thousands of inputs: they are run again on every core.
+why() {
+  local r
+  r=$(timeout 60 "$1" -timeout=25 "$2" 2>&1 |
+      grep -m 1 -E 'check failed|^SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer|ERROR: libFuzzer: (timeout|out-of-memory)|^SUMMARY:' || true)
+  printf '%s\t%s\n' "${r:-no report when run again}" "$2"
+}
+export -f why
 for name in "${targets[@]}"; do
   t=${name#fuzz_}
-  while IFS= read -r a; do
-    why=$(timeout 60 "$build/fuzz/$name" -timeout=25 "$a" 2>&1 |
-          grep -m 1 -E 'check failed|^SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer|ERROR: libFuzzer: (timeout|out-of-memory)|^SUMMARY:' || true)
-    printf '%s\t%s\n' "${why:-no report when run again}" "$a"
-  done < <(find "$root/artifacts/$t" -type f -newer "$start_mark" | sort) |
-    sort -s -t$'\t' -k1,1 |
+  find "$root/artifacts/$t" -type f -newer "$start_mark" -print0 |
+    xargs -0 -r -n 1 -P "$cores" bash -c 'why "$0" "$1"' "$build/fuzz/$name" |
+    sort -t$'\t' -k1,1 -k2,2 |
     awk -F'\t' -v target="$name" '
       $1 != kind { if (n) printf "finding: %s: %d input(s): %s (first: %s)\n", target, n, kind, first; kind = $1; first = $2; n = 0 }
       { n++ }
