@@ -3,9 +3,16 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
-FUZZ_SECONDS ?= 10
+# The fuzz run of `make test` is short; `make fuzz` is a campaign of FUZZ_SECONDS per
+# target, all targets at once, with FUZZ_JOBS workers each and its corpora, findings and
+# logs in FUZZ_DIR (see scripts/fuzz.sh for the defaults).
+FUZZ_SMOKE_SECONDS ?= 10
+FUZZ_SECONDS ?= 900
+FUZZ_DIR ?=
+FUZZ_JOBS ?=
+FUZZ_TARGETS ?=
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz-smoke fuzz bench clean
+.PHONY: all deps configure build run test test-unit test-asan fuzz-build fuzz-smoke fuzz bench clean
 
 all: build
 
@@ -32,13 +39,16 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j$(JOBS)
 
-fuzz-smoke: deps
+fuzz-build: deps
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT4_FUZZ=ON -DKT4_BENCH=OFF -DKT4_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
-	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-fuzz:
-	@$(MAKE) fuzz-smoke FUZZ_SECONDS=300
+fuzz-smoke: fuzz-build
+	@FUZZ_TARGETS="$(FUZZ_TARGETS)" scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+
+fuzz: fuzz-build
+	@FUZZ_DIR="$(FUZZ_DIR)" FUZZ_JOBS="$(FUZZ_JOBS)" FUZZ_TARGETS="$(FUZZ_TARGETS)" \
+	    scripts/fuzz.sh --campaign $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 test: test-unit test-asan fuzz-smoke
 

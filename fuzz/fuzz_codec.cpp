@@ -1,8 +1,11 @@
 // Arbitrary bytes as a radio image and as a data file. Whatever decode accepts must encode
-// to an image that decodes again and re-encodes to the same bytes, and every display of the
-// records must stay inside its tables.
+// to an image that decodes again and re-encodes to the same bytes, its radio form must be
+// the file form's first part, every display of the records must stay inside its tables,
+// and the hex dump of any bytes keeps its layout.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,8 +20,11 @@ namespace {
 
 using namespace kt4;
 
-void require(bool condition) {
-    if (!condition) std::abort();
+// The line of the check that failed goes to standard error before the abort.
+void require(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
 
 std::size_t touch_labels(const RadioData& d) {
@@ -43,13 +49,21 @@ std::size_t touch_labels(const RadioData& d) {
     return n;
 }
 
+// The records a decode starts from, made once for the process.
+const RadioData& fresh_records() {
+    static const RadioData records = [] {
+        RadioData d;
+        reset_channels(d);
+        return d;
+    }();
+    return records;
+}
+
 void one_form(const ImageBuffer& input, ImageForm form, bool hardware) {
-    RadioData data;
-    reset_channels(data);
+    RadioData data = fresh_records();
     std::string name = "noname.ch";
-    const RadioData before = data;
     if (decode_image(data, name, input, form) != DecodeVerdict::ok) {
-        require(data == before && name == "noname.ch");
+        require(data == fresh_records() && name == "noname.ch");
         return;
     }
     touch_labels(data);
@@ -63,10 +77,19 @@ void one_form(const ImageBuffer& input, ImageForm form, bool hardware) {
     encode_image(again, again_name, hardware, second, ImageForm::file);
     require(first == second);
 
+    // The radio form is the file form's first part, nothing after it.
+    ImageBuffer radio;
+    encode_image(data, name, hardware, radio, ImageForm::radio);
+    require(std::equal(radio.begin(), radio.begin() + radio_image_size, first.begin()));
+    require(std::all_of(radio.begin() + radio_image_size, radio.end(), [](std::uint8_t b) { return b == 0; }));
+}
 
-    encode_image(data, name, hardware, first, ImageForm::radio);
-    const HexDumpLines lines = hex_dump_lines(first);
-    require(lines.sum_line.size() == static_cast<std::size_t>(hex_dump_line_width));
+// The dump's layout does not depend on the bytes: once for each input, of the bytes as they came.
+void check_hex_dump(const ImageBuffer& image) {
+    const HexDumpLines lines = hex_dump_lines(image);
+    const auto width = static_cast<std::size_t>(hex_dump_line_width);
+    require(lines.heading.size() == width && lines.rule.size() == width && lines.sum_line.size() == width);
+    for (const std::string& row : lines.rows) require(row.size() == width);
 }
 
 }  // namespace
@@ -75,12 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ImageBuffer image{};
     std::memcpy(image.data(), bytes, size < image.size() ? size : image.size());
     const bool hardware = size > image.size() && (bytes[image.size()] & 1);
-    // Random bytes rarely pass a checksum: also try them with both checksums made right.
+    check_hex_dump(image);
+    // Random bytes rarely pass a checksum: also try them with both checksums made right,
+    // in each form whose bytes that changes (the radio form holds only the first sum).
     one_form(image, ImageForm::radio, hardware);
     one_form(image, ImageForm::file, hardware);
-    image[468] = image_sum(image, 0, 467);
-    image[661] = image_sum(image, 469, 660);
-    one_form(image, ImageForm::radio, hardware);
-    one_form(image, ImageForm::file, hardware);
+    const std::uint8_t radio_sum = image_sum(image, 0, 467), file_sum = image_sum(image, 469, 660);
+    const bool radio_sum_fixed = image[468] != radio_sum, file_sum_fixed = image[661] != file_sum;
+    image[468] = radio_sum;
+    image[661] = file_sum;
+    if (radio_sum_fixed) one_form(image, ImageForm::radio, hardware);
+    if (radio_sum_fixed || file_sum_fixed) one_form(image, ImageForm::file, hardware);
     return 0;
 }

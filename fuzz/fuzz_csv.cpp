@@ -5,6 +5,8 @@
 // keep the editor's rules, survive the data file's round trip, and export to a plan that
 // is taken again and gives the same file. A file with CHIRP's heading goes the same way
 // through the CHIRP reader, onto the defaults of the band of its channel 1.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,16 +38,29 @@ void require(bool condition, int line = __builtin_LINE()) {
     std::abort();
 }
 
-bool one_line(const std::string& text) { return !text.empty() && text.find_first_of("\r\n") == std::string::npos; }
+// A message for the terminal: one line, no control character from the input.
+bool one_line(const std::string& text) {
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
 
-RadioDocument band_document(unsigned band) {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer image{};
-    load_band_defaults(band, image);
-    require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == DecodeVerdict::ok);
-    doc.working_file_name = "noname.ch";
-    return doc;
+// The defaults of each band as a document, made once for the process.
+const RadioDocument& band_document(unsigned band) {
+    static const std::array<RadioDocument, band_count> documents = [] {
+        std::array<RadioDocument, band_count> docs;
+        for (unsigned b = 0; b < band_count; ++b) {
+            RadioDocument& doc = docs[b];
+            reset_channels(doc.data);
+            ImageBuffer image{};
+            load_band_defaults(b, image);
+            require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == DecodeVerdict::ok);
+            doc.working_file_name = "noname.ch";
+        }
+        return docs;
+    }();
+    return documents[band < band_count ? band : 1];
 }
 
 ImageBuffer encoded(const RadioDocument& doc) {
@@ -56,16 +71,15 @@ ImageBuffer encoded(const RadioDocument& doc) {
 
 // What the writer makes of the records reads back as the same records. The reader skips
 // one byte order mark, so one goes first: a first field that starts with one keeps it.
+// The records end in LF and CR LF by turns, so one reading tries both line ends.
 void check_round_trip(const std::vector<CsvRecord>& records) {
-    for (const std::string_view line_end : {"\n", "\r\n"}) {
-        std::string text = "\xEF\xBB\xBF";
-        for (const CsvRecord& r : records) text += tool::csv_row(r.fields, line_end);
-        std::vector<CsvRecord> again;
-        std::string error;
-        require(tool::read_csv(text, again, error));
-        require(again.size() == records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) require(again[i].fields == records[i].fields);
-    }
+    std::string text = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < records.size(); ++i) text += tool::csv_row(records[i].fields, i % 2 ? "\r\n" : "\n");
+    std::vector<CsvRecord> again;
+    std::string error;
+    require(tool::read_csv(text, again, error));
+    require(again.size() == records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) require(again[i].fields == records[i].fields);
 }
 
 // What the editor could have set: channel 1 in use, one lock-out at most, one tone type
@@ -90,10 +104,18 @@ void check_rules(const RadioData& d) {
     if (priority) require(d.channels[priority - 1].hidden == 0);
 }
 
+// What the editor's load and then its save make of the file: the same bytes.
+bool survives_load_and_save(const RadioDocument& doc, const ImageBuffer& file) {
+    RadioDocument loaded = band_document(1);
+    if (decode_image(loaded.data, loaded.working_file_name, file, ImageForm::file) != DecodeVerdict::ok) return false;
+    loaded.hardware_mode = doc.hardware_mode;
+    return encoded(loaded) == file;
+}
+
 void check_chirp(const CsvSource& src) {
     const tool::ChirpPlan plan = tool::read_chirp(src);
     const auto channel1 = tool::chirp_channel1_frequency(plan, std::nullopt);
-    const RadioDocument base = band_document(channel1 ? band_for_frequency(*channel1) : 1);
+    const RadioDocument& base = band_document(channel1 ? band_for_frequency(*channel1) : 1);
     RadioDocument doc = base;
     const tool::ChirpResult result = tool::apply_chirp(doc, plan, std::nullopt);
     for (const PlanProblem& p : result.warnings) require(one_line(p.text()));
@@ -103,6 +125,7 @@ void check_chirp(const CsvSource& src) {
     }
     check_rules(doc.data);
     const ImageBuffer file = encoded(doc);
+    require(survives_load_and_save(doc, file));
 
     // The export, read back onto the result, gives the same file; onto the start it says
     // the same again.
@@ -144,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     CsvSource settings;
     const bool have_settings = tool::split_settings_part(channels, settings);
     const int named = have_settings ? tool::settings_band(settings) : -1;
-    const RadioDocument base = band_document(named >= 0 ? static_cast<unsigned>(named) : 1);
+    const RadioDocument& base = band_document(named >= 0 ? static_cast<unsigned>(named) : 1);
     RadioDocument doc = base;
     const std::vector<PlanProblem> problems = tool::apply_plan(doc, channels, have_settings ? &settings : nullptr);
     if (!problems.empty()) {
@@ -154,10 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check_rules(doc.data);
 
     const ImageBuffer file = encoded(doc);
-    RadioDocument loaded = band_document(1);
-    require(decode_image(loaded.data, loaded.working_file_name, file, ImageForm::file) == DecodeVerdict::ok);
-    loaded.hardware_mode = doc.hardware_mode;
-    require(encoded(loaded) == file);
+    require(survives_load_and_save(doc, file));
 
     // The plan csv-export writes of the result is taken again and gives the same file.
     CsvSource exported_channels{"export.csv", {}}, exported_settings{"export.csv", {}};

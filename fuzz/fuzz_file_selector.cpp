@@ -4,6 +4,7 @@
 // and the matcher must keep its plain rules.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,8 +13,11 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
+// The line of the check that failed goes to standard error before the abort.
+void require(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
 
 int sign(int v) { return (v > 0) - (v < 0); }

@@ -5,6 +5,7 @@
 // point at the lines it names, every shown line within the window, the screen must come
 // back as it was, and a page must look the same each time it is shown.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,9 +34,10 @@ void require(bool condition, int line = __builtin_LINE()) {
     std::abort();
 }
 
+// The help file is read straight from the fuzz input: no copy of it per run.
 class MemoryFile final : public DosFile {
 public:
-    explicit MemoryFile(const std::string& data) : data_(data) {}
+    explicit MemoryFile(std::string_view data) : data_(data) {}
     long read(void* buffer, std::size_t count) override {
         const std::size_t n = std::min(count, data_.size() - pos_);
         std::copy_n(data_.data() + pos_, n, static_cast<char*>(buffer));
@@ -48,14 +50,14 @@ public:
     bool close() override { return true; }
 
 private:
-    const std::string& data_;
+    std::string_view data_;
     std::size_t pos_ = 0;
 };
 
 // Drive C: holding the help file alone.
 class MemoryFs final : public DosFileSystem {
 public:
-    std::string help;
+    std::string_view help;
 
     std::unique_ptr<DosFile> open(std::string_view path, OpenMode mode, DosError* error) override {
         std::string upper(path);
@@ -164,6 +166,7 @@ KeyCode key_for(char c) {
 // The file as the viewer reads it: text mode, CR LF is a line end.
 std::string as_text(std::string_view raw) {
     std::string text;
+    text.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i)
         if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
     return text;
@@ -199,16 +202,25 @@ void check_index(const AppContext& ctx, std::string_view text) {
     }
 }
 
-std::string help_window(const TextConsole& con) {
-    std::string s;
-    for (int row = 5; row <= 22; ++row) {
-        for (int column = 9; column <= 72; ++column) {
-            const ScreenCell c = con.cell(column, row);
-            s += static_cast<char>(cell_char(c));
-            s += static_cast<char>(cell_attr(c));
-        }
-    }
-    return s;
+// The help window's cells, frame included: columns 9..72, rows 5..22.
+using HelpWindow = std::array<ScreenCell, 64 * 18>;
+HelpWindow help_window(const TextConsole& con) {
+    HelpWindow cells;
+    require(con.gettext(9, 5, 72, 22, cells.data()));
+    return cells;
+}
+
+using Screen = std::array<ScreenCell, screen_columns * screen_rows>;
+
+// Letters in changing colours, made once for the process.
+const Screen& screen_under_help() {
+    static const Screen cells = [] {
+        Screen s;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = make_cell(static_cast<std::uint8_t>('A' + i % 26), static_cast<std::uint8_t>(i % 7 + 1));
+        return s;
+    }();
+    return cells;
 }
 
 // The page number in the window's title " HELP.n ", or 0 when none is shown.
@@ -231,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view raw = input.substr(second + 1);
 
     FuzzPlatform platform;
-    platform.memory_fs.help = std::string(raw);
+    platform.memory_fs.help = raw;
     AppContext ctx(platform);
     ctx.settings.start_directory = "C:\\";
     if (!keys.empty() && keys.front() == '!') {
@@ -266,25 +278,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // Something under the window that it must put back.
     TextConsole& con = ctx.console();
-    std::vector<ScreenCell> under(screen_columns * screen_rows);
-    for (std::size_t i = 0; i < under.size(); ++i)
-        under[i] = make_cell(static_cast<std::uint8_t>('A' + i % 26), static_cast<std::uint8_t>(i % 7 + 1));
+    const Screen& under = screen_under_help();
     con.puttext(1, 1, screen_columns, screen_rows, under.data());
     const ConsoleState state_before = con.state();
 
     const bool agree = index_and_viewer_agree(text);
-    std::map<int, std::string> pages;
+    std::map<int, HelpWindow> pages;
     platform.on_wait = [&] {
         const int n = shown_page(con);
         require(n >= 1);
-        const std::string window = help_window(con);
+        const HelpWindow window = help_window(con);
         const auto [it, added] = pages.emplace(n, window);
         if (!added && agree) require(it->second == window);
     };
     show_help(ctx, topic);
 
     if (!platform.memory_short) {
-        std::vector<ScreenCell> after(under.size());
+        Screen after;
         con.gettext(1, 1, screen_columns, screen_rows, after.data());
         require(after == under);
         const ConsoleState s = con.state();

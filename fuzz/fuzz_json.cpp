@@ -1,7 +1,10 @@
 // Arbitrary text as the JSON that kt4-tool encode reads. The reader either refuses it with
-// a one-line message or gives records that survive the data file's round trip.
+// a one-line message free of control characters or gives records that survive the data
+// file's round trip.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,8 +14,19 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
+// The line of the check that failed goes to standard error before the abort.
+void require(bool condition, int line = __builtin_LINE()) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
+}
+
+// A message for the terminal: one line, no control character from the input.
+bool plain_line(const std::string& text) {
+    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
 }
 
 }  // namespace
@@ -23,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     tool::RadioDocument doc;
     std::string error;
     if (!tool::parse_document(text, doc, error)) {
-        require(!error.empty() && error.find('\n') == std::string::npos);
+        require(plain_line(error));
         return 0;
     }
     ImageBuffer first;

@@ -1,6 +1,8 @@
 #include "model/image.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 #include "model/channel_ops.h"
 #include "model/tables.h"
@@ -16,11 +18,22 @@ constexpr std::uint8_t bit(unsigned value, int position) {
 }
 constexpr std::uint8_t get(std::uint8_t byte, int position) { return (byte >> position) & 1u; }
 
-// The digits of a printf conversion as nibbles: each character minus '0', four bits kept.
-template <std::size_t N>
-void printed_nibbles(const char* format, long value, std::uint8_t (&out)[N]) {
+constexpr long power_of_ten(int n) { return n == 0 ? 1 : 10 * power_of_ten(n - 1); }
+
+// The first N characters of value printed as "%0<Width>ld", each as the character minus '0'
+// with four bits kept. Every encode makes dozens: the usual case, a figure that fits the
+// width, is worked out without printf.
+template <int Width, std::size_t N>
+void printed_nibbles(long value, std::uint8_t (&out)[N]) {
+    static_assert(N <= Width && Width <= 18);
+    constexpr long limit = power_of_ten(Width), dropped = power_of_ten(Width - static_cast<int>(N));
+    if (value >= 0 && value < limit) {
+        long rest = value / dropped;
+        for (std::size_t i = N; i-- > 0; rest /= 10) out[i] = static_cast<std::uint8_t>(rest % 10);
+        return;
+    }
     char text[32];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, "%0*ld", Width, value);
     for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<std::uint8_t>((text[i] - '0') & 0x0F);
 }
 
@@ -65,7 +78,7 @@ void unpack_identity(const std::uint8_t* in, bool names, ChannelRecord& ch) {
 
 void encode_frequency(std::int32_t hz, std::uint8_t* out) {
     std::uint8_t digits[6];
-    printed_nibbles("%09ld", hz, digits);
+    printed_nibbles<9>(hz, digits);
     for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
 }
 
@@ -80,7 +93,7 @@ void encode_header(const RadioData& data, bool hardware_mode, ImageBuffer& targe
     target[0] = static_cast<std::uint8_t>(0x50 | bit(hw.prescaling, 3) | bit(hw.channel_step, 2) |
                                           bit(hw.local_offset, 1) | bit(hw.power_save_timer, 0));
     std::uint8_t ifd[3];
-    printed_nibbles("%03ld", hw.if_frequency, ifd);
+    printed_nibbles<3>(hw.if_frequency, ifd);
     target[1] = static_cast<std::uint8_t>((hw.scan_speed & 3u) << 4 | ifd[0]);
     target[2] = static_cast<std::uint8_t>(ifd[1] << 4 | ifd[2]);
     target[3] = static_cast<std::uint8_t>(bit(common.scan_stop_resume, 7) | bit(common.dual_watch, 6) |
@@ -228,15 +241,15 @@ char name_char(unsigned code) {
 }
 
 std::uint8_t image_sum(const ImageBuffer& image, std::size_t first, std::size_t last) {
-    unsigned sum = 0;
-    for (std::size_t i = first; i <= last && i < image.size(); ++i) sum += image[i];
-    return static_cast<std::uint8_t>(sum);
+    const std::size_t end = std::min(last, image.size() - 1) + 1;
+    if (first >= end) return 0;
+    return static_cast<std::uint8_t>(std::accumulate(image.begin() + first, image.begin() + end, 0u));
 }
 
 std::uint16_t encode_split(std::int16_t split) {
     if (split < 0) return static_cast<std::uint16_t>(0xA000u + static_cast<unsigned>(-split));
     std::uint8_t digits[4];
-    printed_nibbles("%04ld", split, digits);
+    printed_nibbles<4>(split, digits);
     return static_cast<std::uint16_t>(digits[0] << 12 | digits[1] << 8 | digits[2] << 4 | digits[3]);
 }
 

@@ -1,22 +1,38 @@
 #include "reports/hex_layout.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <numeric>
+#include <string_view>
 
 namespace kt4 {
 
 namespace {
 
-void append_byte(std::string& line, int position, std::uint8_t value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X ", value);
-    line += text;
-    if (position == 7) line += ' ';
+// Each figure's text and the blank after it, made once: a dump has some 500 figures, and
+// the lines are filled at fixed columns rather than put together through snprintf.
+constexpr std::array<std::array<char, 3>, 256> figure_texts = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<std::array<char, 3>, 256> texts{};
+    for (unsigned v = 0; v < texts.size(); ++v) texts[v] = {digits[v >> 4], digits[v & 0x0Fu], ' '};
+    return texts;
+}();
+
+using Figures = std::span<const std::uint8_t, 16>;
+
+// The five-character lead, the sixteen figures (a wider gap after the eighth), "| " and the sum.
+std::string dump_line(std::string_view lead, Figures figures, std::uint8_t sum) {
+    std::string line(hex_dump_line_width, ' ');
+    auto out = std::copy(lead.begin(), lead.end(), line.begin());
+    for (const std::uint8_t figure : figures.first<8>()) out = std::copy_n(figure_texts[figure].begin(), 3, out);
+    ++out;
+    for (const std::uint8_t figure : figures.last<8>()) out = std::copy_n(figure_texts[figure].begin(), 3, out);
+    *out = '|';
+    std::copy_n(figure_texts[sum].begin(), 2, out + 2);
+    return line;
 }
 
-void append_sum(std::string& line, std::uint8_t sum) {
-    char text[8];
-    std::snprintf(text, sizeof text, "| %02X", sum);
-    line += text;
+std::uint8_t sum_of(Figures figures) {
+    return static_cast<std::uint8_t>(std::accumulate(figures.begin(), figures.end(), 0u));
 }
 
 }  // namespace
@@ -24,31 +40,24 @@ void append_sum(std::string& line, std::uint8_t sum) {
 HexDumpLines hex_dump_lines(std::span<const std::uint8_t, radio_image_size> image) {
     HexDumpLines out;
     out.heading = "Addr +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F |Sum";
+    std::array<std::uint8_t, hex_dump_rows * 16> padded{};  // past the image: 00
+    std::copy(image.begin(), image.end(), padded.begin());
     std::array<std::uint8_t, 16> column_sums{};
     std::uint8_t grand = 0;
-    std::size_t position = 0;
     for (int row = 0; row < hex_dump_rows; ++row) {
-        std::string& line = out.rows[row];
-        char address[8];
-        std::snprintf(address, sizeof address, "%03X: ", row * 16);
-        line = address;
-        std::uint8_t row_sum = 0;
-        for (int col = 0; col < 16; ++col, ++position) {
-            const std::uint8_t value = position < image.size() ? image[position] : 0;
-            row_sum = static_cast<std::uint8_t>(row_sum + value);
-            column_sums[col] = static_cast<std::uint8_t>(column_sums[col] + value);
-            append_byte(line, col, value);
-        }
-        append_sum(line, row_sum);
+        const Figures figures(padded.data() + 16 * row, 16);
+        std::transform(column_sums.begin(), column_sums.end(), figures.begin(), column_sums.begin(),
+                       [](std::uint8_t sum, std::uint8_t figure) { return static_cast<std::uint8_t>(sum + figure); });
+        const std::uint8_t row_sum = sum_of(figures);
         grand = static_cast<std::uint8_t>(grand + row_sum);
+        // The address is the row's number then a 0: "1D0: ".
+        const auto& number = figure_texts[static_cast<unsigned>(row)];
+        const char lead[] = {number[0], number[1], '0', ':', ' '};
+        out.rows[row] = dump_line(std::string_view(lead, sizeof lead), figures, row_sum);
     }
     out.rule = std::string(54, '-') + "+---";
-    out.sum_line = "Sum: ";
-    for (int col = 0; col < 16; ++col) {
-        grand = static_cast<std::uint8_t>(grand + column_sums[col]);
-        append_byte(out.sum_line, col, column_sums[col]);
-    }
-    append_sum(out.sum_line, grand);
+    grand = static_cast<std::uint8_t>(grand + sum_of(column_sums));
+    out.sum_line = dump_line("Sum: ", column_sums, grand);
     return out;
 }
 

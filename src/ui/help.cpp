@@ -184,11 +184,13 @@ std::optional<HelpFile> open_help_file(AppContext& ctx, const std::string& path)
         file.data.append(buffer, static_cast<std::size_t>(got));
     }
     opened->close();
-    // Text mode: CR LF is a line end like LF.
+    // Text mode: CR LF is a line end like LF. The text between line ends goes over whole.
     std::string text;
     text.reserve(file.data.size());
-    for (std::size_t i = 0; i < file.data.size(); ++i)
-        if (!(file.data[i] == '\r' && i + 1 < file.data.size() && file.data[i + 1] == '\n')) text += file.data[i];
+    std::string_view rest = file.data;
+    for (std::size_t crlf; (crlf = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(crlf + 1))
+        text.append(rest.substr(0, crlf));
+    text.append(rest);
     file.data = std::move(text);
     return file;
 }

@@ -107,11 +107,12 @@ void draw_box(AppContext& ctx, int left_in, int top_in, int right_in, int bottom
     const std::uint8_t* frame = double_lined ? double_frame : single_frame;
     const int inner = right - left - 1;
 
+    // Each line made at its full width at once, not grown cell by cell.
     auto line = [&](int row, std::uint8_t left_char, std::uint8_t mid, std::uint8_t right_char) {
-        std::vector<ScreenCell> cells;
-        cells.push_back(make_cell(left_char, attr));
-        for (int i = 0; i < inner; ++i) cells.push_back(make_cell(mid, attr));
-        if (right > left) cells.push_back(make_cell(right_char, attr));
+        std::vector<ScreenCell> cells(static_cast<std::size_t>(std::max(inner, 0)) + (right > left ? 2 : 1),
+                                      make_cell(mid, attr));
+        cells.front() = make_cell(left_char, attr);
+        if (right > left) cells.back() = make_cell(right_char, attr);
         con.puttext(left, row, left + static_cast<int>(cells.size()) - 1, row, cells.data());
     };
 

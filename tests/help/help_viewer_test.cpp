@@ -156,6 +156,29 @@ TEST_F(HelpViewer, CrLfLinesReadLikeLfLines) {
     EXPECT_EQ(pages[2].lines, std::vector<std::string>{"first"});
 }
 
+// Text mode takes CR LF as LF; a CR anywhere else stays (the line reader drops it later).
+TEST_F(HelpViewer, FileTextTurnsOnlyCrLfPairsIntoLineEnds) {
+    const struct {
+        std::string raw, text;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\r\r\nb", "a\r\nb"},
+        {"a\rb\n\r", "a\rb\n\r"},
+        {"\r\n\r\n", "\n\n"},
+        {"\n\r\r", "\n\r\r"},
+        {std::string(5000, 'x') + "\r\n", std::string(5000, 'x') + "\n"},  // past the first read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.raw));
+        write_help(c.raw);
+        const auto path = locate_help_file(ctx, ctx.settings.start_directory, help_file_name);
+        ASSERT_TRUE(path);
+        const auto file = open_help_file(ctx, *path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->data, c.text);
+    }
+}
+
 TEST_F(HelpViewer, TopicKeysCompareExactly) {
     write_help(":Chedit_rxf\nwrong case\n:chedit_rxf \ntrailing blank\n:chedit_rx\nshorter\n");
     const auto pages = show("chedit_rxf", {key::f1, key::esc});

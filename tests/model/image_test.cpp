@@ -205,6 +205,35 @@ TEST(ImageChannel, FrequencyKeepsWholeKilohertzAndSnapsBack) {
     EXPECT_EQ(back.data.channels[0].tx_freq_hz, 146'520'000);
 }
 
+// Figures wider than their field, or below zero, are written as printf's "%0Nld" would
+// print them, cut to the field: the leading digits, a sign as nibble 0xD.
+TEST(ImageEncode, FiguresBeyondTheirFieldKeepTheLeadingCharacters) {
+    struct Case {
+        const char* what;
+        std::function<void(RadioData&)> set;
+        std::size_t at;
+        std::vector<std::uint8_t> bytes;  // from `at` on; the IF digits are the low nibble of 1, then 2
+    };
+    const Case cases[] = {
+        {"ten-digit receive frequency", [](RadioData& d) { d.channels[0].rx_freq_hz = 1'234'567'890; }, entry(0) + 8,
+         {0x12, 0x34, 0x56}},
+        {"negative transmit frequency", [](RadioData& d) { d.channels[0].tx_freq_hz = -5'000; }, entry(0) + 11,
+         {0xD0, 0x00, 0x05}},
+        {"largest frequency", [](RadioData& d) { d.channels[0].rx_freq_hz = 2'147'483'647; }, entry(0) + 8,
+         {0x21, 0x47, 0x48}},
+        {"four-digit IF", [](RadioData& d) { d.hardware.if_frequency = 1234; }, 1, {0x01, 0x23}},
+        {"negative IF", [](RadioData& d) { d.hardware.if_frequency = -7; }, 1, {0x0D, 0x07}},
+        {"five-digit split", [](RadioData& d) { d.hardware.default_split = 12'345; }, 469, {0x12, 0x34}},
+    };
+    for (const Case& c : cases) {
+        RadioData d = defaults_of(1);
+        c.set(d);
+        ImageBuffer image = encoded(d, ImageForm::file);
+        image[1] &= 0x0F;  // the scan speed shares the IF's first byte
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) EXPECT_EQ(image[c.at + i], c.bytes[i]) << c.what << " byte " << i;
+    }
+}
+
 TEST(ImageChannel, SelectionBytesAndTheirAlternates) {
     RadioData d = defaults_of(1);
     ChannelRecord& ch = d.channels[1];

@@ -22,18 +22,20 @@ namespace {
 
 // ---- texts ------------------------------------------------------------------------------
 
-std::string trim(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     std::size_t first = 0, last = text.size();
     while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
     while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
-    return std::string(text.substr(first, last - first));
+    return text.substr(first, last - first);
 }
+
+std::string trim(std::string_view text) { return std::string(trimmed(text)); }
 
 char lower_char(char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); }
 
-// Equal after trimming, ignoring case.
+// Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
 bool same(std::string_view left, std::string_view right) {
-    const std::string x = trim(left), y = trim(right);
+    const std::string_view x = trimmed(left), y = trimmed(right);
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (lower_char(x[i]) != lower_char(y[i])) return false;

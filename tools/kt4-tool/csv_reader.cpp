@@ -78,6 +78,7 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                     return false;
                 }
             } else {
+                const std::size_t start = i;
                 while (i < n && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
                     if (text[i] == '"') {
                         error = where(record.row, line) + ": a quote inside field " + std::to_string(number) +
@@ -88,8 +89,9 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                         error = where(record.row, line) + ": a NUL byte; this is not a text file";
                         return false;
                     }
-                    field.push_back(text[i++]);
+                    ++i;
                 }
+                field.assign(text.substr(start, i - start));  // at once, not character by character
             }
             record.fields.push_back(std::move(field));
             if (i < n && text[i] == ',') {

@@ -96,17 +96,17 @@ void check_keys(const json& object, const std::string& where, const std::set<std
 long long read_integer(const json& object, const std::string& where, const char* key, long long min,
                        long long max) {
     const json& value = object.at(key);
-    const std::string at = where + "." + key;
-    if (!value.is_number_integer()) fail(at, "expected an integer");
+    const auto at = [&] { return where + "." + key; };  // only for a message
+    if (!value.is_number_integer()) fail(at(), "expected an integer");
     long long n = 0;
     if (value.is_number_unsigned()) {
         const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(max)) fail(at, "out of range " + std::to_string(min) + ".." + std::to_string(max));
+        if (u > static_cast<std::uint64_t>(max)) fail(at(), "out of range " + std::to_string(min) + ".." + std::to_string(max));
         n = static_cast<long long>(u);
     } else {
         n = value.get<std::int64_t>();
     }
-    if (n < min || n > max) fail(at, "out of range " + std::to_string(min) + ".." + std::to_string(max));
+    if (n < min || n > max) fail(at(), "out of range " + std::to_string(min) + ".." + std::to_string(max));
     return n;
 }
 
@@ -135,15 +135,22 @@ bool file_name_byte_allowed(unsigned char c) {
     return c > 0x20 && c != 0x7F && c != '/' && c != '\\' && c != ':';
 }
 
-std::set<std::string> channel_keys() {
-    std::set<std::string> keys{"name", "dtmf_code", "rx_freq_hz", "tx_freq_hz"};
-    for (const auto& f : channel_bytes) keys.insert(f.key);
+// Made once: every channel of every document is checked against them.
+const std::set<std::string>& channel_keys() {
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> k{"name", "dtmf_code", "rx_freq_hz", "tx_freq_hz"};
+        for (const auto& f : channel_bytes) k.insert(f.key);
+        return k;
+    }();
     return keys;
 }
 
-std::set<std::string> common_keys() {
-    std::set<std::string> keys;
-    for (const auto& f : common_bytes) keys.insert(f.key);
+const std::set<std::string>& common_keys() {
+    static const std::set<std::string> keys = [] {
+        std::set<std::string> k;
+        for (const auto& f : common_bytes) k.insert(f.key);
+        return k;
+    }();
     return keys;
 }
 
