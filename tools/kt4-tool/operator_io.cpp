@@ -48,7 +48,16 @@ void OperatorIo::tell(const std::string& text) {
     write_err(text + "\n");
 }
 
-bool OperatorIo::read_line(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
+bool OperatorIo::read_line(std::string& line) {
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    // A terminal echoes the answer and its Enter; answers from a pipe or a file do not, so
+    // the prompt's line is ended here, not by whatever is said next.
+    if (!stdin_terminal_) {
+        std::lock_guard lock(mutex_);
+        write_err("\n");
+    }
+    return got;
+}
 
 bool OperatorIo::wait_enter(const std::string& prompt) {
     if (no_wait_) return true;
