@@ -11,9 +11,9 @@ namespace kt4 {
 namespace {
 
 SerialPortConfig config_for(const std::string& device) {
-    SerialPortConfig c;
-    c.devices[0] = device;
-    return c;
+    SerialPortConfig config;
+    config.devices[0] = device;
+    return config;
 }
 
 timespec as_timespec(std::int64_t us) {
@@ -49,12 +49,12 @@ bool PosixTransferLine::wait_data(std::int64_t deadline_us) {
         if (fd < 0) return false;
         const std::int64_t left = deadline_us - now_us();
         if (left < 0) return false;
-        pollfd p{fd, POLLIN, 0};
+        pollfd watch{fd, POLLIN, 0};
         const timespec ts = as_timespec(left);
-        const int r = ::ppoll(&p, 1, &ts, nullptr);
-        if (r < 0 && errno == EINTR) continue;
+        const int ready = ::ppoll(&watch, 1, &ts, nullptr);
+        if (ready < 0 && errno == EINTR) continue;
         // A hung-up device has nothing more to come.
-        return r > 0 && (p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        return ready > 0 && (watch.revents & POLLIN) && !(watch.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 }
 

@@ -64,15 +64,15 @@ public:
     // Waits for Space (go on) or Esc/F8 (leave); F1 opens the help topic.
     Step prompt_wait() {
         for (;;) {
-            const KeyCode k = next_key(ctx_);
-            if (k == key::esc || k == key::f8) return Step::leave;
-            if (k == key::f1) {
+            const KeyCode pressed = next_key(ctx_);
+            if (pressed == key::esc || pressed == key::f8) return Step::leave;
+            if (pressed == key::f1) {
                 show_help(ctx_, help_topic_);
                 continue;
             }
-            if (key::character(k) == ' ') return Step::go_on;
+            if (key::character(pressed) == ' ') return Step::go_on;
             // A held Alt answers every poll; wait for news rather than spin.
-            if (k == key::alt_held) ctx_.platform.wait_input(wait_for::key, -1);
+            if (pressed == key::alt_held) ctx_.platform.wait_input(wait_for::key, -1);
         }
     }
 
@@ -82,36 +82,36 @@ private:
     ScopedRegion region_;
 };
 
-bool leave_key(KeyCode k) { return k == key::esc || k == key::f8; }
+bool leave_key(KeyCode pressed) { return pressed == key::esc || pressed == key::f8; }
 
 // The port of ctx.settings.com_port_index as the transfer loops see it.
 class PlatformLine final : public TransferLine {
 public:
-    explicit PlatformLine(AppContext& ctx) : p_(ctx.platform), port_(port_of(ctx)) {}
+    explicit PlatformLine(AppContext& ctx) : platform_(ctx.platform), port_(port_of(ctx)) {}
 
     std::uint16_t open() override {
-        p_.serial_set_modem_control(port_, dtr_and_rts);
-        return p_.serial_init(port_, params_9600_8n2);
+        platform_.serial_set_modem_control(port_, dtr_and_rts);
+        return platform_.serial_init(port_, params_9600_8n2);
     }
-    std::uint16_t status() override { return p_.serial_status(port_); }
-    std::uint16_t send(std::uint8_t byte) override { return p_.serial_send(port_, byte); }
-    std::uint16_t receive() override { return p_.serial_receive(port_); }
+    std::uint16_t status() override { return platform_.serial_status(port_); }
+    std::uint16_t send(std::uint8_t byte) override { return platform_.serial_send(port_, byte); }
+    std::uint16_t receive() override { return platform_.serial_receive(port_); }
     bool wait_data(std::int64_t deadline_us) override {
-        const std::int64_t left_us = deadline_us - p_.monotonic_us();
+        const std::int64_t left_us = deadline_us - platform_.monotonic_us();
         const int ms = left_us <= 0 ? 0 : static_cast<int>((left_us + 999) / 1000);
-        return (p_.wait_input(wait_for::serial, ms, port_) & wait_for::serial) != 0;
+        return (platform_.wait_input(wait_for::serial, ms, port_) & wait_for::serial) != 0;
     }
-    std::int64_t now_us() override { return p_.monotonic_us(); }
-    void sleep_until(std::int64_t deadline_us) override { p_.delay_until(deadline_us); }
-    int open_error() override { return p_.serial_open_error(port_); }
-    bool hung_up() override { return p_.serial_hung_up(port_); }
+    std::int64_t now_us() override { return platform_.monotonic_us(); }
+    void sleep_until(std::int64_t deadline_us) override { platform_.delay_until(deadline_us); }
+    int open_error() override { return platform_.serial_open_error(port_); }
+    bool hung_up() override { return platform_.serial_hung_up(port_); }
     std::string device() override {
-        std::string d = p_.serial_device_name(port_);
-        return d.empty() ? "COM" + std::to_string(port_ + 1) : d;
+        std::string name = platform_.serial_device_name(port_);
+        return name.empty() ? "COM" + std::to_string(port_ + 1) : name;
     }
 
 private:
-    Platform& p_;
+    Platform& platform_;
     int port_;
 };
 
@@ -124,17 +124,17 @@ public:
     void write(const char* result, const TransferFault& fault = {}, std::size_t bytes = 0,
                std::span<const std::uint8_t> image = {}, std::size_t echo_mismatches = 0,
                std::string detail = {}) {
-        TransferRecord r;
-        r.program = "kt4";
-        r.operation = operation_;
-        r.port = line_.device();
-        r.file = file_;
-        r.image = image;
-        r.bytes = bytes;
-        r.result = result;
-        r.detail = fault ? r.port + ": " + fault_text(fault) : std::move(detail);
-        r.echo_mismatches = echo_mismatches;
-        log_transfer(ctx_, r);
+        TransferRecord record;
+        record.program = "kt4";
+        record.operation = operation_;
+        record.port = line_.device();
+        record.file = file_;
+        record.image = image;
+        record.bytes = bytes;
+        record.result = result;
+        record.detail = fault ? record.port + ": " + fault_text(fault) : std::move(detail);
+        record.echo_mismatches = echo_mismatches;
+        log_transfer(ctx_, record);
     }
 
 private:
@@ -147,13 +147,13 @@ private:
 // Drops a byte left in the port, opens it, and drops at most one more that arrived with
 // the opening. Port failures are reported (and noted) here.
 Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
-    const PrepareResult r = prepare_line(line, [&] { return leave_key(poll_key(ctx)); });
-    if (r.outcome == Outcome::failed) {
-        note.write("failed", r.fault);
+    const PrepareResult prepared = prepare_line(line, [&] { return leave_key(poll_key(ctx)); });
+    if (prepared.outcome == Outcome::failed) {
+        note.write("failed", prepared.fault);
         report_interface_problem(ctx);
         return Step::leave;
     }
-    if (r.outcome == Outcome::cancelled) {
+    if (prepared.outcome == Outcome::cancelled) {
         note.write("cancelled");
         return Step::leave;
     }
@@ -166,21 +166,21 @@ constexpr int modem_check_ms = 250;
 
 Step wait_for_radio(AppContext& ctx, PlatformLine& line, TransferNote& note) {
     for (;;) {
-        const std::uint16_t s = line.status();
-        if (const TransferFault fault = status_fault(line, s, -1)) {
+        const std::uint16_t status = line.status();
+        if (const TransferFault fault = status_fault(line, status, -1)) {
             note.write("failed", fault);
             report_interface_problem(ctx);
             return Step::leave;
         }
-        if (s & serial_bits::data_ready) return Step::go_on;
-        const KeyCode k = poll_key(ctx);
-        if (leave_key(k)) {
+        if (status & serial_bits::data_ready) return Step::go_on;
+        const KeyCode pressed = poll_key(ctx);
+        if (leave_key(pressed)) {
             note.write("cancelled");
             return Step::leave;
         }
         // Modem lines do not wake a wait: look at DSR again every so often, so an
         // unplugged interface box is reported while the user is still at the radio.
-        if (k == key::none || k == key::alt_held)
+        if (pressed == key::none || pressed == key::alt_held)
             ctx.platform.wait_input(wait_for::key | wait_for::serial, modem_check_ms, port_of(ctx));
     }
 }
@@ -188,30 +188,30 @@ Step wait_for_radio(AppContext& ctx, PlatformLine& line, TransferNote& note) {
 }  // namespace
 
 int port_open(AppContext& ctx) {
-    Platform& p = ctx.platform;
-    p.serial_set_modem_control(port_of(ctx), dtr_and_rts);
-    const std::uint16_t s = p.serial_init(port_of(ctx), params_9600_8n2);
-    return (s & serial_bits::timeout) || !(s & serial_bits::dsr) ? 1 : 0;
+    Platform& platform = ctx.platform;
+    platform.serial_set_modem_control(port_of(ctx), dtr_and_rts);
+    const std::uint16_t status = platform.serial_init(port_of(ctx), params_9600_8n2);
+    return (status & serial_bits::timeout) || !(status & serial_bits::dsr) ? 1 : 0;
 }
 
 int port_status(AppContext& ctx, bool& data_ready) {
-    const std::uint16_t s = ctx.platform.serial_status(port_of(ctx));
-    data_ready = (s & serial_bits::data_ready) != 0;
-    return (s & line_errors) || !(s & serial_bits::dsr) ? 1 : 0;
+    const std::uint16_t status = ctx.platform.serial_status(port_of(ctx));
+    data_ready = (status & serial_bits::data_ready) != 0;
+    return (status & line_errors) || !(status & serial_bits::dsr) ? 1 : 0;
 }
 
 int port_send(AppContext& ctx, std::uint8_t byte) {
-    const std::uint16_t s = ctx.platform.serial_send(port_of(ctx), byte);
-    return (s & serial_bits::timeout) ? 1 : 0;
+    const std::uint16_t status = ctx.platform.serial_send(port_of(ctx), byte);
+    return (status & serial_bits::timeout) ? 1 : 0;
 }
 
 int port_receive(AppContext& ctx, std::uint8_t& byte) {
-    const std::uint16_t s = ctx.platform.serial_receive(port_of(ctx));
-    if (s & line_errors) {
+    const std::uint16_t status = ctx.platform.serial_receive(port_of(ctx));
+    if (status & line_errors) {
         byte = 0;
         return 1;
     }
-    byte = static_cast<std::uint8_t>(s & 0xFF);
+    byte = static_cast<std::uint8_t>(status & 0xFF);
     return 0;
 }
 

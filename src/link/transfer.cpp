@@ -14,11 +14,11 @@ constexpr std::uint16_t error_bits =
     serial_bits::framing_error | serial_bits::parity_error | serial_bits::overrun_error;
 
 TransferFault at(FaultKind kind, long byte, std::uint16_t bits = 0) {
-    TransferFault f;
-    f.kind = kind;
-    f.byte = byte;
-    f.line_bits = bits;
-    return f;
+    TransferFault fault;
+    fault.kind = kind;
+    fault.byte = byte;
+    fault.line_bits = bits;
+    return fault;
 }
 
 // The device is gone, or DSR is off with the device still there.
@@ -59,78 +59,78 @@ std::string fault_text(const TransferFault& fault) {
     return text;
 }
 
-TransferFault open_fault(TransferLine& line, std::uint16_t s) {
-    if (s & serial_bits::timeout) {
-        TransferFault f;
-        f.os_error = line.open_error();
-        switch (f.os_error) {
+TransferFault open_fault(TransferLine& line, std::uint16_t init_status) {
+    if (init_status & serial_bits::timeout) {
+        TransferFault fault;
+        fault.os_error = line.open_error();
+        switch (fault.os_error) {
         case ENOENT:
         case ENODEV:
-        case ENXIO: f.kind = FaultKind::no_device; break;
+        case ENXIO: fault.kind = FaultKind::no_device; break;
         case EACCES:
-        case EPERM: f.kind = FaultKind::permission_denied; break;
-        case EBUSY: f.kind = FaultKind::busy; break;
-        case ENOTTY: f.kind = FaultKind::not_serial; break;
-        case 0: f.kind = line.hung_up() ? FaultKind::hang_up : FaultKind::timeout; break;
-        default: f.kind = FaultKind::cannot_open; break;
+        case EPERM: fault.kind = FaultKind::permission_denied; break;
+        case EBUSY: fault.kind = FaultKind::busy; break;
+        case ENOTTY: fault.kind = FaultKind::not_serial; break;
+        case 0: fault.kind = line.hung_up() ? FaultKind::hang_up : FaultKind::timeout; break;
+        default: fault.kind = FaultKind::cannot_open; break;
         }
-        return f;
+        return fault;
     }
-    if (!(s & serial_bits::dsr)) return lost_line(line, -1);
+    if (!(init_status & serial_bits::dsr)) return lost_line(line, -1);
     return {};
 }
 
-TransferFault status_fault(TransferLine& line, std::uint16_t s, long byte) {
-    if (s & serial_bits::timeout) {
+TransferFault status_fault(TransferLine& line, std::uint16_t status, long byte) {
+    if (status & serial_bits::timeout) {
         // The port could not even be opened for the status.
-        if (line.open_error() != 0) return open_fault(line, s);
+        if (line.open_error() != 0) return open_fault(line, status);
         return line.hung_up() ? at(FaultKind::hang_up, byte) : at(FaultKind::timeout, byte);
     }
-    if (s & error_bits) return at(FaultKind::line_error, byte, s & error_bits);
-    if (!(s & serial_bits::dsr)) return lost_line(line, byte);
+    if (status & error_bits) return at(FaultKind::line_error, byte, status & error_bits);
+    if (!(status & serial_bits::dsr)) return lost_line(line, byte);
     return {};
 }
 
-TransferFault send_fault(TransferLine& line, std::uint16_t s, long byte) {
-    if (!(s & serial_bits::timeout)) return {};
-    if (line.open_error() != 0) return open_fault(line, s);
+TransferFault send_fault(TransferLine& line, std::uint16_t send_status, long byte) {
+    if (!(send_status & serial_bits::timeout)) return {};
+    if (line.open_error() != 0) return open_fault(line, send_status);
     return at(line.hung_up() ? FaultKind::hang_up : FaultKind::timeout, byte);
 }
 
-TransferFault receive_fault(TransferLine& line, std::uint16_t s, long byte) {
-    if (s & serial_bits::timeout) {
-        if (line.open_error() != 0) return open_fault(line, s);
+TransferFault receive_fault(TransferLine& line, std::uint16_t receive_status, long byte) {
+    if (receive_status & serial_bits::timeout) {
+        if (line.open_error() != 0) return open_fault(line, receive_status);
         return at(line.hung_up() ? FaultKind::hang_up : FaultKind::timeout, byte);
     }
-    if (s & error_bits) return at(FaultKind::line_error, byte, s & error_bits);
+    if (receive_status & error_bits) return at(FaultKind::line_error, byte, receive_status & error_bits);
     return {};
 }
 
 PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled) {
-    PrepareResult r;
+    PrepareResult result;
     // What was left in the port is dropped whatever the results.
     if (line.status() & serial_bits::data_ready) line.receive();
 
     const std::uint16_t opened = line.open();
-    r.fault = open_fault(line, opened);
-    std::uint16_t s = 0;
-    if (!r.fault) {
-        s = line.status();
-        r.fault = status_fault(line, s, -1);
+    result.fault = open_fault(line, opened);
+    std::uint16_t status = 0;
+    if (!result.fault) {
+        status = line.status();
+        result.fault = status_fault(line, status, -1);
     }
-    if (r.fault) {
-        r.outcome = Outcome::failed;
-        return r;
+    if (result.fault) {
+        result.outcome = Outcome::failed;
+        return result;
     }
-    if (s & serial_bits::data_ready) {
-        r.fault = receive_fault(line, line.receive(), -1);
-        if (r.fault) {
-            r.outcome = Outcome::failed;
-            return r;
+    if (status & serial_bits::data_ready) {
+        result.fault = receive_fault(line, line.receive(), -1);
+        if (result.fault) {
+            result.outcome = Outcome::failed;
+            return result;
         }
-        if (cancelled && cancelled()) r.outcome = Outcome::cancelled;
+        if (cancelled && cancelled()) result.outcome = Outcome::cancelled;
     }
-    return r;
+    return result;
 }
 
 namespace {
@@ -163,7 +163,7 @@ private:
 }  // namespace
 
 SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, const Progress& progress) {
-    SendResult r;
+    SendResult result;
     PauseTimer pause(line);
     std::int64_t handed_off = line.now_us();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -172,20 +172,20 @@ SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, c
         const std::uint16_t sent = line.send(bytes[i]);
         // The next pause runs from here: the status and the echo below take nothing off it.
         handed_off = line.now_us();
-        if ((r.fault = send_fault(line, sent, at_byte))) return r;
-        r.sent = i + 1;
-        const std::uint16_t s = line.status();
-        if ((r.fault = status_fault(line, s, at_byte))) return r;
-        if (s & serial_bits::data_ready) {
+        if ((result.fault = send_fault(line, sent, at_byte))) return result;
+        result.sent = i + 1;
+        const std::uint16_t status = line.status();
+        if ((result.fault = status_fault(line, status, at_byte))) return result;
+        if (status & serial_bits::data_ready) {
             const std::uint16_t echo = line.receive();
-            if ((r.fault = receive_fault(line, echo, at_byte))) return r;
-            if (r.echoes < bytes.size() && static_cast<std::uint8_t>(echo & 0xFF) != bytes[r.echoes])
-                ++r.echo_mismatches;
-            ++r.echoes;
+            if ((result.fault = receive_fault(line, echo, at_byte))) return result;
+            if (result.echoes < bytes.size() && static_cast<std::uint8_t>(echo & 0xFF) != bytes[result.echoes])
+                ++result.echo_mismatches;
+            ++result.echoes;
         }
         if (progress) progress(i + 1);
     }
-    return r;
+    return result;
 }
 
 void collect_echoes(TransferLine& line, std::span<const std::uint8_t> bytes, SendResult& result,
@@ -199,35 +199,35 @@ void collect_echoes(TransferLine& line, std::span<const std::uint8_t> bytes, Sen
 }
 
 PrepareResult wait_for_first_byte(TransferLine& line, const Cancelled& cancelled, int check_ms) {
-    PrepareResult r;
+    PrepareResult result;
     for (;;) {
-        const std::uint16_t s = line.status();
-        if ((r.fault = status_fault(line, s, -1))) {
-            r.outcome = Outcome::failed;
-            return r;
+        const std::uint16_t status = line.status();
+        if ((result.fault = status_fault(line, status, -1))) {
+            result.outcome = Outcome::failed;
+            return result;
         }
-        if (s & serial_bits::data_ready) return r;
+        if (status & serial_bits::data_ready) return result;
         if (cancelled && cancelled()) {
-            r.outcome = Outcome::cancelled;
-            return r;
+            result.outcome = Outcome::cancelled;
+            return result;
         }
         line.wait_data(line.now_us() + check_ms * 1000LL);
     }
 }
 
 ReceiveResult receive_image(TransferLine& line, std::span<std::uint8_t> into, const Progress& progress) {
-    ReceiveResult r;
+    ReceiveResult result;
     for (std::size_t i = 0; i < into.size(); ++i) {
-        const std::uint16_t s = line.receive();
-        if ((r.fault = receive_fault(line, s, static_cast<long>(i)))) {
+        const std::uint16_t word = line.receive();
+        if ((result.fault = receive_fault(line, word, static_cast<long>(i)))) {
             into[i] = 0;
-            return r;
+            return result;
         }
-        into[i] = static_cast<std::uint8_t>(s & 0xFF);
-        r.received = i + 1;
+        into[i] = static_cast<std::uint8_t>(word & 0xFF);
+        result.received = i + 1;
         if (progress) progress(i + 1);
     }
-    return r;
+    return result;
 }
 
 }  // namespace kt4

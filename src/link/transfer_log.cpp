@@ -25,13 +25,13 @@ std::string transfer_log_path(const std::function<std::string(std::string_view)>
 std::string iso8601_time(std::int64_t epoch_ms, int utc_offset_seconds) {
     const std::int64_t seconds = (epoch_ms >= 0 ? epoch_ms : epoch_ms - 999) / 1000;
     const time_t local = static_cast<time_t>(seconds + utc_offset_seconds);
-    tm t{};
-    gmtime_r(&local, &t);
+    tm calendar{};
+    gmtime_r(&local, &calendar);
     const int off_minutes = (utc_offset_seconds >= 0 ? utc_offset_seconds : -utc_offset_seconds) / 60;
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, utc_offset_seconds < 0 ? '-' : '+', off_minutes / 60,
-                  off_minutes % 60);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", calendar.tm_year + 1900,
+                  calendar.tm_mon + 1, calendar.tm_mday, calendar.tm_hour, calendar.tm_min, calendar.tm_sec,
+                  utc_offset_seconds < 0 ? '-' : '+', off_minutes / 60, off_minutes % 60);
     return text;
 }
 
@@ -48,37 +48,37 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-std::string transfer_log_line(const TransferRecord& r, std::int64_t epoch_ms, int utc_offset_seconds) {
-    nlohmann::ordered_json j;
-    j["time"] = iso8601_time(epoch_ms, utc_offset_seconds);
-    j["program"] = r.program;
-    j["operation"] = r.operation;
-    j["port"] = r.port;
-    if (!r.file.empty()) j["file"] = r.file;
-    if (!r.image.empty()) {
+std::string transfer_log_line(const TransferRecord& record, std::int64_t epoch_ms, int utc_offset_seconds) {
+    nlohmann::ordered_json entry;
+    entry["time"] = iso8601_time(epoch_ms, utc_offset_seconds);
+    entry["program"] = record.program;
+    entry["operation"] = record.operation;
+    entry["port"] = record.port;
+    if (!record.file.empty()) entry["file"] = record.file;
+    if (!record.image.empty()) {
         char sum[3];
-        std::snprintf(sum, sizeof sum, "%02X", r.image.back());
-        j["checksum"] = sum;
-        j["sha256"] = sha256_hex(r.image);
+        std::snprintf(sum, sizeof sum, "%02X", record.image.back());
+        entry["checksum"] = sum;
+        entry["sha256"] = sha256_hex(record.image);
     } else {
-        j["checksum"] = nullptr;
-        j["sha256"] = nullptr;
+        entry["checksum"] = nullptr;
+        entry["sha256"] = nullptr;
     }
-    j["bytes"] = r.bytes;
-    j["result"] = r.result;
-    if (!r.detail.empty()) j["detail"] = r.detail;
-    if (r.echo_mismatches) j["echo_mismatches"] = r.echo_mismatches;
+    entry["bytes"] = record.bytes;
+    entry["result"] = record.result;
+    if (!record.detail.empty()) entry["detail"] = record.detail;
+    if (record.echo_mismatches) entry["echo_mismatches"] = record.echo_mismatches;
     // Names from a DOS screen or a command line need not be UTF-8; they are kept as
     // replacement characters rather than refusing the line.
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string radio_image_problems(std::span<const std::uint8_t> image) {
     if (image.size() != radio_image_size) return "not " + std::to_string(radio_image_size) + " bytes";
-    auto hex = [](unsigned b) {
-        char t[3];
-        std::snprintf(t, sizeof t, "%02X", b & 0xFF);
-        return std::string(t);
+    auto hex = [](unsigned byte) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", byte & 0xFF);
+        return std::string(digits);
     };
     unsigned sum = 0;
     for (std::size_t i = 0; i + 1 < image.size(); ++i) sum += image[i];
@@ -91,12 +91,12 @@ std::string radio_image_problems(std::span<const std::uint8_t> image) {
 }
 
 bool log_transfer(AppContext& ctx, const TransferRecord& record) {
-    Platform& p = ctx.platform;
-    const std::string path = transfer_log_path([&](std::string_view name) { return p.get_env(name); });
+    Platform& platform = ctx.platform;
+    const std::string path = transfer_log_path([&](std::string_view name) { return platform.get_env(name); });
     if (path.empty()) return false;
-    const std::int64_t now = p.clock_ms();
-    const std::string line = transfer_log_line(record, now, p.utc_offset_seconds(now / 1000)) + "\n";
-    return p.append_host_file(path, line);
+    const std::int64_t now = platform.clock_ms();
+    const std::string line = transfer_log_line(record, now, platform.utc_offset_seconds(now / 1000)) + "\n";
+    return platform.append_host_file(path, line);
 }
 
 }  // namespace kt4

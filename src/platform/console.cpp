@@ -70,7 +70,7 @@ void TextConsole::putch(std::uint8_t ch) {
 }
 
 void TextConsole::cputs(std::string_view text) {
-    for (char c : text) putch(static_cast<std::uint8_t>(c));
+    for (char character : text) putch(static_cast<std::uint8_t>(character));
 }
 
 void TextConsole::clrscr() {
@@ -113,16 +113,16 @@ bool TextConsole::movetext(int left, int top, int right, int bottom, int dest_le
     return puttext(dest_left, dest_top, dest_left + width - 1, dest_top + height - 1, block.data());
 }
 
-void TextConsole::set_state(const ConsoleState& s) {
-    if (rect_ok(s.win_left, s.win_top, s.win_right, s.win_bottom)) {
-        state_.win_left = s.win_left;
-        state_.win_top = s.win_top;
-        state_.win_right = s.win_right;
-        state_.win_bottom = s.win_bottom;
+void TextConsole::set_state(const ConsoleState& saved) {
+    if (rect_ok(saved.win_left, saved.win_top, saved.win_right, saved.win_bottom)) {
+        state_.win_left = saved.win_left;
+        state_.win_top = saved.win_top;
+        state_.win_right = saved.win_right;
+        state_.win_bottom = saved.win_bottom;
     }
-    state_.attribute = s.attribute;
-    state_.normal_attribute = s.normal_attribute;
-    gotoxy(s.cursor_x, s.cursor_y);
+    state_.attribute = saved.attribute;
+    state_.normal_attribute = saved.normal_attribute;
+    gotoxy(saved.cursor_x, saved.cursor_y);
 }
 
 void TextConsole::textmode(int mode) {
@@ -138,12 +138,12 @@ ScreenCell TextConsole::cell(int column, int row) const {
 }
 
 std::string TextConsole::row_text(int row, int first_column, int last_column) const {
-    std::string s;
+    std::string text;
     first_column = std::max(first_column, 1);
     last_column = std::min(last_column, screen_columns);
-    if (row < 1 || row > screen_rows) return s;
-    for (int c = first_column; c <= last_column; ++c) s.push_back(static_cast<char>(cell_char(cell(c, row))));
-    return s;
+    if (row < 1 || row > screen_rows) return text;
+    for (int c = first_column; c <= last_column; ++c) text.push_back(static_cast<char>(cell_char(cell(c, row))));
+    return text;
 }
 
 }  // namespace kt4

@@ -19,8 +19,8 @@ using ScreenCell = std::uint16_t;
 inline constexpr ScreenCell make_cell(std::uint8_t ch, std::uint8_t attr) {
     return static_cast<ScreenCell>(ch | (attr << 8));
 }
-inline constexpr std::uint8_t cell_char(ScreenCell c) { return static_cast<std::uint8_t>(c & 0xFF); }
-inline constexpr std::uint8_t cell_attr(ScreenCell c) { return static_cast<std::uint8_t>(c >> 8); }
+inline constexpr std::uint8_t cell_char(ScreenCell cell) { return static_cast<std::uint8_t>(cell & 0xFF); }
+inline constexpr std::uint8_t cell_attr(ScreenCell cell) { return static_cast<std::uint8_t>(cell >> 8); }
 
 // The console library's text-window record.
 struct ConsoleState {
@@ -62,7 +62,7 @@ public:
 
     ConsoleState state() const { return state_; }
     // Restores window, attributes and cursor (video mode and size are not changed).
-    void set_state(const ConsoleState& s);
+    void set_state(const ConsoleState& saved);
     // Text mode: full-screen window, normal attribute, screen cleared.
     void textmode(int mode);
 

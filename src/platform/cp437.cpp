@@ -45,17 +45,17 @@ constexpr std::array<char32_t, 256> table = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+void append_utf8(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
     } else {
         // The table holds nothing beyond the Basic Multilingual Plane.
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
     }
 }
 
@@ -64,16 +64,16 @@ void append_utf8(std::string& out, char32_t c) {
 char32_t cp437_to_unicode(std::uint8_t byte) { return table[byte]; }
 
 std::string cp437_to_utf8(std::uint8_t byte) {
-    std::string s;
-    append_utf8(s, table[byte]);
-    return s;
+    std::string text;
+    append_utf8(text, table[byte]);
+    return text;
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {
-    std::string s;
-    s.reserve(bytes.size() * 3);
-    for (char c : bytes) append_utf8(s, table[static_cast<std::uint8_t>(c)]);
-    return s;
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (char byte : bytes) append_utf8(text, table[static_cast<std::uint8_t>(byte)]);
+    return text;
 }
 
 }  // namespace kt4

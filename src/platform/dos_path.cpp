@@ -8,18 +8,18 @@
 namespace kt4::dos {
 
 std::string upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+    std::string out(text);
+    for (char& character : out)
+        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
+    return out;
 }
 
-bool is_name_char(char c) {
-    if (c >= 'A' && c <= 'Z') return true;
-    if (c >= 'a' && c <= 'z') return true;
-    if (c >= '0' && c <= '9') return true;
+bool is_name_char(char character) {
+    if (character >= 'A' && character <= 'Z') return true;
+    if (character >= 'a' && character <= 'z') return true;
+    if (character >= '0' && character <= '9') return true;
     // Host bytes above 7Fh are UTF-8, not code page 437: they get aliases.
-    return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+    return std::string_view("!#$%&'()-@^_`{}~").find(character) != std::string_view::npos;
 }
 
 std::optional<std::string> short_name(std::string_view host_name) {
@@ -28,20 +28,20 @@ std::optional<std::string> short_name(std::string_view host_name) {
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
     if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
     if (dot != std::string_view::npos && ext.empty()) return std::nullopt;  // "name."
-    for (char c : base)
-        if (!is_name_char(c)) return std::nullopt;
-    for (char c : ext)
-        if (!is_name_char(c)) return std::nullopt;
+    for (char character : base)
+        if (!is_name_char(character)) return std::nullopt;
+    for (char character : ext)
+        if (!is_name_char(character)) return std::nullopt;
     return upper(host_name);
 }
 
 bool valid_new_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     if (name.front() == '.') return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return false;
-        if (std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos) return false;
+    for (char character : name) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == 0x7F) return false;
+        if (std::string_view("\"*+,/:;<=>?[\\]|").find(character) != std::string_view::npos) return false;
     }
     return true;
 }
@@ -52,10 +52,10 @@ namespace {
 // anything else as "_".
 std::string alias_letters(std::string_view text, std::size_t limit) {
     std::string out;
-    for (char c : text) {
+    for (char character : text) {
         if (out.size() >= limit) break;
-        if (c == ' ' || c == '.') continue;
-        out += is_name_char(c) ? upper(std::string_view(&c, 1))[0] : '_';
+        if (character == ' ' || character == '.') continue;
+        out += is_name_char(character) ? upper(std::string_view(&character, 1))[0] : '_';
     }
     return out;
 }
@@ -70,25 +70,25 @@ std::vector<std::string> assign_names(const std::vector<std::string>& host_names
     // instead of at 1, which kept a directory of thousands of long names busy for seconds.
     std::map<std::string, unsigned> next_number;
     for (std::size_t i = 0; i < host_names.size(); ++i) {
-        auto s = short_name(host_names[i]);
-        if (s && taken.insert(*s).second) names[i] = *s;
+        auto short_form = short_name(host_names[i]);
+        if (short_form && taken.insert(*short_form).second) names[i] = *short_form;
     }
     for (std::size_t i = 0; i < host_names.size(); ++i) {
         if (!names[i].empty()) continue;
-        std::string_view h = host_names[i];
-        while (!h.empty() && h.front() == '.') h.remove_prefix(1);
-        const auto dot = h.rfind('.');
-        std::string base = alias_letters(dot == std::string_view::npos ? h : h.substr(0, dot), 8);
-        std::string ext = dot == std::string_view::npos ? std::string() : alias_letters(h.substr(dot + 1), 3);
+        std::string_view trimmed = host_names[i];
+        while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+        const auto dot = trimmed.rfind('.');
+        std::string base = alias_letters(dot == std::string_view::npos ? trimmed : trimmed.substr(0, dot), 8);
+        std::string ext = dot == std::string_view::npos ? std::string() : alias_letters(trimmed.substr(dot + 1), 3);
         if (base.empty()) base = "_";
-        unsigned& n = next_number.try_emplace(base + "." + ext, 1).first->second;
-        for (;; ++n) {
-            const std::string tail = "~" + std::to_string(n);
+        unsigned& number = next_number.try_emplace(base + "." + ext, 1).first->second;
+        for (;; ++number) {
+            const std::string tail = "~" + std::to_string(number);
             std::string candidate = base.substr(0, 8 - std::min<std::size_t>(tail.size(), 7)) + tail;
             if (!ext.empty()) candidate += "." + ext;
             if (taken.insert(candidate).second) {
                 names[i] = candidate;
-                ++n;
+                ++number;
                 break;
             }
         }
@@ -119,12 +119,13 @@ std::string fcb_form(std::string_view text) {
 }  // namespace
 
 bool match_pattern(std::string_view pattern, std::string_view name) {
-    const std::string p = fcb_form(pattern);
+    const std::string pattern_fields = fcb_form(pattern);
     // "." and ".." stand in the name field as they are.
-    const std::string n = (name == "." || name == "..") ? std::string(name) + std::string(11 - name.size(), ' ')
-                                                        : fcb_form(name);
+    const std::string name_fields = (name == "." || name == "..")
+                                        ? std::string(name) + std::string(11 - name.size(), ' ')
+                                        : fcb_form(name);
     for (std::size_t i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
+        if (pattern_fields[i] != '?' && pattern_fields[i] != name_fields[i]) return false;
     return true;
 }
 
@@ -132,22 +133,22 @@ bool has_wildcards(std::string_view text) { return text.find_first_of("*?") != s
 
 std::optional<ParsedPath> parse_path(std::string_view path) {
     ParsedPath out;
-    for (char c : path)
-        if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    for (char character : path)
+        if (static_cast<unsigned char>(character) < 0x20) return std::nullopt;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
         out.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
         path.remove_prefix(2);
     }
-    auto is_sep = [](char c) { return c == '\\' || c == '/'; };
+    auto is_sep = [](char character) { return character == '\\' || character == '/'; };
     out.absolute = !path.empty() && is_sep(path.front());
     out.trailing_separator = !path.empty() && is_sep(path.back());
-    std::size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && is_sep(path[i])) ++i;
-        std::size_t j = i;
-        while (j < path.size() && !is_sep(path[j])) ++j;
-        if (j > i) out.components.emplace_back(path.substr(i, j - i));
-        i = j;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        while (start < path.size() && is_sep(path[start])) ++start;
+        std::size_t end = start;
+        while (end < path.size() && !is_sep(path[end])) ++end;
+        if (end > start) out.components.emplace_back(path.substr(start, end - start));
+        start = end;
     }
     return out;
 }

@@ -12,7 +12,7 @@ namespace kt4::dos {
 std::string upper(std::string_view text);
 
 // A character DOS allows in a name (after upper-casing).
-bool is_name_char(char c);
+bool is_name_char(char character);
 
 // The DOS name of a host name that is a valid 8.3 name ("radio1.ch" -> "RADIO1.CH"); none
 // for anything else ("LongName.ch", ".profile", "a b", "x.").

@@ -35,14 +35,14 @@ bool append_to_host_file(const std::string& path, std::string_view text, std::st
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
-    ssize_t n;
+    ssize_t written;
     do {
-        n = ::write(fd, text.data(), text.size());
-    } while (n < 0 && errno == EINTR);
+        written = ::write(fd, text.data(), text.size());
+    } while (written < 0 && errno == EINTR);
     const int write_errno = errno;
     const bool closed = ::close(fd) == 0;
-    if (n != static_cast<ssize_t>(text.size()) || !closed) {
-        if (error) *error = path + ": " + (n < 0 ? std::strerror(write_errno) : "short write");
+    if (written != static_cast<ssize_t>(text.size()) || !closed) {
+        if (error) *error = path + ": " + (written < 0 ? std::strerror(write_errno) : "short write");
         return false;
     }
     return true;

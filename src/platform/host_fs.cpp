@@ -24,42 +24,42 @@ constexpr int drive_count = 26;
 
 std::string join_host(const std::string& root, const std::vector<std::string>& components,
                       std::size_t count = std::string::npos) {
-    std::string p = root;
+    std::string path = root;
     count = std::min(count, components.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (p.empty() || p.back() != '/') p += '/';
-        p += components[i];
+        if (path.empty() || path.back() != '/') path += '/';
+        path += components[i];
     }
-    return p.empty() ? std::string("/") : p;
+    return path.empty() ? std::string("/") : path;
 }
 
-std::string strip_trailing_slashes(std::string p) {
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return p;
+std::string strip_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
-std::optional<std::string> real_path(const std::string& p) {
+std::optional<std::string> real_path(const std::string& path) {
     char buf[PATH_MAX];
-    if (!::realpath(p.c_str(), buf)) return std::nullopt;
+    if (!::realpath(path.c_str(), buf)) return std::nullopt;
     return std::string(buf);
 }
 
-bool is_directory(const std::string& p) {
+bool is_directory(const std::string& path) {
     struct stat st{};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Host names in a directory, sorted byte-wise ("." and ".." left out).
 std::vector<std::string> list_directory(const std::string& dir) {
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        names.emplace_back(n);
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) return names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
     }
-    ::closedir(d);
+    ::closedir(stream);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -67,7 +67,7 @@ std::vector<std::string> list_directory(const std::string& dir) {
 // The DOS name of one entry of `dir`.
 std::string dos_name_in(const std::string& dir, const std::string& host_name) {
     // An all-upper-case 8.3 name sorts before its other spellings and always keeps itself.
-    if (auto s = dos::short_name(host_name); s && *s == host_name) return host_name;
+    if (auto short_form = dos::short_name(host_name); short_form && *short_form == host_name) return host_name;
     const auto names = list_directory(dir);
     const auto it = std::lower_bound(names.begin(), names.end(), host_name);
     if (it == names.end() || *it != host_name) return dos::upper(host_name);
@@ -81,8 +81,8 @@ std::optional<std::string> find_entry(const std::string& dir, const std::string&
     if (::lstat((dir + (dir.back() == '/' ? "" : "/") + component).c_str(), &st) == 0) return component;
     const auto names = list_directory(dir);
     const std::string want = dos::upper(component);
-    for (const auto& n : names)
-        if (dos::upper(n) == want) return n;
+    for (const auto& name : names)
+        if (dos::upper(name) == want) return name;
     const auto dos_names = dos::assign_names(names);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (dos_names[i] == want) return names[i];
@@ -97,15 +97,15 @@ bool is_read_only(const std::string& path, const struct stat& st) {
 }
 
 std::uint8_t attributes_of(const std::string& host_name, const std::string& path, const struct stat& st) {
-    std::uint8_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= dos_attr::directory;
-    if (!host_name.empty() && host_name.front() == '.') a |= dos_attr::hidden;
-    if (is_read_only(path, st)) a |= dos_attr::read_only;
-    return a;
+    std::uint8_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= dos_attr::directory;
+    if (!host_name.empty() && host_name.front() == '.') attributes |= dos_attr::hidden;
+    if (is_read_only(path, st)) attributes |= dos_attr::read_only;
+    return attributes;
 }
 
-DosError error_from_errno(int e, DosError fallback) {
-    switch (e) {
+DosError error_from_errno(int os_error, DosError fallback) {
+    switch (os_error) {
     case EACCES:
     case EPERM:
     case EROFS:
@@ -135,9 +135,9 @@ DosError error_from_errno(int e, DosError fallback) {
 }
 
 bool is_printer_name(std::string_view path) {
-    std::string u = dos::upper(path);
-    if (!u.empty() && u.back() == ':') u.pop_back();
-    return u == "PRN" || u == "LPT1";
+    std::string upper_name = dos::upper(path);
+    if (!upper_name.empty() && upper_name.back() == ':') upper_name.pop_back();
+    return upper_name == "PRN" || upper_name == "LPT1";
 }
 
 // A file of the host opened through the DOS view. Reads are buffered (the help viewer
@@ -155,17 +155,17 @@ public:
         while (done < count) {
             if (pos_ == len_) {
                 if (count - done >= sizeof buf_) {
-                    const ssize_t n = read_some(out + done, count - done);
-                    if (n < 0) return done ? static_cast<long>(done) : -1;
-                    if (n == 0) break;
-                    done += static_cast<std::size_t>(n);
+                    const ssize_t got = read_some(out + done, count - done);
+                    if (got < 0) return done ? static_cast<long>(done) : -1;
+                    if (got == 0) break;
+                    done += static_cast<std::size_t>(got);
                     continue;
                 }
-                const ssize_t n = read_some(buf_, sizeof buf_);
-                if (n < 0) return done ? static_cast<long>(done) : -1;
-                if (n == 0) break;
+                const ssize_t got = read_some(buf_, sizeof buf_);
+                if (got < 0) return done ? static_cast<long>(done) : -1;
+                if (got == 0) break;
                 pos_ = 0;
-                len_ = static_cast<std::size_t>(n);
+                len_ = static_cast<std::size_t>(got);
             }
             const std::size_t take = std::min(count - done, len_ - pos_);
             std::memcpy(out + done, buf_ + pos_, take);
@@ -180,13 +180,13 @@ public:
         const auto* in = static_cast<const unsigned char*>(data);
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t n = ::write(fd_, in + done, count - done);
-            if (n < 0) {
+            const ssize_t written = ::write(fd_, in + done, count - done);
+            if (written < 0) {
                 if (errno == EINTR) continue;
                 if (errno == ENOSPC || errno == EDQUOT) return static_cast<long>(done);
                 return done ? static_cast<long>(done) : -1;
             }
-            done += static_cast<std::size_t>(n);
+            done += static_cast<std::size_t>(written);
         }
         return static_cast<long>(done);
     }
@@ -207,10 +207,10 @@ public:
     }
 
 private:
-    ssize_t read_some(unsigned char* to, std::size_t n) {
+    ssize_t read_some(unsigned char* to, std::size_t count) {
         for (;;) {
-            const ssize_t r = ::read(fd_, to, n);
-            if (r >= 0 || errno != EINTR) return r;
+            const ssize_t got = ::read(fd_, to, count);
+            if (got >= 0 || errno != EINTR) return got;
         }
     }
 
@@ -232,20 +232,20 @@ public:
 
     long write(const void* data, std::size_t count) override {
         if (file_.write(data, count)) return static_cast<long>(count);
-        const int e = file_.status().error;
-        return e == ENOSPC || e == EDQUOT ? 0 : -1;
+        const int os_error = file_.status().error;
+        return os_error == ENOSPC || os_error == EDQUOT ? 0 : -1;
     }
 
     DosError commit() override {
-        const ReplaceStatus& s = file_.commit();
-        switch (s.step) {
+        const ReplaceStatus& outcome = file_.commit();
+        switch (outcome.step) {
         case ReplaceStep::none:
             return DosError::none;
         case ReplaceStep::write:
         case ReplaceStep::flush:
             return DosError::write_fault;
         default:
-            return error_from_errno(s.error, DosError::general_failure);
+            return error_from_errno(outcome.error, DosError::general_failure);
         }
     }
 
@@ -277,23 +277,24 @@ public:
                 err = DosError::access_denied;
                 return nullptr;
             }
-            std::unique_ptr<DosFile> f = open_printer_ ? open_printer_() : nullptr;
-            if (!f) err = DosError::not_ready;
-            return f;
+            std::unique_ptr<DosFile> printer = open_printer_ ? open_printer_() : nullptr;
+            if (!printer) err = DosError::not_ready;
+            return printer;
         }
-        Resolved r;
-        if ((err = resolve(path, r, writing ? DosError::path_not_found : DosError::file_not_found)) != DosError::none)
+        Resolved target;
+        if ((err = resolve(path, target, writing ? DosError::path_not_found : DosError::file_not_found)) !=
+            DosError::none)
             return nullptr;
         if (!writing) {
-            if (!r.leaf_exists) {
+            if (!target.leaf_exists) {
                 err = DosError::file_not_found;
                 return nullptr;
             }
-            if (!S_ISREG(r.leaf_stat.st_mode)) {
+            if (!S_ISREG(target.leaf_stat.st_mode)) {
                 err = DosError::access_denied;
                 return nullptr;
             }
-            const int fd = ::open(r.host.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            const int fd = ::open(target.host.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) {
                 err = error_from_errno(errno, DosError::file_not_found);
                 return nullptr;
@@ -301,12 +302,12 @@ public:
             ::fcntl(fd, F_SETFL, 0);
             return std::make_unique<HostFile>(fd, false);
         }
-        if ((err = check_writable_place(r, true)) != DosError::none) return nullptr;
-        if (r.leaf_exists && !S_ISREG(r.leaf_stat.st_mode)) {
+        if ((err = check_writable_place(target, true)) != DosError::none) return nullptr;
+        if (target.leaf_exists && !S_ISREG(target.leaf_stat.st_mode)) {
             err = DosError::access_denied;
             return nullptr;
         }
-        const int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+        const int fd = ::open(target.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
             err = error_from_errno(errno, DosError::path_not_found);
             return nullptr;
@@ -319,17 +320,18 @@ public:
         DosError& err = error ? *error : dummy;
         err = DosError::none;
         if (is_printer_name(path)) return DosFileSystem::replace(path, error);
-        Resolved r;
-        if ((err = resolve(path, r, DosError::path_not_found)) != DosError::none) return nullptr;
-        const bool in_place = r.leaf_exists && !S_ISREG(r.leaf_stat.st_mode) && !S_ISDIR(r.leaf_stat.st_mode);
+        Resolved target;
+        if ((err = resolve(path, target, DosError::path_not_found)) != DosError::none) return nullptr;
+        const bool in_place =
+            target.leaf_exists && !S_ISREG(target.leaf_stat.st_mode) && !S_ISDIR(target.leaf_stat.st_mode);
         if (in_place) {
             // A device or a pipe is written where it is: only its own protection counts.
-            if (write_bits_clear(r.leaf_stat)) err = DosError::access_denied;
+            if (write_bits_clear(target.leaf_stat)) err = DosError::access_denied;
         } else {
-            err = check_writable_place(r, true);
+            err = check_writable_place(target, true);
         }
         if (err != DosError::none) return nullptr;
-        auto replacement = std::make_unique<HostReplacement>(r.host);
+        auto replacement = std::make_unique<HostReplacement>(target.host);
         if (!replacement->status().ok()) {
             err = error_from_errno(replacement->status().error, DosError::path_not_found);
             return nullptr;
@@ -338,58 +340,60 @@ public:
     }
 
     DosError remove_file(std::string_view path) override {
-        Resolved r;
-        if (auto e = resolve(path, r, DosError::file_not_found); e != DosError::none) return e;
-        if (!r.leaf_exists) return DosError::file_not_found;
-        if (S_ISDIR(r.leaf_stat.st_mode)) return DosError::access_denied;
-        if (auto e = check_writable_place(r, false); e != DosError::none) return e;
-        if (::unlink(r.host.c_str()) != 0) return error_from_errno(errno, DosError::file_not_found);
+        Resolved target;
+        if (auto error = resolve(path, target, DosError::file_not_found); error != DosError::none) return error;
+        if (!target.leaf_exists) return DosError::file_not_found;
+        if (S_ISDIR(target.leaf_stat.st_mode)) return DosError::access_denied;
+        if (auto error = check_writable_place(target, false); error != DosError::none) return error;
+        if (::unlink(target.host.c_str()) != 0) return error_from_errno(errno, DosError::file_not_found);
         return DosError::none;
     }
 
     DosError rename(std::string_view from, std::string_view to) override {
-        Resolved a, b;
-        if (auto e = resolve(from, a, DosError::file_not_found); e != DosError::none) return e;
-        if (!a.leaf_exists) return DosError::file_not_found;
-        if (auto e = resolve(to, b, DosError::path_not_found); e != DosError::none) return e;
-        if (a.drive != b.drive) return DosError::general_failure;
-        const bool same_entry = b.leaf_exists && a.leaf_stat.st_ino == b.leaf_stat.st_ino &&
-                                a.leaf_stat.st_dev == b.leaf_stat.st_dev;
-        if (b.leaf_exists && !same_entry && S_ISDIR(b.leaf_stat.st_mode)) return DosError::access_denied;
+        Resolved source, target;
+        if (auto error = resolve(from, source, DosError::file_not_found); error != DosError::none) return error;
+        if (!source.leaf_exists) return DosError::file_not_found;
+        if (auto error = resolve(to, target, DosError::path_not_found); error != DosError::none) return error;
+        if (source.drive != target.drive) return DosError::general_failure;
+        const bool same_entry = target.leaf_exists && source.leaf_stat.st_ino == target.leaf_stat.st_ino &&
+                                source.leaf_stat.st_dev == target.leaf_stat.st_dev;
+        if (target.leaf_exists && !same_entry && S_ISDIR(target.leaf_stat.st_mode)) return DosError::access_denied;
         if (!same_entry)
-            if (auto e = check_writable_place(b, true); e != DosError::none) return e;
-        if (auto e = check_parent_writable(a); e != DosError::none) return e;
-        if (::rename(a.host.c_str(), b.host.c_str()) != 0) return error_from_errno(errno, DosError::path_not_found);
+            if (auto error = check_writable_place(target, true); error != DosError::none) return error;
+        if (auto error = check_parent_writable(source); error != DosError::none) return error;
+        if (::rename(source.host.c_str(), target.host.c_str()) != 0)
+            return error_from_errno(errno, DosError::path_not_found);
         return DosError::none;
     }
 
     DosError make_directory(std::string_view path) override {
-        Resolved r;
-        if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
-        if (r.leaf_exists || r.components.empty()) return DosError::access_denied;
-        if (auto e = check_writable_place(r, true); e != DosError::none) return e;
-        if (::mkdir(r.host.c_str(), 0777) != 0) return error_from_errno(errno, DosError::path_not_found);
+        Resolved target;
+        if (auto error = resolve(path, target, DosError::path_not_found); error != DosError::none) return error;
+        if (target.leaf_exists || target.components.empty()) return DosError::access_denied;
+        if (auto error = check_writable_place(target, true); error != DosError::none) return error;
+        if (::mkdir(target.host.c_str(), 0777) != 0) return error_from_errno(errno, DosError::path_not_found);
         return DosError::none;
     }
 
     DosError remove_directory(std::string_view path) override {
-        Resolved r;
-        if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
-        if (!r.leaf_exists || !S_ISDIR(r.leaf_stat.st_mode)) return DosError::path_not_found;
-        if (r.components.empty()) return DosError::access_denied;
-        if (r.components == valid_cwd(r.drive)) return DosError::current_directory;
-        if (auto e = check_parent_writable(r); e != DosError::none) return e;
-        if (::rmdir(r.host.c_str()) != 0) return error_from_errno(errno, DosError::path_not_found);
+        Resolved target;
+        if (auto error = resolve(path, target, DosError::path_not_found); error != DosError::none) return error;
+        if (!target.leaf_exists || !S_ISDIR(target.leaf_stat.st_mode)) return DosError::path_not_found;
+        if (target.components.empty()) return DosError::access_denied;
+        if (target.components == valid_cwd(target.drive)) return DosError::current_directory;
+        if (auto error = check_parent_writable(target); error != DosError::none) return error;
+        if (::rmdir(target.host.c_str()) != 0) return error_from_errno(errno, DosError::path_not_found);
         return DosError::none;
     }
 
     DosError change_directory(std::string_view path) override {
-        Resolved r;
-        if (auto e = resolve(path, r, DosError::path_not_found); e != DosError::none) return e;
-        if (!r.leaf_exists || !S_ISDIR(r.leaf_stat.st_mode)) return DosError::path_not_found;
-        Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
-        if (dos_directory(d, r.components).size() + 2 > max_dos_directory_length) return DosError::path_not_found;
-        d.cwd = r.components;
+        Resolved target;
+        if (auto error = resolve(path, target, DosError::path_not_found); error != DosError::none) return error;
+        if (!target.leaf_exists || !S_ISDIR(target.leaf_stat.st_mode)) return DosError::path_not_found;
+        Drive& drive = *drives_[static_cast<std::size_t>(target.drive)];
+        if (dos_directory(drive, target.components).size() + 2 > max_dos_directory_length)
+            return DosError::path_not_found;
+        drive.cwd = target.components;
         return DosError::none;
     }
 
@@ -401,15 +405,15 @@ public:
 
     DosError current_directory(std::string& out) override {
         if (!drive_ready(current_)) return DosError::not_ready;
-        Drive& d = *drives_[static_cast<std::size_t>(current_)];
+        Drive& drive = *drives_[static_cast<std::size_t>(current_)];
         std::vector<std::string> cwd = valid_cwd(current_);
-        std::string text = dos_directory(d, cwd);
+        std::string text = dos_directory(drive, cwd);
         // Aliases can grow when the directory gains entries; fall back to what still fits.
         while (text.size() + 2 > max_dos_directory_length && !cwd.empty()) {
             cwd.pop_back();
-            text = dos_directory(d, cwd);
+            text = dos_directory(drive, cwd);
         }
-        d.cwd = cwd;
+        drive.cwd = cwd;
         out = std::string(1, static_cast<char>('A' + current_)) + ":" + text;
         return DosError::none;
     }
@@ -422,7 +426,7 @@ public:
         parsed->components.pop_back();
         parsed->trailing_separator = true;
         Resolved dir;
-        if (auto e = resolve_parsed(*parsed, dir, DosError::path_not_found); e != DosError::none) return e;
+        if (auto error = resolve_parsed(*parsed, dir, DosError::path_not_found); error != DosError::none) return error;
         if (!dir.leaf_exists || !S_ISDIR(dir.leaf_stat.st_mode)) return DosError::path_not_found;
 
         auto state = std::make_shared<FindState>();
@@ -435,10 +439,10 @@ public:
         };
         if (!dir.components.empty()) {
             for (const char* dots : {".", ".."}) {
-                DosFindData e;
-                e.name = dots;
-                e.attributes = dos_attr::directory;
-                consider(std::move(e), dots);
+                DosFindData entry;
+                entry.name = dots;
+                entry.attributes = dos_attr::directory;
+                consider(std::move(entry), dots);
             }
         }
         const auto names = list_directory(dir.host);
@@ -448,12 +452,12 @@ public:
             struct stat st{};
             if (::stat(host.c_str(), &st) != 0) continue;
             if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-            DosFindData e;
-            e.name = dos_names[i];
-            e.attributes = attributes_of(names[i], host, st);
-            e.size = S_ISDIR(st.st_mode) ? 0
-                     : static_cast<std::uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
-            consider(std::move(e), names[i]);
+            DosFindData entry;
+            entry.name = dos_names[i];
+            entry.attributes = attributes_of(names[i], host, st);
+            entry.size = S_ISDIR(st.st_mode) ? 0
+                         : static_cast<std::uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
+            consider(std::move(entry), names[i]);
         }
         if (state->entries.empty()) return DosError::no_more_files;
         found.state = state;
@@ -463,18 +467,19 @@ public:
     DosError find_next(DosFindData& found) override {
         auto state = std::static_pointer_cast<FindState>(found.state);
         if (!state || state->next >= state->entries.size()) return DosError::no_more_files;
-        const DosFindData& e = state->entries[state->next++];
-        found.name = e.name;
-        found.attributes = e.attributes;
-        found.size = e.size;
+        const DosFindData& entry = state->entries[state->next++];
+        found.name = entry.name;
+        found.attributes = entry.attributes;
+        found.size = entry.size;
         return DosError::none;
     }
 
     DosError get_attributes(std::string_view path, std::uint8_t& attributes) override {
-        Resolved r;
-        if (auto e = resolve(path, r, DosError::file_not_found); e != DosError::none) return e;
-        if (!r.leaf_exists) return DosError::file_not_found;
-        attributes = attributes_of(r.components.empty() ? std::string() : r.components.back(), r.host, r.leaf_stat);
+        Resolved target;
+        if (auto error = resolve(path, target, DosError::file_not_found); error != DosError::none) return error;
+        if (!target.leaf_exists) return DosError::file_not_found;
+        attributes = attributes_of(target.components.empty() ? std::string() : target.components.back(), target.host,
+                                   target.leaf_stat);
         return DosError::none;
     }
 
@@ -499,89 +504,89 @@ private:
 
     // The drive's current directory, cut back to the part that still exists.
     std::vector<std::string> valid_cwd(int drive) {
-        Drive& d = *drives_[static_cast<std::size_t>(drive)];
-        for (std::size_t i = 0; i < d.cwd.size(); ++i)
-            if (!is_directory(join_host(d.root, d.cwd, i + 1))) {
-                d.cwd.resize(i);
+        Drive& mapped = *drives_[static_cast<std::size_t>(drive)];
+        for (std::size_t i = 0; i < mapped.cwd.size(); ++i)
+            if (!is_directory(join_host(mapped.root, mapped.cwd, i + 1))) {
+                mapped.cwd.resize(i);
                 break;
             }
-        return d.cwd;
+        return mapped.cwd;
     }
 
     // "\HOME\ALICE" (a lone "\" at the root).
-    std::string dos_directory(const Drive& d, const std::vector<std::string>& components) const {
+    std::string dos_directory(const Drive& drive, const std::vector<std::string>& components) const {
         if (components.empty()) return "\\";
         std::string out;
         for (std::size_t i = 0; i < components.size(); ++i)
-            out += "\\" + dos_name_in(join_host(d.root, components, i), components[i]);
+            out += "\\" + dos_name_in(join_host(drive.root, components, i), components[i]);
         return out;
     }
 
-    DosError resolve(std::string_view path, Resolved& r, DosError missing) {
+    DosError resolve(std::string_view path, Resolved& target, DosError missing) {
         auto parsed = dos::parse_path(path);
         if (!parsed) return missing;
-        return resolve_parsed(*parsed, r, missing);
+        return resolve_parsed(*parsed, target, missing);
     }
 
     // Resolves every component; the last one may be missing (leaf_exists false, the name
     // kept as given, for creating it). `missing`: the error for a bad path.
-    DosError resolve_parsed(const dos::ParsedPath& p, Resolved& r, DosError missing) {
-        r = Resolved{};
-        r.drive = p.drive < 0 ? current_ : p.drive;
-        if (!drive_ready(r.drive)) return DosError::not_ready;
-        const Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
-        if (!p.absolute) r.components = valid_cwd(r.drive);
-        r.leaf_exists = true;
-        for (std::size_t i = 0; i < p.components.size(); ++i) {
-            const bool last = i + 1 == p.components.size();
-            const std::string& c = p.components[i];
-            if (!r.leaf_exists) return DosError::path_not_found;
-            if (c == ".") continue;
-            if (c == "..") {
-                if (r.components.empty()) return DosError::path_not_found;
-                r.components.pop_back();
+    DosError resolve_parsed(const dos::ParsedPath& parsed, Resolved& target, DosError missing) {
+        target = Resolved{};
+        target.drive = parsed.drive < 0 ? current_ : parsed.drive;
+        if (!drive_ready(target.drive)) return DosError::not_ready;
+        const Drive& drive = *drives_[static_cast<std::size_t>(target.drive)];
+        if (!parsed.absolute) target.components = valid_cwd(target.drive);
+        target.leaf_exists = true;
+        for (std::size_t i = 0; i < parsed.components.size(); ++i) {
+            const bool last = i + 1 == parsed.components.size();
+            const std::string& component = parsed.components[i];
+            if (!target.leaf_exists) return DosError::path_not_found;
+            if (component == ".") continue;
+            if (component == "..") {
+                if (target.components.empty()) return DosError::path_not_found;
+                target.components.pop_back();
                 continue;
             }
-            const std::string dir = join_host(d.root, r.components);
-            if (auto entry = find_entry(dir, c)) {
-                r.components.push_back(*entry);
+            const std::string dir = join_host(drive.root, target.components);
+            if (auto entry = find_entry(dir, component)) {
+                target.components.push_back(*entry);
                 struct stat st{};
-                if (::stat(join_host(d.root, r.components).c_str(), &st) != 0) {
+                if (::stat(join_host(drive.root, target.components).c_str(), &st) != 0) {
                     if (!last) return DosError::path_not_found;
-                    r.leaf_exists = false;  // a dangling link: as good as missing
+                    target.leaf_exists = false;  // a dangling link: as good as missing
                     continue;
                 }
                 if (!last && !S_ISDIR(st.st_mode)) return DosError::path_not_found;
             } else {
-                if (!last || dos::has_wildcards(c)) return last ? missing : DosError::path_not_found;
-                r.components.push_back(c);
-                r.leaf_exists = false;
+                if (!last || dos::has_wildcards(component)) return last ? missing : DosError::path_not_found;
+                target.components.push_back(component);
+                target.leaf_exists = false;
             }
         }
-        r.host = join_host(d.root, r.components);
-        if (r.leaf_exists && ::stat(r.host.c_str(), &r.leaf_stat) != 0) return missing;
+        target.host = join_host(drive.root, target.components);
+        if (target.leaf_exists && ::stat(target.host.c_str(), &target.leaf_stat) != 0) return missing;
         return DosError::none;
     }
 
-    // The directory that holds r's leaf may be written to in the DOS view.
-    DosError check_parent_writable(const Resolved& r) {
-        if (r.components.empty()) return DosError::access_denied;
-        const Drive& d = *drives_[static_cast<std::size_t>(r.drive)];
-        const std::string parent = join_host(d.root, r.components, r.components.size() - 1);
+    // The directory that holds the target's leaf may be written to in the DOS view.
+    DosError check_parent_writable(const Resolved& target) {
+        if (target.components.empty()) return DosError::access_denied;
+        const Drive& drive = *drives_[static_cast<std::size_t>(target.drive)];
+        const std::string parent = join_host(drive.root, target.components, target.components.size() - 1);
         struct stat st{};
         if (::stat(parent.c_str(), &st) != 0) return DosError::path_not_found;
         if (write_bits_clear(st)) return DosError::access_denied;
         return DosError::none;
     }
 
-    // Creating or replacing r's leaf: the leaf (when it exists) and its directory must not
+    // Creating or replacing the target's leaf: the leaf (when it exists) and its directory must not
     // be read-only; a new name must be one DOS could create.
-    DosError check_writable_place(const Resolved& r, bool creating) {
-        if (auto e = check_parent_writable(r); e != DosError::none) return e;
-        if (r.leaf_exists) {
-            if (S_ISDIR(r.leaf_stat.st_mode)) return DosError::access_denied;
-            if (write_bits_clear(r.leaf_stat)) return DosError::access_denied;
-        } else if (creating && !dos::valid_new_name(r.components.back())) {
+    DosError check_writable_place(const Resolved& target, bool creating) {
+        if (auto error = check_parent_writable(target); error != DosError::none) return error;
+        if (target.leaf_exists) {
+            if (S_ISDIR(target.leaf_stat.st_mode)) return DosError::access_denied;
+            if (write_bits_clear(target.leaf_stat)) return DosError::access_denied;
+        } else if (creating && !dos::valid_new_name(target.components.back())) {
             return DosError::path_not_found;
         }
         return DosError::none;
@@ -623,13 +628,13 @@ public:
             return std::nullopt;
         }
         std::vector<std::string> out;
-        std::size_t i = root == "/" ? 0 : root.size();
-        while (i < path.size()) {
-            while (i < path.size() && path[i] == '/') ++i;
-            std::size_t j = path.find('/', i);
-            if (j == std::string::npos) j = path.size();
-            if (j > i) out.push_back(path.substr(i, j - i));
-            i = j;
+        std::size_t start = root == "/" ? 0 : root.size();
+        while (start < path.size()) {
+            while (start < path.size() && path[start] == '/') ++start;
+            std::size_t end = path.find('/', start);
+            if (end == std::string::npos) end = path.size();
+            if (end > start) out.push_back(path.substr(start, end - start));
+            start = end;
         }
         return out;
     }
@@ -658,14 +663,14 @@ HostFsConfig host_fs_config_from(const EnvLookup& env, const std::string& cwd) {
 
 HostFsConfig host_fs_config_from_environment() {
     std::string cwd;
-    if (char* p = ::getcwd(nullptr, 0)) {
-        cwd = p;
-        std::free(p);
+    if (char* buffer = ::getcwd(nullptr, 0)) {
+        cwd = buffer;
+        std::free(buffer);
     }
     return host_fs_config_from(
         [](const std::string& name) {
-            const char* v = std::getenv(name.c_str());
-            return std::string(v ? v : "");
+            const char* value = std::getenv(name.c_str());
+            return std::string(value ? value : "");
         },
         cwd);
 }
@@ -676,9 +681,9 @@ std::unique_ptr<DosFileSystem> make_host_dos_fs(HostFsConfig config) {
 
 namespace {
 
-std::optional<std::string> lexical_path(const std::string& p) {
-    if (p.empty() || p.front() != '/') return std::nullopt;
-    return strip_trailing_slashes(std::filesystem::path(p).lexically_normal().string());
+std::optional<std::string> lexical_path(const std::string& path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    return strip_trailing_slashes(std::filesystem::path(path).lexically_normal().string());
 }
 
 }  // namespace
@@ -697,10 +702,10 @@ std::optional<std::string> dos_path_for_host(const HostFsConfig& config, const s
             if (drive < 0 || drive >= drive_count || root_text.empty()) continue;
             const auto root = canon(root_text);
             if (!root) continue;
-            auto r = HostDosFs::below(*root, *path);
-            if (r && (!best || root->size() > best->second.size())) {
+            auto components = HostDosFs::below(*root, *path);
+            if (components && (!best || root->size() > best->second.size())) {
                 best = {drive, *root};
-                rest = *r;
+                rest = *components;
             }
         }
         if (best) break;
@@ -708,9 +713,9 @@ std::optional<std::string> dos_path_for_host(const HostFsConfig& config, const s
     if (!best) return std::nullopt;
     std::string out = std::string(1, static_cast<char>('A' + best->first)) + ":";
     std::string dir = best->second;
-    for (const auto& c : rest) {
-        out += "\\" + dos_name_in(dir, c);
-        dir = join_host(dir, {c});
+    for (const auto& component : rest) {
+        out += "\\" + dos_name_in(dir, component);
+        dir = join_host(dir, {component});
     }
     if (rest.empty()) out += "\\";
     if (out.size() > max_dos_directory_length) return std::nullopt;
@@ -719,18 +724,18 @@ std::optional<std::string> dos_path_for_host(const HostFsConfig& config, const s
 
 std::string dos_path_variable(const HostFsConfig& config, const std::string& host_path) {
     std::string out;
-    std::size_t i = 0;
-    while (i <= host_path.size()) {
-        std::size_t j = host_path.find(':', i);
-        if (j == std::string::npos) j = host_path.size();
-        const std::string element = host_path.substr(i, j - i);
+    std::size_t start = 0;
+    while (start <= host_path.size()) {
+        std::size_t end = host_path.find(':', start);
+        if (end == std::string::npos) end = host_path.size();
+        const std::string element = host_path.substr(start, end - start);
         if (!element.empty() && element.front() == '/' && is_directory(element)) {
             if (auto dos = dos_path_for_host(config, element)) {
                 if (!out.empty()) out += ';';
                 out += *dos;
             }
         }
-        i = j + 1;
+        start = end + 1;
     }
     return out;
 }

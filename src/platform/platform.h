@@ -129,7 +129,7 @@ public:
     virtual std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error = nullptr) {
         class Direct final : public DosReplacement {
         public:
-            explicit Direct(std::unique_ptr<DosFile> f) : file_(std::move(f)) {}
+            explicit Direct(std::unique_ptr<DosFile> file) : file_(std::move(file)) {}
             long write(const void* data, std::size_t count) override { return file_->write(data, count); }
             DosError commit() override {
                 const bool flushed = file_->flush();
@@ -139,9 +139,9 @@ public:
         private:
             std::unique_ptr<DosFile> file_;
         };
-        std::unique_ptr<DosFile> f = open(path, OpenMode::write_binary, error);
-        if (!f) return nullptr;
-        return std::make_unique<Direct>(std::move(f));
+        std::unique_ptr<DosFile> file = open(path, OpenMode::write_binary, error);
+        if (!file) return nullptr;
+        return std::make_unique<Direct>(std::move(file));
     }
 };
 

@@ -25,25 +25,25 @@ bool is_executable_file(const std::string& path) {
 // `name` on a ':'-separated search path; only absolute directories are searched.
 std::string find_on_path(const std::string& name, const std::string& search_path) {
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : std::string();
-    std::size_t i = 0;
-    while (i <= search_path.size()) {
-        std::size_t j = search_path.find(':', i);
-        if (j == std::string::npos) j = search_path.size();
-        const std::string dir = search_path.substr(i, j - i);
+    std::size_t start = 0;
+    while (start <= search_path.size()) {
+        std::size_t end = search_path.find(':', start);
+        if (end == std::string::npos) end = search_path.size();
+        const std::string dir = search_path.substr(start, end - start);
         if (!dir.empty() && dir.front() == '/') {
             const std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
             if (is_executable_file(candidate)) return candidate;
         }
-        i = j + 1;
+        start = end + 1;
     }
     return {};
 }
 
 std::string first_word(const std::string& command) {
-    std::size_t i = command.find_first_not_of(" \t");
-    if (i == std::string::npos) return {};
-    const std::size_t j = command.find_first_of(" \t<>|;&()", i);
-    return command.substr(i, j == std::string::npos ? std::string::npos : j - i);
+    std::size_t start = command.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    const std::size_t end = command.find_first_of(" \t<>|;&()", start);
+    return command.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // A print job written to a file or device, or to the socket a command reads (`command`,
@@ -56,16 +56,16 @@ public:
     long read(void*, std::size_t) override { return -1; }
     long write(const void* data, std::size_t count) override {
         if (fd_ < 0) return -1;
-        const auto* p = static_cast<const unsigned char*>(data);
+        const auto* bytes = static_cast<const unsigned char*>(data);
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t n = command_ >= 0 ? ::send(fd_, p + done, count - done, MSG_NOSIGNAL)
-                                            : ::write(fd_, p + done, count - done);
-            if (n < 0) {
+            const ssize_t sent = command_ >= 0 ? ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL)
+                                               : ::write(fd_, bytes + done, count - done);
+            if (sent < 0) {
                 if (errno == EINTR) continue;
                 return done ? static_cast<long>(done) : -1;
             }
-            done += static_cast<std::size_t>(n);
+            done += static_cast<std::size_t>(sent);
         }
         return static_cast<long>(done);
     }
@@ -78,10 +78,10 @@ public:
         fd_ = -1;
         if (command_ >= 0) {
             int status = 0;
-            pid_t r;
-            do r = ::waitpid(command_, &status, 0);
-            while (r < 0 && errno == EINTR);
-            ok_ = ok_ && r == command_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            pid_t reaped;
+            do reaped = ::waitpid(command_, &status, 0);
+            while (reaped < 0 && errno == EINTR);
+            ok_ = ok_ && reaped == command_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
         return ok_;
     }
@@ -103,7 +103,7 @@ std::unique_ptr<DosFile> spawn_job(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -119,26 +119,26 @@ std::unique_ptr<DosFile> spawn_job(const std::vector<std::string>& args) {
 }  // namespace
 
 PrinterDestination printer_destination_from(const std::string& kt4_prn, const std::string& host_path) {
-    PrinterDestination d;
-    d.search_path = host_path;
+    PrinterDestination destination;
+    destination.search_path = host_path;
     if (!kt4_prn.empty()) {
         if (kt4_prn.front() == '|') {
             const std::string command = kt4_prn.substr(1);
-            if (command.find_first_not_of(" \t") == std::string::npos) return d;
-            d.kind = PrinterDestination::Kind::command;
-            d.target = command;
+            if (command.find_first_not_of(" \t") == std::string::npos) return destination;
+            destination.kind = PrinterDestination::Kind::command;
+            destination.target = command;
         } else {
-            d.kind = PrinterDestination::Kind::path;
-            d.target = kt4_prn;
+            destination.kind = PrinterDestination::Kind::path;
+            destination.target = kt4_prn;
         }
-        return d;
+        return destination;
     }
     const std::string lp = find_on_path("lp", host_path);
     if (!lp.empty()) {
-        d.kind = PrinterDestination::Kind::program;
-        d.target = lp;
+        destination.kind = PrinterDestination::Kind::program;
+        destination.target = lp;
     }
-    return d;
+    return destination;
 }
 
 PrinterDestination printer_destination_from_environment() {
@@ -163,19 +163,19 @@ std::uint8_t HostPrinter::status() const {
                                                                                        : printer_bits::io_error;
     }
     case PrinterDestination::Kind::path: {
-        const std::string& p = destination_.target;
+        const std::string& path = destination_.target;
         struct stat st{};
-        if (::stat(p.c_str(), &st) == 0) {
+        if (::stat(path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) return printer_bits::io_error;
             // As the DOS view: no write bit at all is read-only, even for root.
             if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return printer_bits::io_error;
-            const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) return printer_bits::io_error;
             ::close(fd);
             return ready;
         }
-        const auto slash = p.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+        const auto slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         struct stat ds{};
         if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode) || (ds.st_mode & 0222) == 0 ||
             ::access(dir.c_str(), W_OK | X_OK) != 0)
@@ -208,7 +208,7 @@ std::unique_ptr<DosFile> HostPrinter::open_job() const {
 }
 
 std::function<std::unique_ptr<DosFile>()> HostPrinter::opener() const {
-    return [d = destination_]() { return HostPrinter(d).open_job(); };
+    return [destination = destination_]() { return HostPrinter(destination).open_job(); };
 }
 
 }  // namespace kt4

@@ -22,8 +22,8 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
 
 std::string link_text(const std::string& path) {
     char buf[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    const ssize_t length = ::readlink(path.c_str(), buf, sizeof buf);
+    return length > 0 ? std::string(buf, static_cast<std::size_t>(length)) : std::string();
 }
 
 // Six characters no one can guess, for a temporary name: O_EXCL keeps whatever is there
@@ -35,13 +35,13 @@ std::string random_suffix(unsigned attempt) {
         unsigned long long seed = static_cast<unsigned long long>(
                                       std::chrono::steady_clock::now().time_since_epoch().count()) ^
                                   (static_cast<unsigned long long>(::getpid()) << 20) ^ attempt;
-        for (auto& b : bytes) {
+        for (auto& byte : bytes) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            b = static_cast<unsigned char>(seed >> 56);
+            byte = static_cast<unsigned char>(seed >> 56);
         }
     }
     std::string out;
-    for (const unsigned char b : bytes) out += alphabet[b % (sizeof alphabet - 1)];
+    for (const unsigned char byte : bytes) out += alphabet[byte % (sizeof alphabet - 1)];
     return out;
 }
 
@@ -75,12 +75,12 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
         target_ = path;
     } else if (S_ISLNK(st.st_mode)) {
         if (::stat(path.c_str(), &st) != 0) {
-            const int e = errno;
-            if (e == ENOENT) {
+            const int stat_error = errno;
+            if (stat_error == ENOENT) {
                 status_.dangling_link = true;
                 status_.link_target = link_text(path);
             }
-            fail(ReplaceStep::target, e, path);
+            fail(ReplaceStep::target, stat_error, path);
             return;
         }
         char* real = ::realpath(path.c_str(), nullptr);
@@ -142,9 +142,9 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
-        const int e = errno;
+        const int create_error = errno;
         temporary_.clear();
-        fail(ReplaceStep::create, e, path);
+        fail(ReplaceStep::create, create_error, path);
     }
 }
 
@@ -161,16 +161,16 @@ void FileReplacement::fail(ReplaceStep step, int error, const std::string& about
 
 bool FileReplacement::write(const void* data, std::size_t size) {
     if (!ok() || done_) return false;
-    const auto* p = static_cast<const unsigned char*>(data);
+    const auto* next = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(ReplaceStep::write, n < 0 ? errno : ENOSPC, status_.path);
+        const ssize_t written = ::write(fd_, next, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            fail(ReplaceStep::write, written < 0 ? errno : ENOSPC, status_.path);
             return false;
         }
-        p += n;
-        size -= static_cast<std::size_t>(n);
+        next += written;
+        size -= static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -246,9 +246,9 @@ void FileReplacement::discard() {
 }
 
 ReplaceStatus replace_file(const std::string& path, std::string_view bytes, ReplaceOptions options) {
-    FileReplacement r(path, options);
-    if (r.write(bytes.data(), bytes.size())) r.commit();
-    return r.status();
+    FileReplacement replacement(path, options);
+    if (replacement.write(bytes.data(), bytes.size())) replacement.commit();
+    return replacement.status();
 }
 
 }  // namespace kt4

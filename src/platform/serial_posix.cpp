@@ -18,9 +18,9 @@ namespace kt4 {
 
 namespace {
 
-bool path_exists(const std::string& p) {
+bool path_exists(const std::string& path) {
     struct stat st{};
-    return !p.empty() && ::stat(p.c_str(), &st) == 0;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 speed_t speed_constant(unsigned baud) {
@@ -43,62 +43,63 @@ std::int64_t monotonic_ms() {
 }
 
 std::optional<LineErrorCounts> read_counts(int fd) {
-    serial_icounter_struct c{};
-    if (::ioctl(fd, TIOCGICOUNT, &c) != 0) return std::nullopt;
-    return LineErrorCounts{c.frame, c.parity, static_cast<long>(c.overrun) + c.buf_overrun};
+    serial_icounter_struct counters{};
+    if (::ioctl(fd, TIOCGICOUNT, &counters) != 0) return std::nullopt;
+    return LineErrorCounts{counters.frame, counters.parity, static_cast<long>(counters.overrun) + counters.buf_overrun};
 }
 
 // Waits up to `timeout_ms` for `events` on fd; the poll revents, 0 on time-out.
 short wait_fd(int fd, short events, int timeout_ms) {
     const std::int64_t deadline = monotonic_ms() + timeout_ms;
     for (;;) {
-        pollfd p{fd, events, 0};
+        pollfd watch{fd, events, 0};
         const int left = static_cast<int>(std::max<std::int64_t>(0, deadline - monotonic_ms()));
-        const int r = ::poll(&p, 1, left);
-        if (r > 0) return p.revents;
-        if (r == 0) return 0;
+        const int ready = ::poll(&watch, 1, left);
+        if (ready > 0) return watch.revents;
+        if (ready == 0) return 0;
         if (errno != EINTR) return POLLERR;
     }
 }
 
 bool fd_hung_up(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    pollfd watch{fd, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
 
 std::string default_serial_device(int port, const std::function<std::string(const std::string&)>& env,
                                   const std::function<bool(const std::string&)>& exists) {
-    const std::string n = std::to_string(port);
+    const std::string number = std::to_string(port);
     const std::string set = env("KT4_COM" + std::to_string(port + 1));
     if (!set.empty()) return set;
-    if (exists("/dev/ttyUSB" + n)) return "/dev/ttyUSB" + n;
-    return "/dev/ttyS" + n;
+    if (exists("/dev/ttyUSB" + number)) return "/dev/ttyUSB" + number;
+    return "/dev/ttyS" + number;
 }
 
 SerialPortConfig serial_config_from_environment() {
-    SerialPortConfig c;
+    SerialPortConfig config;
     auto env = [](const std::string& name) {
-        const char* v = std::getenv(name.c_str());
-        return std::string(v ? v : "");
+        const char* value = std::getenv(name.c_str());
+        return std::string(value ? value : "");
     };
-    for (int i = 0; i < 2; ++i) c.devices[static_cast<std::size_t>(i)] = default_serial_device(i, env, path_exists);
-    return c;
+    for (int i = 0; i < 2; ++i)
+        config.devices[static_cast<std::size_t>(i)] = default_serial_device(i, env, path_exists);
+    return config;
 }
 
 SerialParams decode_serial_params(std::uint8_t params) {
     static constexpr unsigned bauds[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
-    SerialParams p;
-    p.baud = bauds[(params >> 5) & 7];
+    SerialParams decoded;
+    decoded.baud = bauds[(params >> 5) & 7];
     switch ((params >> 3) & 3) {
-    case 1: p.parity = 'O'; break;
-    case 3: p.parity = 'E'; break;
-    default: p.parity = 'N'; break;
+    case 1: decoded.parity = 'O'; break;
+    case 3: decoded.parity = 'E'; break;
+    default: decoded.parity = 'N'; break;
     }
-    p.stop_bits = (params & 0x04) ? 2 : 1;
-    p.data_bits = 5 + (params & 3);
-    return p;
+    decoded.stop_bits = (params & 0x04) ? 2 : 1;
+    decoded.data_bits = 5 + (params & 3);
+    return decoded;
 }
 
 std::uint16_t line_error_bits(const LineErrorCounts& before, const LineErrorCounts& after) {
@@ -123,9 +124,9 @@ PosixSerialPorts::PosixSerialPorts(SerialPortConfig config) : config_(std::move(
 PosixSerialPorts::~PosixSerialPorts() = default;
 
 int PosixSerialPorts::serial_port_count() const {
-    int n = 0;
-    while (n < 2 && path_exists(config_.devices[static_cast<std::size_t>(n)])) ++n;
-    return n;
+    int count = 0;
+    while (count < 2 && path_exists(config_.devices[static_cast<std::size_t>(count)])) ++count;
+    return count;
 }
 
 const std::string& PosixSerialPorts::device(int port) const {
@@ -161,26 +162,26 @@ void apply_modem_control(int fd, std::uint8_t mcr) {
 
 bool apply_params(int fd, std::uint8_t params) {
     const SerialParams sp = decode_serial_params(params);
-    termios t{};
-    if (::tcgetattr(fd, &t) != 0) return false;
-    ::cfmakeraw(&t);
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) return false;
+    ::cfmakeraw(&settings);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     // CLOCAL: never wait for carrier, whatever the box does with DCD.
-    t.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag |= CLOCAL | CREAD;
     static constexpr tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= sizes[sp.data_bits - 5];
+    settings.c_cflag |= sizes[sp.data_bits - 5];
     if (sp.parity != 'N') {
-        t.c_cflag |= PARENB;
-        t.c_iflag |= INPCK;
-        if (sp.parity == 'O') t.c_cflag |= PARODD;
+        settings.c_cflag |= PARENB;
+        settings.c_iflag |= INPCK;
+        if (sp.parity == 'O') settings.c_cflag |= PARODD;
     }
-    if (sp.stop_bits == 2) t.c_cflag |= CSTOPB;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    ::cfsetispeed(&t, speed_constant(sp.baud));
-    ::cfsetospeed(&t, speed_constant(sp.baud));
-    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+    if (sp.stop_bits == 2) settings.c_cflag |= CSTOPB;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    ::cfsetispeed(&settings, speed_constant(sp.baud));
+    ::cfsetospeed(&settings, speed_constant(sp.baud));
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
 }  // namespace
@@ -189,16 +190,16 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
     if (port < 0 || port >= 2) return nullptr;
     auto& slot = ports_[static_cast<std::size_t>(port)];
     if (!slot) slot = std::make_unique<Port>();
-    Port& p = *slot;
-    if (p.fd >= 0) return &p;
+    Port& state = *slot;
+    if (state.fd >= 0) return &state;
     const std::string& dev = config_.devices[static_cast<std::size_t>(port)];
     if (dev.empty()) {
-        p.open_errno = ENOENT;
+        state.open_errno = ENOENT;
         return nullptr;
     }
     const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        p.open_errno = errno;
+        state.open_errno = errno;
         return nullptr;
     }
     // One program per radio: the lock also holds against root, TIOCEXCL against the rest.
@@ -211,45 +212,45 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
         failure = errno ? errno : EIO;
     if (failure) {
         ::close(fd);
-        p.open_errno = failure;
+        state.open_errno = failure;
         return nullptr;
     }
-    p.open_errno = 0;
-    p.fd = fd;
-    if (p.mcr) apply_modem_control(fd, *p.mcr);
-    p.counts = read_counts(fd);
-    return &p;
+    state.open_errno = 0;
+    state.fd = fd;
+    if (state.mcr) apply_modem_control(fd, *state.mcr);
+    state.counts = read_counts(fd);
+    return &state;
 }
 
-std::uint16_t PosixSerialPorts::line_status(Port& p, bool with_data_ready) {
-    std::uint16_t s = serial_bits::tx_holding_empty | serial_bits::tx_shift_empty;
-    if (p.counts) {
-        if (auto now = read_counts(p.fd)) {
-            s |= line_error_bits(*p.counts, *now);
-            p.counts = now;
+std::uint16_t PosixSerialPorts::line_status(Port& opened, bool with_data_ready) {
+    std::uint16_t bits = serial_bits::tx_holding_empty | serial_bits::tx_shift_empty;
+    if (opened.counts) {
+        if (auto now = read_counts(opened.fd)) {
+            bits |= line_error_bits(*opened.counts, *now);
+            opened.counts = now;
         }
     }
     if (with_data_ready) {
         int queued = 0;
-        if (::ioctl(p.fd, FIONREAD, &queued) == 0 && queued > 0) s |= serial_bits::data_ready;
+        if (::ioctl(opened.fd, FIONREAD, &queued) == 0 && queued > 0) bits |= serial_bits::data_ready;
     }
-    return s;
+    return bits;
 }
 
-std::uint16_t PosixSerialPorts::modem_status(Port& p) {
-    if (fd_hung_up(p.fd)) return 0;
+std::uint16_t PosixSerialPorts::modem_status(Port& opened) {
+    if (fd_hung_up(opened.fd)) return 0;
     int lines = 0;
-    if (::ioctl(p.fd, TIOCMGET, &lines) != 0) {
+    if (::ioctl(opened.fd, TIOCMGET, &lines) != 0) {
         // No modem lines at all (a pseudo-terminal): as if the box were there.
         if (errno == ENOTTY || errno == EINVAL) return serial_bits::dsr | serial_bits::cts;
         return 0;
     }
-    std::uint16_t m = 0;
-    if (lines & TIOCM_DSR) m |= serial_bits::dsr;
-    if (lines & TIOCM_CTS) m |= serial_bits::cts;
-    if (lines & TIOCM_CD) m |= serial_bits::dcd;
-    if (lines & TIOCM_RI) m |= serial_bits::ring;
-    return m;
+    std::uint16_t bits = 0;
+    if (lines & TIOCM_DSR) bits |= serial_bits::dsr;
+    if (lines & TIOCM_CTS) bits |= serial_bits::cts;
+    if (lines & TIOCM_CD) bits |= serial_bits::dcd;
+    if (lines & TIOCM_RI) bits |= serial_bits::ring;
+    return bits;
 }
 
 std::uint16_t PosixSerialPorts::init(int port, std::uint8_t params) {
@@ -262,9 +263,9 @@ std::uint16_t PosixSerialPorts::init(int port, std::uint8_t params) {
             slot->fd = -1;
         }
     }
-    Port* p = open_port(port);
-    if (!p || !apply_params(p->fd, params)) return serial_bits::timeout;
-    return static_cast<std::uint16_t>(line_status(*p, true) | modem_status(*p));
+    Port* opened = open_port(port);
+    if (!opened || !apply_params(opened->fd, params)) return serial_bits::timeout;
+    return static_cast<std::uint16_t>(line_status(*opened, true) | modem_status(*opened));
 }
 
 void PosixSerialPorts::set_modem_control(int port, std::uint8_t mcr) {
@@ -272,56 +273,56 @@ void PosixSerialPorts::set_modem_control(int port, std::uint8_t mcr) {
     auto& slot = ports_[static_cast<std::size_t>(port)];
     if (!slot) slot = std::make_unique<Port>();
     slot->mcr = mcr;
-    if (Port* p = open_port(port)) apply_modem_control(p->fd, mcr);
+    if (Port* opened = open_port(port)) apply_modem_control(opened->fd, mcr);
 }
 
 std::uint16_t PosixSerialPorts::status(int port) {
-    Port* p = open_port(port);
-    if (!p) return serial_bits::timeout;
-    return static_cast<std::uint16_t>(line_status(*p, true) | modem_status(*p));
+    Port* opened = open_port(port);
+    if (!opened) return serial_bits::timeout;
+    return static_cast<std::uint16_t>(line_status(*opened, true) | modem_status(*opened));
 }
 
 std::uint16_t PosixSerialPorts::send(int port, std::uint8_t byte) {
-    Port* p = open_port(port);
-    if (!p) return serial_bits::timeout | byte;
+    Port* opened = open_port(port);
+    if (!opened) return serial_bits::timeout | byte;
     for (;;) {
-        const ssize_t n = ::write(p->fd, &byte, 1);
-        if (n == 1) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
+        const ssize_t written = ::write(opened->fd, &byte, 1);
+        if (written == 1) break;
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
             // The output queue is full: wait for room as long as the driver would.
-            const short ev = wait_fd(p->fd, POLLOUT, config_.send_timeout_ms);
+            const short ev = wait_fd(opened->fd, POLLOUT, config_.send_timeout_ms);
             if ((ev & POLLOUT) && !(ev & (POLLHUP | POLLERR))) continue;
         }
         return serial_bits::timeout | byte;
     }
     int queued = 0;
-    std::uint16_t s = serial_bits::tx_holding_empty | serial_bits::tx_shift_empty;
-    if (::ioctl(p->fd, FIONREAD, &queued) == 0 && queued > 0) s |= serial_bits::data_ready;
-    return static_cast<std::uint16_t>(s | byte);
+    std::uint16_t bits = serial_bits::tx_holding_empty | serial_bits::tx_shift_empty;
+    if (::ioctl(opened->fd, FIONREAD, &queued) == 0 && queued > 0) bits |= serial_bits::data_ready;
+    return static_cast<std::uint16_t>(bits | byte);
 }
 
 std::uint16_t PosixSerialPorts::receive(int port) {
-    Port* p = open_port(port);
-    if (!p) return serial_bits::timeout;
+    Port* opened = open_port(port);
+    if (!opened) return serial_bits::timeout;
     const std::int64_t deadline = monotonic_ms() + config_.receive_timeout_ms;
     for (;;) {
         std::uint8_t byte = 0;
-        const ssize_t n = ::read(p->fd, &byte, 1);
-        if (n == 1) return static_cast<std::uint16_t>(line_status(*p, false) | byte);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t got = ::read(opened->fd, &byte, 1);
+        if (got == 1) return static_cast<std::uint16_t>(line_status(*opened, false) | byte);
+        if (got < 0 && errno == EINTR) continue;
         // EIO and the like: the device went away (a pseudo-terminal's other end closed).
         // With VMIN 0 an empty queue reads as 0 bytes rather than EAGAIN.
-        if ((n < 0 && errno != EAGAIN) || fd_hung_up(p->fd))
-            return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*p, false));
+        if ((got < 0 && errno != EAGAIN) || fd_hung_up(opened->fd))
+            return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));
         const int left = static_cast<int>(deadline - monotonic_ms());
         if (left <= 0) break;
-        const short ev = wait_fd(p->fd, POLLIN, left);
+        const short ev = wait_fd(opened->fd, POLLIN, left);
         if (ev == 0) break;
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) && !(ev & POLLIN))
-            return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*p, false));
+            return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));
     }
-    return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*p, false));
+    return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));
 }
 
 }  // namespace kt4

@@ -106,8 +106,8 @@ private:
     struct Port;
     // The open port, opening it when needed; null when it cannot be opened.
     Port* open_port(int port);
-    std::uint16_t line_status(Port& p, bool with_data_ready);
-    std::uint16_t modem_status(Port& p);
+    std::uint16_t line_status(Port& opened, bool with_data_ready);
+    std::uint16_t modem_status(Port& opened);
 
     SerialPortConfig config_;
     std::array<std::unique_ptr<Port>, 2> ports_;

@@ -26,10 +26,10 @@ namespace {
 constexpr std::size_t max_csv_bytes = 1u << 20;
 
 // True when both name one existing file, so that writing one would destroy the other.
-bool same_file(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty() || a == "-" || b == "-") return false;
+bool same_file(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty() || first == "-" || second == "-") return false;
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return std::filesystem::equivalent(first, second, ec) && !ec;
 }
 
 bool read_csv_file(const std::string& path, CsvSource& source, std::string& error) {
@@ -54,7 +54,7 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 
 // Every problem, one line each, in file order.
 void print_problems(const char* command, const std::vector<PlanProblem>& problems) {
-    for (const PlanProblem& p : problems) error_line(command, p.text());
+    for (const PlanProblem& problem : problems) error_line(command, problem.text());
 }
 
 const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
@@ -63,7 +63,7 @@ const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
 int import_chirp(const CsvSource& plan_source, RadioDocument& doc, std::optional<long> first_location) {
     const ChirpPlan plan = read_chirp(plan_source);
     const ChirpResult result = apply_chirp(doc, plan, first_location);
-    for (const PlanProblem& w : result.warnings) error_line("csv-import", "warning: " + w.text());
+    for (const PlanProblem& warning : result.warnings) error_line("csv-import", "warning: " + warning.text());
     print_problems("csv-import", result.problems);
     return result.problems.empty() ? 0 : exit_bad;
 }
@@ -115,8 +115,8 @@ int cmd_csv_export(int argc, char** argv) {
         std::string parse_error;
         read_csv(text, written.records, parse_error);
         RadioDocument check = doc;
-        for (const PlanProblem& p : apply_chirp(check, read_chirp(written), std::nullopt).problems)
-            error_line("csv-export", "warning: " + p.text() + "; csv-import will refuse it");
+        for (const PlanProblem& problem : apply_chirp(check, read_chirp(written), std::nullopt).problems)
+            error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
         if (!write_text(out_path, text, error)) {
             error_line("csv-export", error);
             return exit_bad;
@@ -134,11 +134,11 @@ int cmd_csv_export(int argc, char** argv) {
     read_csv(channels_text, channels.records, parse_error);
     read_csv(settings_text, settings.records, parse_error);
     if (section)
-        for (CsvRecord& r : settings.records) r.row += channels.records.size() + 1;
+        for (CsvRecord& record : settings.records) record.row += channels.records.size() + 1;
     RadioDocument check = doc;
     const bool with_settings = section || !settings_path.empty();
-    for (const PlanProblem& p : apply_plan(check, channels, with_settings ? &settings : nullptr))
-        error_line("csv-export", "warning: " + p.text() + "; csv-import will refuse it");
+    for (const PlanProblem& problem : apply_plan(check, channels, with_settings ? &settings : nullptr))
+        error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
 
     if (!settings_path.empty() && !write_text(settings_path, settings_text, error)) {
         error_line("csv-export", error);
@@ -208,7 +208,7 @@ int cmd_csv_import(int argc, char** argv) {
         first_location_option->count() ? std::optional<long>(first_location_value) : std::nullopt;
     bool have_settings = !chirp && split_settings_part(channels, settings);
     const bool any_row = std::any_of(channels.records.begin(), channels.records.end(),
-                                     [](const CsvRecord& r) { return !r.blank(); });
+                                     [](const CsvRecord& record) { return !record.blank(); });
     if (!any_row && !have_settings && !chirp) {
         error_line("csv-import", channels.name + ": no rows; a plan starts with a heading row such as csv-export "
                                                  "writes");

@@ -76,23 +76,23 @@ int cmd_diff(int argc, char** argv) {
     app.add_flag("--json", json, "the differences as a JSON array of {\"where\", \"field\", \"from\", \"to\"}");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
-    Side a, b;
+    Side side_a, side_b;
     std::string error;
-    if (!load_side(path_a, a, error) || !load_side(path_b, b, error)) {
+    if (!load_side(path_a, side_a, error) || !load_side(path_b, side_b, error)) {
         error_line("diff", error);
         return exit_bad_input;
     }
     // A data file against a radio image: what the radio would hold of the file.
-    if (a.form != b.form) {
-        if (a.form == ImageForm::file) a.doc = radio_form_of(a.doc);
-        if (b.form == ImageForm::file) b.doc = radio_form_of(b.doc);
+    if (side_a.form != side_b.form) {
+        if (side_a.form == ImageForm::file) side_a.doc = radio_form_of(side_a.doc);
+        if (side_b.form == ImageForm::file) side_b.doc = radio_form_of(side_b.doc);
     }
 
-    const std::vector<FieldDifference> diffs = document_differences(a.doc, b.doc);
+    const std::vector<FieldDifference> diffs = document_differences(side_a.doc, side_b.doc);
     if (json) {
         std::printf("%s\n", differences_json(diffs).dump(2).c_str());
     } else {
-        for (const FieldDifference& d : diffs) std::printf("%s\n", difference_line(d).c_str());
+        for (const FieldDifference& difference : diffs) std::printf("%s\n", difference_line(difference).c_str());
     }
     return diffs.empty() ? 0 : exit_different;
 }

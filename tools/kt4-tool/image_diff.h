@@ -45,12 +45,12 @@ struct FieldDifference {
 };
 
 // Every difference between two decoded documents: settings first, then channels in order.
-std::vector<FieldDifference> document_differences(const RadioDocument& a, const RadioDocument& b);
+std::vector<FieldDifference> document_differences(const RadioDocument& from, const RadioDocument& to);
 
 // "channel 3 rx freq: 146.52000 -> 146.54000", "common beep: Enabled -> Disabled". A value
 // that is empty, begins or ends with a blank or holds a quote, a backslash or a control
 // character is written in double quotes, with \" \\ and \xNN inside.
-std::string difference_line(const FieldDifference& d);
+std::string difference_line(const FieldDifference& difference);
 
 // The differences as a JSON array of {"where","field","from","to"}.
 nlohmann::ordered_json differences_json(const std::vector<FieldDifference>& diffs);

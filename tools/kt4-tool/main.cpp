@@ -33,7 +33,7 @@ constexpr Command commands[] = {
 
 void usage(std::FILE* out) {
     std::fprintf(out, "usage: kt4-tool COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& c : commands) std::fprintf(out, "  %s\n", c.summary);
+    for (const auto& command : commands) std::fprintf(out, "  %s\n", command.summary);
     std::fprintf(out, "\nkt4-tool COMMAND --help shows a command's options; kt4-tool --version the version.\n");
 }
 
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
         std::printf("kt4-tool %s\n", KT4_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    for (const auto& c : commands)
-        if (name == c.name) return c.run(argc - 1, argv + 1);
+    for (const auto& command : commands)
+        if (name == command.name) return command.run(argc - 1, argv + 1);
     std::fprintf(stderr, "kt4-tool: unknown command '%s' (try kt4-tool --help)\n", kt4::tool::escaped(name).c_str());
     return 2;
 }

@@ -9,28 +9,28 @@
 
 namespace kt4::tool {
 
-inline std::string escaped(std::string_view s) {
+inline std::string escaped(std::string_view text) {
     std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
+    out.reserve(text.size());
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (character == '\n') {
             out += "\\n";
-        } else if (c == '\r') {
+        } else if (character == '\r') {
             out += "\\r";
-        } else if (c == '\t') {
+        } else if (character == '\t') {
             out += "\\t";
-        } else if (u < 0x20 || u == 0x7F) {
+        } else if (byte < 0x20 || byte == 0x7F) {
             char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
             out += escape;
         } else {
-            out += c;
+            out += character;
         }
     }
     return out;
 }
 
-inline std::string in_quotes(std::string_view s) { return "\"" + escaped(s) + "\""; }
+inline std::string in_quotes(std::string_view text) { return "\"" + escaped(text) + "\""; }
 
 }  // namespace kt4::tool

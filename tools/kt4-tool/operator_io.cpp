@@ -14,9 +14,9 @@ namespace {
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
 std::string seconds_since(std::chrono::steady_clock::time_point start) {
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", s);
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
     return text;
 }
 
@@ -31,10 +31,10 @@ OperatorIo::OperatorIo(std::string command, bool no_wait)
 void OperatorIo::write_err(const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
+        const ssize_t written = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
     }
 }
 
@@ -96,13 +96,13 @@ bool OperatorIo::next_radio() {
 void OperatorIo::begin_progress(const std::vector<std::string>& ports, std::size_t total, const std::string& verb) {
     std::lock_guard lock(mutex_);
     rows_.clear();
-    for (const auto& p : ports) rows_.push_back({p});
+    for (const auto& port : ports) rows_.push_back({port});
     total_ = total;
     verb_ = verb;
     if (!stderr_terminal_) return;
     // One line for each port below the cursor, the cursor under the last.
     std::string text;
-    for (const Row& r : rows_) text += bar_line(r) + "\n";
+    for (const Row& row : rows_) text += bar_line(row) + "\n";
     write_err(text);
 }
 
@@ -116,30 +116,30 @@ std::string OperatorIo::bar_line(const Row& row) const {
            (row.done ? seconds_since(row.started) : "waiting");
 }
 
-void OperatorIo::redraw(std::size_t i, const std::string& text) {
-    const std::size_t up = rows_.size() - i;
+void OperatorIo::redraw(std::size_t index, const std::string& text) {
+    const std::size_t up = rows_.size() - index;
     write_err("\x1b[" + std::to_string(up) + "A\r\x1b[K" + text + "\x1b[" + std::to_string(up) + "B\r");
 }
 
 void OperatorIo::progress(std::size_t port, std::size_t done) {
     std::lock_guard lock(mutex_);
     if (port >= rows_.size()) return;
-    Row& r = rows_[port];
-    if (r.done == 0 && done > 0) r.started = std::chrono::steady_clock::now();
-    r.done = done;
+    Row& row = rows_[port];
+    if (row.done == 0 && done > 0) row.started = std::chrono::steady_clock::now();
+    row.done = done;
     if (stderr_terminal_) {
         const auto now = std::chrono::steady_clock::now();
-        if (done != total_ && now - r.drawn < redraw_interval) return;
-        r.drawn = now;
-        redraw(port, bar_line(r));
+        if (done != total_ && now - row.drawn < redraw_interval) return;
+        row.drawn = now;
+        redraw(port, bar_line(row));
         return;
     }
     const int tenth = total_ ? static_cast<int>(done * 10 / total_) : 0;
-    if (tenth <= r.shown_tenth) return;
-    r.shown_tenth = tenth;
+    if (tenth <= row.shown_tenth) return;
+    row.shown_tenth = tenth;
     char text[96];
     std::snprintf(text, sizeof text, "%zu of %zu bytes %s (%d %%), ", done, total_, verb_.c_str(), tenth * 10);
-    write_err("kt4-tool " + command_ + ": " + r.port + ": " + text + seconds_since(r.started) + "\n");
+    write_err("kt4-tool " + command_ + ": " + row.port + ": " + text + seconds_since(row.started) + "\n");
 }
 
 void OperatorIo::finish(std::size_t port, const std::string& result) {

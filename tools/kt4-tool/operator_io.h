@@ -49,8 +49,8 @@ private:
         bool finished = false;
     };
     std::string bar_line(const Row& row) const;
-    // Rewrites row i in place (terminal only); the cursor stays below the rows.
-    void redraw(std::size_t i, const std::string& text);
+    // Rewrites the row at `index` in place (terminal only); the cursor stays below the rows.
+    void redraw(std::size_t index, const std::string& text);
     void write_err(const std::string& text);
     bool read_line(std::string& line);
 

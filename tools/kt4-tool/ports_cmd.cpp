@@ -19,39 +19,39 @@ namespace {
 
 std::string canonical_or_same(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path c = std::filesystem::canonical(path, ec);
-    return ec ? path : c.string();
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    return ec ? path : resolved.string();
 }
 
 // "COM1" / "COM2" when the editor (and the radio commands without --port) would use it.
-std::string com_names(const SerialDeviceInfo& d) {
+std::string com_names(const SerialDeviceInfo& info) {
     std::string names;
-    const std::string here = canonical_or_same(d.device);
+    const std::string here = canonical_or_same(info.device);
     for (int port = 0; port < 2; ++port) {
         const std::string com = default_serial_device(
             port,
             [](const std::string& name) {
-                const char* v = std::getenv(name.c_str());
-                return std::string(v ? v : "");
+                const char* value = std::getenv(name.c_str());
+                return std::string(value ? value : "");
             },
-            [](const std::string& p) { return std::filesystem::exists(p); });
+            [](const std::string& path) { return std::filesystem::exists(path); });
         if (canonical_or_same(com) == here) names += ", COM" + std::to_string(port + 1);
     }
     return names;
 }
 
-std::string describe(const SerialDeviceInfo& d) {
-    std::string line = d.by_id.empty() ? d.device : d.by_id + " -> " + d.device;
-    if (!d.usb.empty()) line += ", USB " + d.usb;
-    if (d.node_missing)
+std::string describe(const SerialDeviceInfo& info) {
+    std::string line = info.by_id.empty() ? info.device : info.by_id + " -> " + info.device;
+    if (!info.usb.empty()) line += ", USB " + info.usb;
+    if (info.node_missing)
         line += ", no device node";
-    else if (!d.accessible)
+    else if (!info.accessible)
         line += std::string(", not accessible (permission denied: ") + dialout_hint + ")";
-    else if (!d.busy_by.empty())
-        line += ", busy (opened by " + d.busy_by + ")";
+    else if (!info.busy_by.empty())
+        line += ", busy (opened by " + info.busy_by + ")";
     else
         line += ", free";
-    return line + com_names(d);
+    return line + com_names(info);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ int cmd_ports(int argc, char** argv) {
                             "(as root) shows the name it was given");
         return exit_bad;
     }
-    for (const SerialDeviceInfo& d : devices) std::printf("%s\n", describe(d).c_str());
+    for (const SerialDeviceInfo& info : devices) std::printf("%s\n", describe(info).c_str());
     return 0;
 }
 

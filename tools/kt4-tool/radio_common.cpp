@@ -13,8 +13,8 @@ namespace kt4::tool {
 
 std::string default_port() {
     auto env = [](const std::string& name) {
-        const char* v = std::getenv(name.c_str());
-        return std::string(v ? v : "");
+        const char* value = std::getenv(name.c_str());
+        return std::string(value ? value : "");
     };
     auto exists = [](const std::string& path) {
         struct stat st {};
@@ -36,27 +36,27 @@ std::string seconds_text(double seconds) {
 }
 
 void RadioRun::new_radio() {
-    for (RadioPort& p : ports) {
-        p.line.reset();  // lets go of the old device first
-        p.line = std::make_unique<PosixTransferLine>(p.device);
-        p.failed = false;
-        p.result.clear();
+    for (RadioPort& port : ports) {
+        port.line.reset();  // lets go of the old device first
+        port.line = std::make_unique<PosixTransferLine>(port.device);
+        port.failed = false;
+        port.result.clear();
     }
 }
 
 std::vector<std::size_t> RadioRun::alive() const {
-    std::vector<std::size_t> v;
+    std::vector<std::size_t> live;
     for (std::size_t i = 0; i < ports.size(); ++i)
-        if (!ports[i].failed) v.push_back(i);
-    return v;
+        if (!ports[i].failed) live.push_back(i);
+    return live;
 }
 
 void RadioRun::begin_progress(const std::string& verb) {
     std::vector<std::string> names;
     rows.assign(ports.size(), 0);
-    for (std::size_t i : alive()) {
-        rows[i] = names.size();
-        names.push_back(ports[i].device);
+    for (std::size_t index : alive()) {
+        rows[index] = names.size();
+        names.push_back(ports[index].device);
     }
     io.begin_progress(names, radio_image_size, verb);
 }
@@ -68,46 +68,46 @@ void RadioRun::end_progress() { io.end_progress(); }
 void RadioRun::note(std::size_t port, const char* operation, const std::string& file, const RadioImage* image,
                     std::size_t bytes, const std::string& result, const std::string& detail,
                     std::size_t echo_mismatches) {
-    TransferRecord r;
-    r.program = "kt4-tool";
-    r.operation = operation;
-    r.port = ports[port].device;
-    r.file = file;
-    if (image) r.image = *image;
-    r.bytes = bytes;
-    r.result = result;
-    r.detail = detail;
-    r.echo_mismatches = echo_mismatches;
-    log.write(r);
+    TransferRecord record;
+    record.program = "kt4-tool";
+    record.operation = operation;
+    record.port = ports[port].device;
+    record.file = file;
+    if (image) record.image = *image;
+    record.bytes = bytes;
+    record.result = result;
+    record.detail = detail;
+    record.echo_mismatches = echo_mismatches;
+    log.write(record);
 }
 
 void RadioRun::fail(std::size_t port, const char* operation, const std::string& file, const TransferFault& fault,
                     std::size_t bytes, const RadioImage* image, bool in_progress) {
-    RadioPort& p = ports[port];
-    p.failed = true;
-    p.result = p.device + ": " + fault_text(fault);
+    RadioPort& radio_port = ports[port];
+    radio_port.failed = true;
+    radio_port.result = radio_port.device + ": " + fault_text(fault);
     if (in_progress)
-        finish(port, p.result);
+        finish(port, radio_port.result);
     else
-        io.say(p.result);
-    note(port, operation, file, image, bytes, "failed", p.result);
+        io.say(radio_port.result);
+    note(port, operation, file, image, bytes, "failed", radio_port.result);
 }
 
-void side_by_side(const std::vector<std::size_t>& indices, const std::function<void(std::size_t)>& f) {
+void side_by_side(const std::vector<std::size_t>& indices, const std::function<void(std::size_t)>& task) {
     if (indices.size() == 1) {
-        f(indices[0]);
+        task(indices[0]);
         return;
     }
     std::vector<std::thread> threads;
     threads.reserve(indices.size());
-    for (std::size_t i : indices) threads.emplace_back(f, i);
-    for (std::thread& t : threads) t.join();
+    for (std::size_t index : indices) threads.emplace_back(task, index);
+    for (std::thread& thread : threads) thread.join();
 }
 
 void prepare_ports(RadioRun& run, const char* operation, const std::string& file) {
-    side_by_side(run.alive(), [&](std::size_t i) {
-        const PrepareResult r = prepare_line(*run.ports[i].line, {});
-        if (r.outcome != Outcome::done) run.fail(i, operation, file, r.fault, 0, nullptr, false);
+    side_by_side(run.alive(), [&](std::size_t index) {
+        const PrepareResult prepared = prepare_line(*run.ports[index].line, {});
+        if (prepared.outcome != Outcome::done) run.fail(index, operation, file, prepared.fault, 0, nullptr, false);
     });
 }
 
@@ -118,23 +118,24 @@ void receive_images(RadioRun& run, const char* operation, const std::string& fil
     run.begin_progress("received");
     std::vector<RadioImage> images(run.ports.size());
     std::vector<double> seconds(run.ports.size(), 0.0);
-    side_by_side(ports, [&](std::size_t i) {
-        TransferLine& line = *run.ports[i].line;
+    side_by_side(ports, [&](std::size_t index) {
+        TransferLine& line = *run.ports[index].line;
         const PrepareResult first = wait_for_first_byte(line, {});
         if (first.outcome != Outcome::done) {
-            run.fail(i, operation, file, first.fault, 0, nullptr, true);
+            run.fail(index, operation, file, first.fault, 0, nullptr, true);
             return;
         }
         const auto start = std::chrono::steady_clock::now();
-        images[i].assign(radio_image_size, 0);
-        const ReceiveResult r = receive_image(line, images[i], [&](std::size_t done) { run.progress(i, done); });
-        seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (r.fault) run.fail(i, operation, file, r.fault, r.received, nullptr, true);
+        images[index].assign(radio_image_size, 0);
+        const ReceiveResult result =
+            receive_image(line, images[index], [&](std::size_t done) { run.progress(index, done); });
+        seconds[index] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result.fault) run.fail(index, operation, file, result.fault, result.received, nullptr, true);
     });
-    for (std::size_t i : ports) {
-        if (run.ports[i].failed) continue;
-        run.ports[i].result = received(i, images[i], seconds[i]);
-        run.finish(i, run.ports[i].result);
+    for (std::size_t index : ports) {
+        if (run.ports[index].failed) continue;
+        run.ports[index].result = received(index, images[index], seconds[index]);
+        run.finish(index, run.ports[index].result);
     }
     run.end_progress();
 }

@@ -68,8 +68,8 @@ struct RadioRun {
               std::size_t bytes, const RadioImage* image, bool in_progress);
 };
 
-// Runs `f(i)` for each index at once, one thread each, and waits for all.
-void side_by_side(const std::vector<std::size_t>& indices, const std::function<void(std::size_t)>& f);
+// Runs `task(index)` for each index at once, one thread each, and waits for all.
+void side_by_side(const std::vector<std::size_t>& indices, const std::function<void(std::size_t)>& task);
 
 // Drains and opens every live port.
 void prepare_ports(RadioRun& run, const char* operation, const std::string& file);

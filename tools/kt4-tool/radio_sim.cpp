@@ -72,9 +72,10 @@ struct Options {
 
 class Simulator {
 public:
-    Simulator(Options o, std::vector<std::uint8_t> image) : o_(std::move(o)), image_(std::move(image)) {
-        if (o_.stop_half) o_.stop_after = radio_image_size / 2;
-        partial_file_ = o_.save_file + ".partial";
+    Simulator(Options options, std::vector<std::uint8_t> image)
+        : options_(std::move(options)), image_(std::move(image)) {
+        if (options_.stop_half) options_.stop_after = radio_image_size / 2;
+        partial_file_ = options_.save_file + ".partial";
     }
 
     // `line_watch`: an inotify descriptor that reports the other end closing the slave
@@ -84,15 +85,15 @@ public:
         slave_ = slave;
         bool watch_stdin = true;
         const std::int64_t started = now_ns();
-        bool auto_ptt_done = o_.ptt_after_ms < 0;
+        bool auto_ptt_done = options_.ptt_after_ms < 0;
         while (!done_) {
             std::int64_t wake = -1;
             auto wake_at = [&wake](std::int64_t at) { wake = wake < 0 ? at : std::min(wake, at); };
             if (sending_) wake_at(next_send_ns_);
-            if (!auto_ptt_done) wake_at(started + o_.ptt_after_ms * 1'000'000);
+            if (!auto_ptt_done) wake_at(started + options_.ptt_after_ms * 1'000'000);
             if (!received_.empty()) wake_at(last_received_ns_ + session_pause_ns + 1);
             pollfd fds[4] = {{master_, POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
-            const nfds_t n = watch_stdin ? 4 : 3;
+            const nfds_t watched = watch_stdin ? 4 : 3;
             timespec ts{};
             timespec* tp = nullptr;
             if (wake >= 0) {
@@ -101,30 +102,30 @@ public:
                 ts.tv_nsec = static_cast<long>(left % 1'000'000'000);
                 tp = &ts;
             }
-            const int r = ::ppoll(fds, n, tp, nullptr);
-            if (r < 0 && errno != EINTR) return fail("poll");
+            const int ready = ::ppoll(fds, watched, tp, nullptr);
+            if (ready < 0 && errno != EINTR) return fail("poll");
             if (!received_.empty() && now_ns() - last_received_ns_ > session_pause_ns)
                 end_transfer("a pause of more than 1 s");
-            if (!auto_ptt_done && now_ns() >= started + o_.ptt_after_ms * 1'000'000) {
+            if (!auto_ptt_done && now_ns() >= started + options_.ptt_after_ms * 1'000'000) {
                 auto_ptt_done = true;
                 press_ptt();
             }
-            if (r > 0 && (fds[1].revents & POLLIN)) {
+            if (ready > 0 && (fds[1].revents & POLLIN)) {
                 signalfd_siginfo si{};
                 if (::read(signals, &si, sizeof si) == sizeof si) {
                     if (si.ssi_signo == SIGUSR1) press_ptt();
                     else finish("stopped by a signal");
                 }
             }
-            if (r > 0 && watch_stdin && (fds[3].revents & (POLLIN | POLLHUP))) {
-                char c[64];
-                const ssize_t got = ::read(0, c, sizeof c);
+            if (ready > 0 && watch_stdin && (fds[3].revents & (POLLIN | POLLHUP))) {
+                char typed[64];
+                const ssize_t got = ::read(0, typed, sizeof typed);
                 if (got > 0) press_ptt();
                 else watch_stdin = false;  // end of input: only the signal presses PTT now
             }
             // Before the line's new bytes: they may come from whoever opens it next.
-            if (r > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
-            if (r > 0 && master_ >= 0 && (fds[0].revents & POLLIN)) take_input();
+            if (ready > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
+            if (ready > 0 && master_ >= 0 && (fds[0].revents & POLLIN)) take_input();
             if (sending_ && now_ns() >= next_send_ns_) send_next_image_byte();
         }
         end_transfer(line_dropped_ ? "DSR dropped" : "the simulator ended");
@@ -134,7 +135,7 @@ public:
 
 private:
     void say(const std::string& text) {
-        if (!o_.quiet) std::fprintf(stderr, "radio-sim: %s\n", text.c_str());
+        if (!options_.quiet) std::fprintf(stderr, "radio-sim: %s\n", text.c_str());
     }
     // Problems are told also when quiet.
     void warn(const std::string& text) { std::fprintf(stderr, "radio-sim: %s\n", text.c_str()); }
@@ -150,7 +151,7 @@ private:
     // Counts one byte on the line; drops the line once the limit is reached.
     bool line_dropped_after_count() {
         ++line_bytes_;
-        if (o_.drop_dsr_after && line_bytes_ >= *o_.drop_dsr_after) {
+        if (options_.drop_dsr_after && line_bytes_ >= *options_.drop_dsr_after) {
             hang_up();
             return true;
         }
@@ -179,20 +180,22 @@ private:
         }
     }
 
-    void put_byte(std::uint8_t b) {
-        if (o_.silent || master_ < 0) return;
-        if (o_.stop_after && sent_ >= *o_.stop_after) return;
-        if (o_.corrupt_index && sent_ == *o_.corrupt_index) b ^= static_cast<std::uint8_t>(o_.corrupt_mask);
+    void put_byte(std::uint8_t byte) {
+        if (options_.silent || master_ < 0) return;
+        if (options_.stop_after && sent_ >= *options_.stop_after) return;
+        if (options_.corrupt_index && sent_ == *options_.corrupt_index)
+            byte ^= static_cast<std::uint8_t>(options_.corrupt_mask);
         ++sent_;
         for (;;) {
-            const ssize_t n = ::write(master_, &b, 1);
-            if (n == 1 || (n < 0 && errno != EINTR)) break;
+            const ssize_t written = ::write(master_, &byte, 1);
+            if (written == 1 || (written < 0 && errno != EINTR)) break;
         }
-        if (o_.stop_after && sent_ == *o_.stop_after) say("stopped after " + std::to_string(sent_) + " bytes");
+        if (options_.stop_after && sent_ == *options_.stop_after)
+            say("stopped after " + std::to_string(sent_) + " bytes");
     }
 
     void press_ptt() {
-        if (o_.drop_dsr_after && *o_.drop_dsr_after == 0) {
+        if (options_.drop_dsr_after && *options_.drop_dsr_after == 0) {
             hang_up();
             return;
         }
@@ -210,7 +213,7 @@ private:
         if (image_pos_ == image_.size()) {
             sending_ = false;
             say("image sent");
-            if (o_.once) finish("done");
+            if (options_.once) finish("done");
         }
     }
 
@@ -219,12 +222,12 @@ private:
         alignas(inotify_event) char buf[4096];
         bool closed = false;
         for (;;) {
-            const ssize_t n = ::read(line_watch, buf, sizeof buf);
-            if (n <= 0) break;
-            for (ssize_t i = 0; i < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
-                if (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) closed = true;
-                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            const ssize_t got = ::read(line_watch, buf, sizeof buf);
+            if (got <= 0) break;
+            for (ssize_t i = 0; i < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buf + i);
+                if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) closed = true;
+                i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
         if (!closed || master_ < 0) return;
@@ -241,11 +244,11 @@ private:
     // Reads what the line holds; false when nothing was there.
     bool take_input() {
         std::uint8_t buf[512];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return false;  // EIO while nobody holds the line open: nothing to do
+        const ssize_t got = ::read(master_, buf, sizeof buf);
+        if (got <= 0) return false;  // EIO while nobody holds the line open: nothing to do
         const std::int64_t now = now_ns();
-        for (ssize_t i = 0; i < n && !done_; ++i) {
-            if (o_.drop_dsr_after && *o_.drop_dsr_after == 0) {
+        for (ssize_t i = 0; i < got && !done_; ++i) {
+            if (options_.drop_dsr_after && *options_.drop_dsr_after == 0) {
                 hang_up();
                 return true;
             }
@@ -256,10 +259,10 @@ private:
             put_byte(buf[i]);  // the radio echoes what it gets
             if (line_dropped_after_count()) return true;
             if (received_.size() == radio_image_size) {
-                save(o_.save_file, received_);
-                say("received " + std::to_string(received_.size()) + " bytes, saved to " + o_.save_file);
+                save(options_.save_file, received_);
+                say("received " + std::to_string(received_.size()) + " bytes, saved to " + options_.save_file);
                 received_.clear();
-                if (o_.once) finish("done");
+                if (options_.once) finish("done");
             }
         }
         return true;
@@ -282,7 +285,7 @@ private:
         return false;
     }
 
-    Options o_;
+    Options options_;
     std::vector<std::uint8_t> image_;
     std::string partial_file_;
     int master_ = -1;
@@ -299,23 +302,24 @@ private:
 };
 
 // One-line reasons for refusing an option's value.
-bool load_image(const Options& o, std::vector<std::uint8_t>& image, std::string& error) {
-    if (o.image_file.empty()) {
+bool load_image(const Options& options, std::vector<std::uint8_t>& image, std::string& error) {
+    if (options.image_file.empty()) {
         const std::string bands = "LVU";
-        const auto& img = band_default_image(static_cast<unsigned>(bands.find(o.band)));
+        const auto& img = band_default_image(static_cast<unsigned>(bands.find(options.band)));
         image.assign(img.begin(), img.end());
         return true;
     }
     struct stat st{};
-    if (o.image_file != "-" && ::stat(o.image_file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = o.image_file + ": is a directory, not an image";
+    if (options.image_file != "-" && ::stat(options.image_file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = options.image_file + ": is a directory, not an image";
         return false;
     }
     std::string bytes;
-    if (!read_bytes(o.image_file, image_size, bytes, error)) return false;
+    if (!read_bytes(options.image_file, image_size, bytes, error)) return false;
     // A data file holds the radio image in its first 469 bytes.
     if (bytes.size() != radio_image_size && bytes.size() != image_size) {
-        error = o.image_file + ": " + (bytes.size() > image_size ? "more than 664" : std::to_string(bytes.size())) +
+        error = options.image_file + ": " +
+                (bytes.size() > image_size ? "more than 664" : std::to_string(bytes.size())) +
                 " bytes, not a 469-byte radio image or a 664-byte data file";
         return false;
     }
@@ -346,8 +350,8 @@ bool may_make_link(const std::string& link, const std::string& slave_path, std::
     std::string target;
     if (S_ISLNK(st.st_mode)) {
         char buf[4096];
-        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
-        if (n > 0) target.assign(buf, static_cast<std::size_t>(n));
+        const ssize_t length = ::readlink(link.c_str(), buf, sizeof buf);
+        if (length > 0) target.assign(buf, static_cast<std::size_t>(length));
     }
     if (target.rfind("/dev/pts/", 0) != 0) {
         error = link + ": already exists and is not a simulator's link; it is left as it is";
@@ -365,8 +369,8 @@ bool may_make_link(const std::string& link, const std::string& slave_path, std::
 // Removes the link at exit only while it is still the one made for this terminal.
 void remove_own_link(const std::string& link, const std::string& slave_path) {
     char buf[4096];
-    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
-    if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == slave_path) ::unlink(link.c_str());
+    const ssize_t length = ::readlink(link.c_str(), buf, sizeof buf);
+    if (length > 0 && std::string(buf, static_cast<std::size_t>(length)) == slave_path) ::unlink(link.c_str());
 }
 
 struct TerminalMode {
@@ -374,11 +378,11 @@ struct TerminalMode {
     termios saved{};
     void keys_unbuffered() {
         if (!::isatty(0) || ::tcgetattr(0, &saved) != 0) return;
-        termios t = saved;
-        t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        changed = ::tcsetattr(0, TCSANOW, &t) == 0;
+        termios raw = saved;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        changed = ::tcsetattr(0, TCSANOW, &raw) == 0;
     }
     ~TerminalMode() {
         if (changed) ::tcsetattr(0, TCSANOW, &saved);
@@ -388,47 +392,50 @@ struct TerminalMode {
 }  // namespace
 
 int cmd_radio_sim(int argc, char** argv) {
-    Options o;
+    Options options;
     CLI::App app("a simulated radio on a pseudo-terminal; its path is printed first", "radio-sim");
-    app.add_option("--image", o.image_file, "data file (664 bytes) or radio image (469 bytes) sent on PTT");
-    app.add_option("--band", o.band, "band whose default image is sent when there is no --image (L, V, U)")
+    app.add_option("--image", options.image_file, "data file (664 bytes) or radio image (469 bytes) sent on PTT");
+    app.add_option("--band", options.band, "band whose default image is sent when there is no --image (L, V, U)")
         ->check(CLI::IsMember({'L', 'V', 'U'}));
-    app.add_option("--save", o.save_file,
+    app.add_option("--save", options.save_file,
                    "where received images are written (469 bytes); an unfinished one goes to FILE.partial");
-    app.add_option("--path-file", o.path_file, "also write the terminal's path to this file");
-    app.add_option("--link", o.link,
+    app.add_option("--path-file", options.path_file, "also write the terminal's path to this file");
+    app.add_option("--link", options.link,
                    "make a symbolic link to the terminal here (for KT4_COM1), removed at exit; an existing "
                    "name is refused unless it is a link that radio-sim left behind");
-    app.add_flag("--silent", o.silent, "never send anything: no image, no echo");
+    app.add_flag("--silent", options.silent, "never send anything: no image, no echo");
     // Counts of bytes on the line, over the whole run.
     const auto byte_count = CLI::Range(std::size_t{0}, max_byte_count);
-    app.add_option("--stop-after", o.stop_after, "stop sending (image and echoes) after N bytes")->check(byte_count);
-    app.add_flag("--stop-half", o.stop_half, "stop sending half-way (after 234 bytes)");
-    app.add_option("--corrupt", o.corrupt_index, "XOR byte K (0 to 468) of what the radio sends with --corrupt-mask")
+    app.add_option("--stop-after", options.stop_after, "stop sending (image and echoes) after N bytes")
+        ->check(byte_count);
+    app.add_flag("--stop-half", options.stop_half, "stop sending half-way (after 234 bytes)");
+    app.add_option("--corrupt", options.corrupt_index,
+                   "XOR byte K (0 to 468) of what the radio sends with --corrupt-mask")
         ->check(CLI::Range(std::size_t{0}, radio_image_size - 1));
-    app.add_option("--corrupt-mask", o.corrupt_mask, "mask for --corrupt (default 0xFF)")->check(CLI::Range(1, 255));
-    app.add_option("--drop-dsr-after", o.drop_dsr_after,
+    app.add_option("--corrupt-mask", options.corrupt_mask, "mask for --corrupt (default 0xFF)")
+        ->check(CLI::Range(1, 255));
+    app.add_option("--drop-dsr-after", options.drop_dsr_after,
                    "hang up after N bytes in either direction (0: at PTT or the first byte)")
         ->check(byte_count);
-    app.add_option("--ptt-after", o.ptt_after_ms, "press PTT by itself after this many milliseconds")
+    app.add_option("--ptt-after", options.ptt_after_ms, "press PTT by itself after this many milliseconds")
         ->check(CLI::Range(0L, 86'400'000L));
-    app.add_flag("--once", o.once, "end after one transfer (469 bytes sent or received)");
-    app.add_flag("-q,--quiet", o.quiet, "no progress messages on standard error");
+    app.add_flag("--once", options.once, "end after one transfer (469 bytes sent or received)");
+    app.add_flag("-q,--quiet", options.quiet, "no progress messages on standard error");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
     std::vector<std::uint8_t> image;
     std::string error;
-    const bool usable = load_image(o, image, error) && check_output(o.save_file, error) &&
-                        (o.path_file.empty() || check_output(o.path_file, error));
+    const bool usable = load_image(options, image, error) && check_output(options.save_file, error) &&
+                        (options.path_file.empty() || check_output(options.path_file, error));
     if (!usable) {
         error_line("radio-sim", error);
         return exit_usage;
     }
-    if (!o.image_file.empty()) {
+    if (!options.image_file.empty()) {
         ImageBuffer buffer{};
         std::copy(image.begin(), image.end(), buffer.begin());
         if (const std::string problems = verdict_problems(buffer, ImageForm::radio); !problems.empty())
-            std::fprintf(stderr, "radio-sim: warning: %s: %s; it is sent as it is\n", o.image_file.c_str(),
+            std::fprintf(stderr, "radio-sim: warning: %s: %s; it is sent as it is\n", options.image_file.c_str(),
                          problems.c_str());
     }
 
@@ -445,13 +452,13 @@ int cmd_radio_sim(int argc, char** argv) {
         error_line("radio-sim", slave_path + ": " + plain_error(errno));
         return 1;
     }
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::cfsetispeed(&t, B9600);
-    ::cfsetospeed(&t, B9600);
-    t.c_cflag |= CSTOPB | CLOCAL | CREAD;
-    ::tcsetattr(slave, TCSANOW, &t);
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    ::cfmakeraw(&modes);
+    ::cfsetispeed(&modes, B9600);
+    ::cfsetospeed(&modes, B9600);
+    modes.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    ::tcsetattr(slave, TCSANOW, &modes);
     // Opened before the watch: only the other end's closes are reported.
     const int line_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (line_watch >= 0 && ::inotify_add_watch(line_watch, slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
@@ -470,37 +477,37 @@ int cmd_radio_sim(int argc, char** argv) {
         return 1;
     }
 
-    if (!o.link.empty()) {
-        if (!may_make_link(o.link, slave_path, error)) {
+    if (!options.link.empty()) {
+        if (!may_make_link(options.link, slave_path, error)) {
             error_line("radio-sim", "--link " + error);
             return exit_usage;
         }
-        if (::symlink(slave_path.c_str(), o.link.c_str()) != 0) {
-            error_line("radio-sim", "--link " + o.link + ": " + plain_error(errno));
+        if (::symlink(slave_path.c_str(), options.link.c_str()) != 0) {
+            error_line("radio-sim", "--link " + options.link + ": " + plain_error(errno));
             return exit_usage;
         }
     }
-    if (!o.path_file.empty()) {
+    if (!options.path_file.empty()) {
         const std::string line = slave_path + '\n';
-        if (!write_bytes(o.path_file, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), error)) {
+        if (!write_bytes(options.path_file, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), error)) {
             error_line("radio-sim", error);
-            if (!o.link.empty()) remove_own_link(o.link, slave_path);
+            if (!options.link.empty()) remove_own_link(options.link, slave_path);
             return 1;
         }
     }
     std::printf("%s\n", slave_path.c_str());
     std::fflush(stdout);
-    if (!o.quiet)
+    if (!options.quiet)
         std::fprintf(stderr,
                      "radio-sim: point kt4 at it with KT4_COM1=%s; press a key (or send SIGUSR1) for PTT\n",
-                     o.link.empty() ? slave_path.c_str() : o.link.c_str());
+                     options.link.empty() ? slave_path.c_str() : options.link.c_str());
 
     TerminalMode mode;
     mode.keys_unbuffered();
-    Simulator sim(o, image);
+    Simulator sim(options, image);
     const int rc = sim.run(master, slave, signals, line_watch);
     ::close(slave);
-    if (!o.link.empty()) remove_own_link(o.link, slave_path);
+    if (!options.link.empty()) remove_own_link(options.link, slave_path);
     return rc;
 }
 

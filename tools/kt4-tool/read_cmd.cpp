@@ -56,66 +56,66 @@ bool out_writable(const std::string& out, std::string& error) {
     return false;
 }
 
-int run_read(const ReadOptions& o) {
-    OperatorIo io("read", o.no_wait);
+int run_read(const ReadOptions& options) {
+    OperatorIo io("read", options.no_wait);
     int band = -1;
     ImageBuffer base{};
     bool have_base = false;
-    if (!o.base.empty()) {
+    if (!options.base.empty()) {
         RadioDocument doc;
         std::string error;
-        if (!load_document(o.base, doc, error) || !read_image(o.base, ImageForm::file, base, error)) {
+        if (!load_document(options.base, doc, error) || !read_image(options.base, ImageForm::file, base, error)) {
             io.say(error);
             return exit_bad;
         }
         have_base = true;
-    } else if (!o.band.empty()) {
-        band = band_from_letter(o.band);
+    } else if (!options.band.empty()) {
+        band = band_from_letter(options.band);
         if (band < 0) {
-            io.say("band '" + o.band + "': expected L, V or U");
+            io.say("band '" + options.band + "': expected L, V or U");
             return exit_usage;
         }
     }
     std::string error;
-    if (!out_writable(o.out, error)) {
+    if (!out_writable(options.out, error)) {
         io.say(error);
         return exit_bad;
     }
 
     ToolLog log(io);
     RadioRun run{io, log, {}, {}};
-    run.ports.push_back({o.port.empty() ? default_port() : o.port, nullptr, false, {}});
+    run.ports.push_back({options.port.empty() ? default_port() : options.port, nullptr, false, {}});
     run.new_radio();
     if (!io.wait_enter(prog_prompt)) return exit_bad;
     prepare_ports(run, "read", "");
-    receive_images(run, "read", "", [&](std::size_t i, const RadioImage& got, double seconds) {
-        RadioPort& port = run.ports[i];
+    receive_images(run, "read", "", [&](std::size_t index, const RadioImage& got, double seconds) {
+        RadioPort& port = run.ports[index];
         const std::string problems = radio_image_problems(got);
         if (!problems.empty()) {
             port.failed = true;
-            const std::string line = port.device + ": rejected: " + problems + "; " + o.out + " not written";
-            run.note(i, "read", "", &got, got.size(), "rejected", port.device + ": rejected: " + problems);
+            const std::string line = port.device + ": rejected: " + problems + "; " + options.out + " not written";
+            run.note(index, "read", "", &got, got.size(), "rejected", port.device + ": rejected: " + problems);
             return line;
         }
         std::string bytes(got.begin(), got.end());
         std::string what = "the radio image";
-        if (!o.radio) {
+        if (!options.radio) {
             const ImageBuffer ext = have_base ? base : band_file(band >= 0 ? static_cast<unsigned>(band) : image_band(got));
             bytes.append(reinterpret_cast<const char*>(ext.data()) + radio_image_size, image_size - radio_image_size);
-            what = have_base ? "a data file, its extension block from " + o.base
+            what = have_base ? "a data file, its extension block from " + options.base
                              : std::string("a data file, its extension block band ") +
                                    band_letter(band >= 0 ? static_cast<unsigned>(band) : image_band(got)) +
                                    "'s defaults";
         }
         std::string write_error;
-        if (!write_bytes(o.out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), write_error)) {
+        if (!write_bytes(options.out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), write_error)) {
             port.failed = true;
-            run.note(i, "read", "", &got, got.size(), "failed", write_error);
+            run.note(index, "read", "", &got, got.size(), "failed", write_error);
             return port.device + ": read, but " + write_error;
         }
-        run.note(i, "read", "", &got, got.size(), "ok");
+        run.note(index, "read", "", &got, got.size(), "ok");
         return port.device + ": read, " + std::to_string(got.size()) + " bytes in " + seconds_text(seconds) +
-               ", checksum " + hex_byte(got.back()) + "; " + o.out + " written (" + what + ")";
+               ", checksum " + hex_byte(got.back()) + "; " + options.out + " written (" + what + ")";
     });
     return run.all_ok() ? 0 : exit_bad;
 }
@@ -124,20 +124,20 @@ int run_read(const ReadOptions& o) {
 
 int cmd_read(int argc, char** argv) {
     CLI::App app{"Reads the radio's memory into a data file (or, with --radio, its 469 bytes alone).", "read"};
-    ReadOptions o;
-    app.add_option("OUT", o.out, "the file to write; never written when the image is rejected")->required();
-    app.add_option("--port", o.port, "serial device (default COM1's)")->type_name("DEV");
-    app.add_flag("--no-wait", o.no_wait, "no Enter wait: the radio is in programming mode already");
-    auto* base = app.add_option("--base", o.base, "data file whose extension block the new file takes")
+    ReadOptions options;
+    app.add_option("OUT", options.out, "the file to write; never written when the image is rejected")->required();
+    app.add_option("--port", options.port, "serial device (default COM1's)")->type_name("DEV");
+    app.add_flag("--no-wait", options.no_wait, "no Enter wait: the radio is in programming mode already");
+    auto* base = app.add_option("--base", options.base, "data file whose extension block the new file takes")
                      ->type_name("FILE");
-    auto* band = app.add_option("--band", o.band, "band whose defaults give the extension block (L, V, U; "
-                                                  "default: the band of the radio's channel 1)")
+    auto* band = app.add_option("--band", options.band, "band whose defaults give the extension block (L, V, U; "
+                                                        "default: the band of the radio's channel 1)")
                      ->type_name("L|V|U");
-    auto* radio = app.add_flag("--radio", o.radio, "write the 469 bytes of the radio image alone");
+    auto* radio = app.add_flag("--radio", options.radio, "write the 469 bytes of the radio image alone");
     base->excludes(band);
     radio->excludes(base)->excludes(band);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
-    return run_read(o);
+    return run_read(options);
 }
 
 }  // namespace kt4::tool

@@ -22,7 +22,7 @@ namespace {
 // the directory, in lower case.
 std::string working_name_for(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& character : name) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
     return name;
 }
 

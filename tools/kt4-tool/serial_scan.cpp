@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string env_or(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
 }
 
 std::string first_line(const fs::path& file) {
@@ -46,7 +46,7 @@ std::string usb_identity(const fs::path& tty_dir, const fs::path& sys_root) {
         if (!fs::exists(dir / "idVendor") || !fs::exists(dir / "idProduct")) continue;
         std::string text = first_line(dir / "idVendor") + ":" + first_line(dir / "idProduct");
         for (const char* name : {"manufacturer", "product"})
-            if (const std::string v = first_line(dir / name); !v.empty()) text += " " + v;
+            if (const std::string value = first_line(dir / name); !value.empty()) text += " " + value;
         return text;
     }
     return {};
@@ -84,11 +84,11 @@ std::string holder(const ScanRoots& roots, dev_t device) {
 }  // namespace
 
 ScanRoots ScanRoots::from_environment() {
-    ScanRoots r;
-    r.sys = env_or("KT4_SYSFS_ROOT", "/sys");
-    r.dev = env_or("KT4_DEV_ROOT", "/dev");
-    r.proc = env_or("KT4_PROC_ROOT", "/proc");
-    return r;
+    ScanRoots roots;
+    roots.sys = env_or("KT4_SYSFS_ROOT", "/sys");
+    roots.dev = env_or("KT4_DEV_ROOT", "/dev");
+    roots.proc = env_or("KT4_PROC_ROOT", "/proc");
+    return roots;
 }
 
 std::vector<SerialDeviceInfo> scan_serial_devices(const ScanRoots& roots) {

@@ -28,8 +28,8 @@ int parse(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
-    } catch (const CLI::ParseError& e) {
-        error_line(app.get_name().c_str(), std::string(e.what()) + " (try --help)");
+    } catch (const CLI::ParseError& failure) {
+        error_line(app.get_name().c_str(), std::string(failure.what()) + " (try --help)");
         return exit_usage;
     }
     return -1;
@@ -63,25 +63,25 @@ std::string plain_error(int error) {
 
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
     const bool from_stdin = path == "-";
-    std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::FILE* file = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) {
         error = shown_input(path) + ": " + plain_error(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (!from_stdin) std::fclose(f);
+    if (::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (!from_stdin) std::fclose(file);
         error = shown_input(path) + ": " + plain_error(EISDIR);
         return false;
     }
     bytes.assign(limit + 1, '\0');
     errno = 0;
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    const int e = errno;
-    if (!from_stdin) std::fclose(f);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    const int read_errno = errno;
+    if (!from_stdin) std::fclose(file);
     if (failed) {
-        error = shown_input(path) + ": read failed: " + plain_error(e ? e : EIO);
+        error = shown_input(path) + ": read failed: " + plain_error(read_errno ? read_errno : EIO);
         return false;
     }
     bytes.resize(got);
@@ -91,32 +91,33 @@ bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, 
 namespace {
 
 // What went wrong at the step where a replacement failed, in plain words.
-std::string replace_failure(const ReplaceStatus& s) {
-    const int e = s.error;
-    switch (s.step) {
+std::string replace_failure(const ReplaceStatus& status) {
+    const int os_error = status.error;
+    switch (status.step) {
     case ReplaceStep::target:
-        if (s.dangling_link)
-            return "a symbolic link to " + (s.link_target.empty() ? std::string("nothing") : escaped(s.link_target)) +
+        if (status.dangling_link)
+            return "a symbolic link to " +
+                   (status.link_target.empty() ? std::string("nothing") : escaped(status.link_target)) +
                    ", which does not exist";
-        if (e == EAGAIN) return "it changed while being opened";
-        return plain_error(e);
+        if (os_error == EAGAIN) return "it changed while being opened";
+        return plain_error(os_error);
     case ReplaceStep::create:
-        if (s.kind == S_IFSOCK) return "is a socket, which cannot be written";
-        if (s.kind == S_IFIFO && e == ENXIO) return "no process reads the pipe";
-        if (s.kind != 0) return plain_error(e);
-        if (e == ENOENT) return "no such directory";
-        return "cannot create a file in its directory: " + plain_error(e);
+        if (status.kind == S_IFSOCK) return "is a socket, which cannot be written";
+        if (status.kind == S_IFIFO && os_error == ENXIO) return "no process reads the pipe";
+        if (status.kind != 0) return plain_error(os_error);
+        if (os_error == ENOENT) return "no such directory";
+        return "cannot create a file in its directory: " + plain_error(os_error);
     case ReplaceStep::write:
     case ReplaceStep::flush:
-        return "write failed: " + plain_error(e);
+        return "write failed: " + plain_error(os_error);
     case ReplaceStep::permissions:
-        return "cannot give the new file the old one's permissions: " + plain_error(e);
+        return "cannot give the new file the old one's permissions: " + plain_error(os_error);
     case ReplaceStep::rename:
-        return "cannot put the new file in the old one's place: " + plain_error(e);
+        return "cannot put the new file in the old one's place: " + plain_error(os_error);
     case ReplaceStep::none:
         break;
     }
-    return plain_error(e);
+    return plain_error(os_error);
 }
 
 }  // namespace
@@ -152,9 +153,9 @@ bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std
 
 namespace {
 
-std::string byte_hex(std::uint8_t b) {
+std::string byte_hex(std::uint8_t byte) {
     char text[4];
-    std::snprintf(text, sizeof text, "%02X", b);
+    std::snprintf(text, sizeof text, "%02X", byte);
     return text;
 }
 
@@ -175,7 +176,7 @@ std::string verdict_problems(const ImageBuffer& image, ImageForm form) {
     }
     if ((image[0] >> 4) != 5) problems.push_back("byte 0 is " + byte_hex(image[0]) + ", its high nibble must be 5");
     std::string text;
-    for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p;
+    for (const auto& problem : problems) text += (text.empty() ? "" : "; ") + problem;
     return text;
 }
 

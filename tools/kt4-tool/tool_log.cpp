@@ -10,8 +10,8 @@ namespace kt4::tool {
 
 ToolLog::ToolLog(OperatorIo& io) : io_(io) {
     path_ = transfer_log_path([](std::string_view name) {
-        const char* v = std::getenv(std::string(name).c_str());
-        return std::string(v ? v : "");
+        const char* value = std::getenv(std::string(name).c_str());
+        return std::string(value ? value : "");
     });
 }
 

@@ -31,46 +31,47 @@ RadioDocument radio_document(const RadioImage& image) {
 }  // namespace
 
 Comparison compare_radio_images(const RadioImage& expected, const RadioImage& got) {
-    Comparison c;
-    c.problems = radio_image_problems(got);
-    if (!c.problems.empty()) {
-        c.kind = Comparison::Kind::rejected;
-        return c;
+    Comparison comparison;
+    comparison.problems = radio_image_problems(got);
+    if (!comparison.problems.empty()) {
+        comparison.kind = Comparison::Kind::rejected;
+        return comparison;
     }
-    if (expected == got) return c;
-    c.kind = Comparison::Kind::different;
-    for (const FieldDifference& d : document_differences(radio_document(expected), radio_document(got)))
-        c.lines.push_back(difference_line(d));
+    if (expected == got) return comparison;
+    comparison.kind = Comparison::Kind::different;
+    for (const FieldDifference& difference : document_differences(radio_document(expected), radio_document(got)))
+        comparison.lines.push_back(difference_line(difference));
     // Bytes no field shows (the name field past its end, for one): named by their offset.
-    if (c.lines.empty())
+    if (comparison.lines.empty())
         for (std::size_t i = 0; i < expected.size(); ++i)
             if (expected[i] != got[i])
-                c.lines.push_back("image byte " + std::to_string(i) + ": " + hex_byte(expected[i]) + " -> " +
-                                  hex_byte(got[i]));
-    return c;
+                comparison.lines.push_back("image byte " + std::to_string(i) + ": " + hex_byte(expected[i]) + " -> " +
+                                           hex_byte(got[i]));
+    return comparison;
 }
 
 void verify_ports(RadioRun& run, const char* operation, const std::string& file, const RadioImage& expected) {
     prepare_ports(run, operation, file);
     std::vector<std::vector<std::string>> differences(run.ports.size());
-    receive_images(run, operation, file, [&](std::size_t i, const RadioImage& got, double) {
-        RadioPort& port = run.ports[i];
-        const Comparison c = compare_radio_images(expected, got);
-        switch (c.kind) {
+    receive_images(run, operation, file, [&](std::size_t index, const RadioImage& got, double) {
+        RadioPort& port = run.ports[index];
+        const Comparison comparison = compare_radio_images(expected, got);
+        switch (comparison.kind) {
         case Comparison::Kind::rejected:
             port.failed = true;
-            run.note(i, operation, file, &got, got.size(), "rejected", port.device + ": rejected: " + c.problems);
-            return port.device + ": the radio's image is rejected: " + c.problems;
+            run.note(index, operation, file, &got, got.size(), "rejected",
+                     port.device + ": rejected: " + comparison.problems);
+            return port.device + ": the radio's image is rejected: " + comparison.problems;
         case Comparison::Kind::different:
             port.failed = true;
-            differences[i] = c.lines;
-            run.note(i, operation, file, &got, got.size(), "different",
-                     port.device + ": " + std::to_string(c.lines.size()) + " differences from " + file);
-            return port.device + ": the radio differs from " + file + " (" + std::to_string(c.lines.size()) +
-                   (c.lines.size() == 1 ? " difference)" : " differences)");
+            differences[index] = comparison.lines;
+            run.note(index, operation, file, &got, got.size(), "different",
+                     port.device + ": " + std::to_string(comparison.lines.size()) + " differences from " + file);
+            return port.device + ": the radio differs from " + file + " (" + std::to_string(comparison.lines.size()) +
+                   (comparison.lines.size() == 1 ? " difference)" : " differences)");
         case Comparison::Kind::same: break;
         }
-        run.note(i, operation, file, &got, got.size(), "ok");
+        run.note(index, operation, file, &got, got.size(), "ok");
         return port.device + ": the radio holds " + file + " (checksum " + hex_byte(got.back()) + ")";
     });
     // After the progress rows, so that they never mix with it on a terminal.

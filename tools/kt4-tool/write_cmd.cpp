@@ -32,9 +32,9 @@ struct WriteOptions {
 bool warnings_accepted(OperatorIo& io, const RadioData& data, bool yes) {
     const std::uint16_t found = check_before_send(data);
     bool refused = false;
-    for (const SendWarning& w : send_warnings) {
-        if (!(found & w.bit)) continue;
-        const std::string text(w.text);
+    for (const SendWarning& warning : send_warnings) {
+        if (!(found & warning.bit)) continue;
+        const std::string text(warning.text);
         if (yes) {
             io.say("warning: " + text);
         } else if (io.questions_possible()) {
@@ -53,52 +53,52 @@ bool warnings_accepted(OperatorIo& io, const RadioData& data, bool yes) {
 
 // One radio on every port: both prompts, the send with progress, the radio's settling time
 // with the last echoes taken.
-void send_round(RadioRun& run, const WriteOptions& o, const RadioImage& image) {
+void send_round(RadioRun& run, const WriteOptions& options, const RadioImage& image) {
     if (!run.io.wait_enter(prog_prompt)) {
-        for (RadioPort& p : run.ports) p.failed = true;
+        for (RadioPort& port : run.ports) port.failed = true;
         return;
     }
-    prepare_ports(run, "write", o.file);
+    prepare_ports(run, "write", options.file);
     if (!run.any_alive()) return;
     if (!run.io.wait_enter(mon_prompt)) {
-        for (std::size_t i : run.alive()) {
-            run.ports[i].failed = true;
-            run.note(i, "write", o.file, &image, 0, "cancelled");
+        for (std::size_t index : run.alive()) {
+            run.ports[index].failed = true;
+            run.note(index, "write", options.file, &image, 0, "cancelled");
         }
         return;
     }
     run.begin_progress("sent");
-    side_by_side(run.alive(), [&](std::size_t i) {
-        TransferLine& line = *run.ports[i].line;
+    side_by_side(run.alive(), [&](std::size_t index) {
+        TransferLine& line = *run.ports[index].line;
         const auto start = std::chrono::steady_clock::now();
-        SendResult r = send_image(line, image, [&](std::size_t done) { run.progress(i, done); });
+        SendResult outcome = send_image(line, image, [&](std::size_t done) { run.progress(index, done); });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (r.fault) {
-            run.fail(i, "write", o.file, r.fault, r.sent, &image, true);
+        if (outcome.fault) {
+            run.fail(index, "write", options.file, outcome.fault, outcome.sent, &image, true);
             return;
         }
         // The radio stores what it got; its last echoes come meanwhile.
-        collect_echoes(line, image, r, line.now_us() + settle_ms * 1000LL);
-        std::string result = run.ports[i].device + ": written, " + std::to_string(r.sent) + " bytes in " +
+        collect_echoes(line, image, outcome, line.now_us() + settle_ms * 1000LL);
+        std::string result = run.ports[index].device + ": written, " + std::to_string(outcome.sent) + " bytes in " +
                              seconds_text(seconds) + ", checksum " + hex_byte(image.back());
-        if (r.echo_mismatches)
-            result += "; warning: " + std::to_string(r.echo_mismatches) + " echoed bytes differed (a bad cable?)";
-        run.ports[i].result = result;
-        run.finish(i, result);
-        run.note(i, "write", o.file, &image, r.sent, "ok", "", r.echo_mismatches);
+        if (outcome.echo_mismatches)
+            result += "; warning: " + std::to_string(outcome.echo_mismatches) + " echoed bytes differed (a bad cable?)";
+        run.ports[index].result = result;
+        run.finish(index, result);
+        run.note(index, "write", options.file, &image, outcome.sent, "ok", "", outcome.echo_mismatches);
     });
     run.end_progress();
 }
 
-int run_write(const WriteOptions& o) {
-    OperatorIo io("write", o.no_wait);
+int run_write(const WriteOptions& options) {
+    OperatorIo io("write", options.no_wait);
     RadioDocument doc;
     std::string error;
-    if (!load_document(o.file, doc, error)) {
+    if (!load_document(options.file, doc, error)) {
         io.say(error);
         return exit_bad;
     }
-    if (!warnings_accepted(io, doc.data, o.yes)) return exit_bad;
+    if (!warnings_accepted(io, doc.data, options.yes)) return exit_bad;
     // What the editor sends after loading the file: byte 8 as the file has it.
     ImageBuffer buffer{};
     encode_image(doc.data, doc.working_file_name, doc.hardware_mode, buffer, ImageForm::radio);
@@ -106,8 +106,8 @@ int run_write(const WriteOptions& o) {
 
     ToolLog log(io);
     RadioRun run{io, log, {}, {}};
-    for (const std::string& d : o.ports.empty() ? std::vector<std::string>{default_port()} : o.ports)
-        run.ports.push_back({d, nullptr, false, {}});
+    for (const std::string& device : options.ports.empty() ? std::vector<std::string>{default_port()} : options.ports)
+        run.ports.push_back({device, nullptr, false, {}});
 
     std::map<std::string, std::pair<int, int>> tally;  // programmed, failed, by port
     int rounds = 0;
@@ -115,25 +115,25 @@ int run_write(const WriteOptions& o) {
     for (;;) {
         ++rounds;
         run.new_radio();
-        send_round(run, o, image);
-        if (o.verify && run.any_alive()) {
+        send_round(run, options, image);
+        if (options.verify && run.any_alive()) {
             if (run.io.wait_enter(read_mode_prompt))
-                verify_ports(run, "verify", o.file, image);
+                verify_ports(run, "verify", options.file, image);
             else
-                for (RadioPort& p : run.ports) p.failed = true;
+                for (RadioPort& port : run.ports) port.failed = true;
         }
-        for (const RadioPort& p : run.ports) {
-            auto& [programmed, failed] = tally[p.device];
-            ++(p.failed ? failed : programmed);
+        for (const RadioPort& port : run.ports) {
+            auto& [programmed, failed] = tally[port.device];
+            ++(port.failed ? failed : programmed);
         }
         every_one_ok = every_one_ok && run.all_ok();
-        if (!o.repeat || !io.next_radio()) break;
+        if (!options.repeat || !io.next_radio()) break;
     }
-    if (o.repeat) {
+    if (options.repeat) {
         int programmed = 0, failed = 0;
-        for (const RadioPort& p : run.ports) {
-            const auto& [ok, bad] = tally[p.device];
-            io.say(p.device + ": " + std::to_string(ok) + " programmed, " + std::to_string(bad) + " failed");
+        for (const RadioPort& port : run.ports) {
+            const auto& [ok, bad] = tally[port.device];
+            io.say(port.device + ": " + std::to_string(ok) + " programmed, " + std::to_string(bad) + " failed");
             programmed += ok;
             failed += bad;
         }
@@ -147,16 +147,16 @@ int run_write(const WriteOptions& o) {
 
 int cmd_write(int argc, char** argv) {
     CLI::App app{"Sends a data file's radio form to the radio on each port, side by side.", "write"};
-    WriteOptions o;
-    app.add_option("FILE", o.file, "the data file to send")->required();
-    app.add_option("--port", o.ports, "serial device (several: one radio on each, side by side; default COM1's)")
+    WriteOptions options;
+    app.add_option("FILE", options.file, "the data file to send")->required();
+    app.add_option("--port", options.ports, "serial device (several: one radio on each, side by side; default COM1's)")
         ->type_name("DEV");
-    app.add_flag("--yes", o.yes, "send whatever the checks before sending find (they are still shown)");
-    app.add_flag("--no-wait", o.no_wait, "no Enter waits: the radios are in programming mode already");
-    app.add_flag("--repeat", o.repeat, "after each radio (or set of radios) go on with the next, until q");
-    app.add_flag("--verify", o.verify, "read each radio back after the send and compare it with the file");
+    app.add_flag("--yes", options.yes, "send whatever the checks before sending find (they are still shown)");
+    app.add_flag("--no-wait", options.no_wait, "no Enter waits: the radios are in programming mode already");
+    app.add_flag("--repeat", options.repeat, "after each radio (or set of radios) go on with the next, until q");
+    app.add_flag("--verify", options.verify, "read each radio back after the send and compare it with the file");
     if (const int status = parse(app, argc, argv); status >= 0) return status;
-    return run_write(o);
+    return run_write(options);
 }
 
 }  // namespace kt4::tool

@@ -3,8 +3,8 @@
 namespace kt4 {
 
 short curses_colour(int bios_colour) {
-    const int c = bios_colour & 7;
-    return static_cast<short>((c & 2) | ((c & 1) << 2) | ((c & 4) >> 2));
+    const int colour = bios_colour & 7;
+    return static_cast<short>((colour & 2) | ((colour & 1) << 2) | ((colour & 4) >> 2));
 }
 
 CellLook colour_look(std::uint8_t attribute, int terminal_colours) {

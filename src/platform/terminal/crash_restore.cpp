@@ -28,14 +28,14 @@ alignas(16) char crash_stack[64 * 1024];
 extern "C" void on_crash(int sig) {
     if (crash_armed) {
         crash_armed = 0;
-        const char* p = crash_state.bytes.data();
+        const char* next = crash_state.bytes.data();
         std::size_t left = crash_state.length;
         while (left > 0) {
-            const ssize_t n = write(crash_state.out_fd, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
+            const ssize_t written = write(crash_state.out_fd, next, left);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            next += written;
+            left -= static_cast<std::size_t>(written);
         }
         tcsetattr(crash_state.tty_fd, TCSANOW, &crash_state.modes);
     }

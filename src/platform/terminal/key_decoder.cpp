@@ -43,23 +43,23 @@ constexpr KeySequence sequences[] = {
 };
 
 std::uint16_t lookup(std::string_view bytes) {
-    for (const KeySequence& s : sequences)
-        if (s.bytes == bytes) return s.code;
+    for (const KeySequence& sequence : sequences)
+        if (sequence.bytes == bytes) return sequence.code;
     return 0;
 }
 
-bool all_digits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool all_digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char character) { return character >= '0' && character <= '9'; });
 }
 
-int parse_number(std::string_view s, int empty_value) {
-    if (s.empty()) return empty_value;
-    int v = 0;
-    for (char c : s) {
-        v = v * 10 + (c - '0');
-        if (v > 1000) return 0;
+int parse_number(std::string_view text, int empty_value) {
+    if (text.empty()) return empty_value;
+    int value = 0;
+    for (char digit : text) {
+        value = value * 10 + (digit - '0');
+        if (value > 1000) return 0;
     }
-    return v;
+    return value;
 }
 
 }  // namespace
@@ -98,17 +98,17 @@ void KeyDecoder::expire_now() {
 
 std::uint16_t KeyDecoder::pop_key() {
     if (keys_.empty()) return 0;
-    const std::uint16_t k = keys_.front();
+    const std::uint16_t code = keys_.front();
     keys_.pop_front();
-    return k;
+    return code;
 }
 
 bool KeyDecoder::decode() {
     bool consumed = false;
     while (!held_.empty()) {
-        const std::size_t n = decode_one();
-        if (n == 0) break;
-        held_.erase(0, n);
+        const std::size_t used = decode_one();
+        if (used == 0) break;
+        held_.erase(0, used);
         consumed = true;
     }
     return consumed;
@@ -118,7 +118,7 @@ std::size_t KeyDecoder::decode_one() {
     const auto b0 = static_cast<std::uint8_t>(held_[0]);
     if (b0 != 0x1B) {
         if (b0 < 0x80) {
-            if (std::uint16_t k = key_for_byte(b0)) keys_.push_back(k);
+            if (std::uint16_t code = key_for_byte(b0)) keys_.push_back(code);
             return 1;
         }
         // A UTF-8 character: dropped whole.
@@ -147,21 +147,21 @@ std::size_t KeyDecoder::decode_csi() {
     if (held_.size() > 2 && held_[2] == '[') {
         // Linux console F1..F5: ESC [ [ letter.
         if (held_.size() < 4) return 0;
-        const auto c = static_cast<std::uint8_t>(held_[3]);
-        if (c < 0x40 || c > 0x7E) return 3;
+        const auto letter = static_cast<std::uint8_t>(held_[3]);
+        if (letter < 0x40 || letter > 0x7E) return 3;
         push_sequence(std::string_view(held_).substr(0, 4), 1);
         return 4;
     }
-    std::size_t i = 2;
-    while (i < held_.size() && held_[i] >= 0x30 && held_[i] <= 0x3F) ++i;
-    const std::size_t params_end = i;
-    while (i < held_.size() && held_[i] >= 0x20 && held_[i] <= 0x2F) ++i;
-    if (i >= held_.size()) return held_.size() > max_sequence ? held_.size() : 0;
-    const auto final_byte = static_cast<std::uint8_t>(held_[i]);
+    std::size_t at = 2;
+    while (at < held_.size() && held_[at] >= 0x30 && held_[at] <= 0x3F) ++at;
+    const std::size_t params_end = at;
+    while (at < held_.size() && held_[at] >= 0x20 && held_[at] <= 0x2F) ++at;
+    if (at >= held_.size()) return held_.size() > max_sequence ? held_.size() : 0;
+    const auto final_byte = static_cast<std::uint8_t>(held_[at]);
     // A control character inside a sequence ends it unfinished; the character counts.
-    if (final_byte < 0x40 || final_byte > 0x7E) return i;
-    const std::size_t length = i + 1;
-    if (params_end != i) return length;  // intermediate bytes: no key sends those
+    if (final_byte < 0x40 || final_byte > 0x7E) return at;
+    const std::size_t length = at + 1;
+    if (params_end != at) return length;  // intermediate bytes: no key sends those
 
     const std::string_view params = std::string_view(held_).substr(2, params_end - 2);
     const char final_char = static_cast<char>(final_byte);
@@ -190,16 +190,16 @@ std::size_t KeyDecoder::decode_csi() {
 }
 
 std::size_t KeyDecoder::decode_ss3() {
-    std::size_t i = 2;
-    while (i < held_.size() && held_[i] >= '0' && held_[i] <= '9') ++i;
-    if (i >= held_.size()) return held_.size() > max_sequence ? held_.size() : 0;
-    const auto final_byte = static_cast<std::uint8_t>(held_[i]);
-    if (final_byte < 0x40 || final_byte > 0x7E) return i;
-    const std::string_view digits = std::string_view(held_).substr(2, i - 2);
+    std::size_t at = 2;
+    while (at < held_.size() && held_[at] >= '0' && held_[at] <= '9') ++at;
+    if (at >= held_.size()) return held_.size() > max_sequence ? held_.size() : 0;
+    const auto final_byte = static_cast<std::uint8_t>(held_[at]);
+    if (final_byte < 0x40 || final_byte > 0x7E) return at;
+    const std::string_view digits = std::string_view(held_).substr(2, at - 2);
     const std::string base = std::string("\x1bO") + static_cast<char>(final_byte);
     // Older xterms put the modifier straight after the O.
     push_sequence(base, parse_number(digits, 1));
-    return i + 1;
+    return at + 1;
 }
 
 void KeyDecoder::push_sequence(std::string_view base, int modifier) {

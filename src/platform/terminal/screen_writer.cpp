@@ -83,8 +83,8 @@ void ScreenWriter::move(std::string& out, int row, int column) {
         // and in the look the terminal is in.
         bool same = true;
         for (int c = column_; c < column && same; ++c) {
-            const std::size_t i = static_cast<std::size_t>(row * screen_columns + c);
-            same = known_[i] && look_of(cell_attr(shadow_[i])) == *look_;
+            const std::size_t index = static_cast<std::size_t>(row * screen_columns + c);
+            same = known_[index] && look_of(cell_attr(shadow_[index])) == *look_;
         }
         if (same) {
             for (int c = column_; c < column; ++c)
@@ -99,9 +99,9 @@ void ScreenWriter::move(std::string& out, int row, int column) {
 }
 
 void ScreenWriter::put(std::string& out, int row, int column, ScreenCell cell) {
-    const std::size_t i = static_cast<std::size_t>(row * screen_columns + column);
-    shadow_[i] = cell;
-    known_[i] = true;
+    const std::size_t index = static_cast<std::size_t>(row * screen_columns + column);
+    shadow_[index] = cell;
+    known_[index] = true;
     const bool scrolls = row == rows_ - 1 && column == columns_ - 1 && caps_.auto_margins &&
                          !caps_.eat_newline_glitch;
     if (scrolls && (caps_.exit_auto_margins.empty() || caps_.enter_auto_margins.empty()))
@@ -154,13 +154,13 @@ std::string ScreenWriter::update(const Cells& cells, int cursor_column, int curs
     }
     for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column) {
-            const std::size_t i = static_cast<std::size_t>(row * screen_columns + column);
-            const ScreenCell cell = cells[i];
-            if (known_[i] && shadow_[i] == cell) continue;
+            const std::size_t index = static_cast<std::size_t>(row * screen_columns + column);
+            const ScreenCell cell = cells[index];
+            if (known_[index] && shadow_[index] == cell) continue;
             // Unknown only just after the clear: blanks in the terminal's own look are there.
-            if (!known_[i] && blank_on_cleared_screen(cell)) {
-                shadow_[i] = cell;
-                known_[i] = true;
+            if (!known_[index] && blank_on_cleared_screen(cell)) {
+                shadow_[index] = cell;
+                known_[index] = true;
                 continue;
             }
             put(out, row, column, cell);

@@ -46,8 +46,8 @@ extern "C" void on_terminal_signal(int sig) {
     else
         pending_termination = sig;
     if (wake_fd >= 0) {
-        const char c = 0;
-        [[maybe_unused]] const ssize_t n = write(wake_fd, &c, 1);
+        const char wake_byte = 0;
+        [[maybe_unused]] const ssize_t written = write(wake_fd, &wake_byte, 1);
     }
     errno = saved_errno;
 }
@@ -81,12 +81,12 @@ int cursor_visibility(std::uint16_t lines) {
 
 void write_all(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0) {
+        const ssize_t written = write(fd, text.data(), text.size());
+        if (written < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        text.remove_prefix(static_cast<std::size_t>(n));
+        text.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
@@ -270,9 +270,10 @@ void TerminalPlatform::ensure_screen() {
     send(writer_->begin());
     if (options_.handle_signals) {
         // The way back, prepared now: a fault handler cannot build it.
-        const TerminalCaps& c = writer_->caps();
+        const TerminalCaps& writer_caps = writer_->caps();
         crash_restore_.emplace(out_fd_, in_fd_, saved_termios_,
-                               c.exit_attributes + c.show_cursor + c.leave_screen + c.keypad_local);
+                               writer_caps.exit_attributes + writer_caps.show_cursor + writer_caps.leave_screen +
+                                   writer_caps.keypad_local);
     }
     take_size();
 }
@@ -347,10 +348,10 @@ void TerminalPlatform::take_size() {
         columns = ws.ws_col;
     } else {
         // Not a terminal that knows its size: take the environment's word, else the console's.
-        const char* l = std::getenv("LINES");
-        const char* c = std::getenv("COLUMNS");
-        rows = l ? std::atoi(l) : 0;
-        columns = c ? std::atoi(c) : 0;
+        const char* lines_text = std::getenv("LINES");
+        const char* columns_text = std::getenv("COLUMNS");
+        rows = lines_text ? std::atoi(lines_text) : 0;
+        columns = columns_text ? std::atoi(columns_text) : 0;
         if (rows <= 0 || columns <= 0) {
             rows = screen_rows;
             columns = screen_columns;
@@ -399,17 +400,17 @@ void TerminalPlatform::render() {
 void TerminalPlatform::read_input() {
     if (!writer_) return;
     for (;;) {
-        pollfd p{in_fd_, POLLIN, 0};
-        const int r = poll(&p, 1, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        pollfd watch{in_fd_, POLLIN, 0};
+        const int ready = poll(&watch, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
         char buf[256];
-        const ssize_t n = read(in_fd_, buf, sizeof buf);
-        if (n > 0) {
-            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), monotonic_ms());
+        const ssize_t got = read(in_fd_, buf, sizeof buf);
+        if (got > 0) {
+            decoder_.feed(std::string_view(buf, static_cast<std::size_t>(got)), monotonic_ms());
             continue;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
         // End of input or an error: the terminal has gone, as on a hang-up.
         end_by_signal(SIGHUP);
     }
@@ -444,13 +445,13 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         if ((sources & wait_for::key) && decoder_.has_key()) ready |= wait_for::key;
         const int serial_fd = (sources & wait_for::serial) ? serial_.poll_fd(serial_port) : -1;
         if (serial_fd >= 0 && !serial_hung_up) {
-            pollfd p{serial_fd, POLLIN, 0};
-            if (poll(&p, 1, 0) > 0) {
+            pollfd watch{serial_fd, POLLIN, 0};
+            if (poll(&watch, 1, 0) > 0) {
                 // A device that hung up (unplugged, its other end closed) has no data to
                 // come: it never counts as ready, and the wait sleeps on without it.
-                if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+                if (watch.revents & (POLLHUP | POLLERR | POLLNVAL))
                     serial_hung_up = true;
-                else if (p.revents & POLLIN)
+                else if (watch.revents & POLLIN)
                     ready |= wait_for::serial;
             }
         }
@@ -465,11 +466,11 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
             wait = wait < 0 ? hold : std::min(wait, hold);
         }
         pollfd fds[3];
-        nfds_t n = 0;
-        fds[n++] = {wake_pipe_[0], POLLIN, 0};
-        if (sources & wait_for::key) fds[n++] = {in_fd_, POLLIN, 0};
-        if (serial_fd >= 0 && !serial_hung_up) fds[n++] = {serial_fd, POLLIN, 0};
-        poll(fds, n, wait);
+        nfds_t watched = 0;
+        fds[watched++] = {wake_pipe_[0], POLLIN, 0};
+        if (sources & wait_for::key) fds[watched++] = {in_fd_, POLLIN, 0};
+        if (serial_fd >= 0 && !serial_hung_up) fds[watched++] = {serial_fd, POLLIN, 0};
+        poll(fds, watched, wait);
     }
 }
 
@@ -490,10 +491,10 @@ void TerminalPlatform::delay_until(std::int64_t end) {
         if (now >= end) return;
         // ppoll sleeps to the microsecond: a millisecond poll() would wake up to 1 ms
         // late, and the radio send pays every delay 469 times.
-        pollfd p{wake_pipe_[0], POLLIN, 0};
+        pollfd watch{wake_pipe_[0], POLLIN, 0};
         const std::int64_t left = end - now;
         const timespec ts{static_cast<time_t>(left / 1'000'000), static_cast<long>(left % 1'000'000) * 1000};
-        if (ppoll(&p, 1, &ts, nullptr) > 0) flush();  // a resize: repaint now
+        if (ppoll(&watch, 1, &ts, nullptr) > 0) flush();  // a resize: repaint now
     }
 }
 
@@ -504,9 +505,9 @@ std::int64_t TerminalPlatform::clock_ms() {
 }
 
 int TerminalPlatform::utc_offset_seconds(std::int64_t epoch_seconds) {
-    const time_t t = static_cast<time_t>(epoch_seconds);
+    const time_t when = static_cast<time_t>(epoch_seconds);
     tm local{};
-    if (!localtime_r(&t, &local)) return 0;
+    if (!localtime_r(&when, &local)) return 0;
     return static_cast<int>(local.tm_gmtoff);
 }
 

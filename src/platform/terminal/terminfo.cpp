@@ -18,15 +18,15 @@ namespace kt4 {
 namespace {
 
 // Drops "$<n>" padding specifications.
-std::string strip_padding(const char* s) {
+std::string strip_padding(const char* text) {
     std::string out;
-    if (!s) return out;
-    for (const char* p = s; *p;) {
+    if (!text) return out;
+    for (const char* p = text; *p;) {
         if (p[0] == '$' && p[1] == '<') {
-            const char* q = p + 2;
-            while (*q && *q != '>') ++q;
-            if (*q == '>') {
-                p = q + 1;
+            const char* end = p + 2;
+            while (*end && *end != '>') ++end;
+            if (*end == '>') {
+                p = end + 1;
                 continue;
             }
         }
@@ -36,14 +36,14 @@ std::string strip_padding(const char* s) {
 }
 
 std::string string_cap(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-    return strip_padding(s);
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return strip_padding(value);
 }
 
-std::string expand(const std::string& fmt, int a, int b = 0) {
+std::string expand(const std::string& fmt, int first, int second = 0) {
     if (fmt.empty()) return {};
-    return strip_padding(tiparm(fmt.c_str(), a, b));
+    return strip_padding(tiparm(fmt.c_str(), first, second));
 }
 
 }  // namespace
