@@ -391,9 +391,9 @@ struct TerminalMode {
 
 }  // namespace
 
-int cmd_radio_sim(int argc, char** argv) {
-    Options options;
-    CLI::App app("a simulated radio on a pseudo-terminal; its path is printed first", "radio-sim");
+namespace {
+
+void add_options(CLI::App& app, Options& options) {
     app.add_option("--image", options.image_file, "data file (664 bytes) or radio image (469 bytes) sent on PTT");
     app.add_option("--band", options.band, "band whose default image is sent when there is no --image (L, V, U)")
         ->check(CLI::IsMember({'L', 'V', 'U'}));
@@ -421,16 +421,14 @@ int cmd_radio_sim(int argc, char** argv) {
         ->check(CLI::Range(0L, 86'400'000L));
     app.add_flag("--once", options.once, "end after one transfer (469 bytes sent or received)");
     app.add_flag("-q,--quiet", options.quiet, "no progress messages on standard error");
-    if (const int status = parse(app, argc, argv); status >= 0) return status;
+}
 
-    std::vector<std::uint8_t> image;
-    std::string error;
-    const bool usable = load_image(options, image, error) && check_output(options.save_file, error) &&
-                        (options.path_file.empty() || check_output(options.path_file, error));
-    if (!usable) {
-        error_line("radio-sim", error);
-        return exit_usage;
-    }
+// The image to send is there and of a size, and the outputs can be written; a bad
+// checksum is only a warning, since sending bad images is what some tests want.
+bool usable_options(const Options& options, std::vector<std::uint8_t>& image, std::string& error) {
+    if (!load_image(options, image, error) || !check_output(options.save_file, error) ||
+        (!options.path_file.empty() && !check_output(options.path_file, error)))
+        return false;
     if (!options.image_file.empty()) {
         ImageBuffer buffer{};
         std::copy(image.begin(), image.end(), buffer.begin());
@@ -438,76 +436,121 @@ int cmd_radio_sim(int argc, char** argv) {
             std::fprintf(stderr, "radio-sim: warning: %s: %s; it is sent as it is\n", options.image_file.c_str(),
                          problems.c_str());
     }
+    return true;
+}
 
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        error_line("radio-sim", std::string("no pseudo-terminal: ") + std::strerror(errno));
-        return 1;
+// The radio's end of the line: a pseudo-terminal in raw mode at 9600 8N2, its slave held
+// open, and a watch that reports the other end closing it.
+struct SimLine {
+    int master = -1;
+    int slave = -1;
+    int line_watch = -1;
+    std::string slave_path;
+};
+
+bool open_line(SimLine& line, std::string& error) {
+    line.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.master < 0 || ::grantpt(line.master) != 0 || ::unlockpt(line.master) != 0) {
+        error = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        return false;
     }
-    const std::string slave_path = ::ptsname(master);
+    line.slave_path = ::ptsname(line.master);
     // Holding the slave open keeps the master readable between kt4's sessions, and raw
     // mode keeps the line discipline from echoing the radio's own bytes back to it.
-    const int slave = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        error_line("radio-sim", slave_path + ": " + plain_error(errno));
-        return 1;
+    line.slave = ::open(line.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.slave < 0) {
+        error = line.slave_path + ": " + plain_error(errno);
+        return false;
     }
     termios modes{};
-    ::tcgetattr(slave, &modes);
+    ::tcgetattr(line.slave, &modes);
     ::cfmakeraw(&modes);
     ::cfsetispeed(&modes, B9600);
     ::cfsetospeed(&modes, B9600);
     modes.c_cflag |= CSTOPB | CLOCAL | CREAD;
-    ::tcsetattr(slave, TCSANOW, &modes);
+    ::tcsetattr(line.slave, TCSANOW, &modes);
     // Opened before the watch: only the other end's closes are reported.
-    const int line_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (line_watch >= 0 && ::inotify_add_watch(line_watch, slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+    line.line_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (line.line_watch >= 0 &&
+        ::inotify_add_watch(line.line_watch, line.slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
         std::fprintf(stderr, "radio-sim: warning: closing the line is not noticed: %s\n", std::strerror(errno));
+    return true;
+}
 
+// PTT, the end signals and a hang-up arrive as reads of one descriptor; -1 when not.
+int signal_descriptor() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
+    for (const int wanted : {SIGUSR1, SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, wanted);
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
-    const int signals = ::signalfd(-1, &set, SFD_CLOEXEC);
+    return ::signalfd(-1, &set, SFD_CLOEXEC);
+}
+
+// The --link and --path-file a user asked for; false with the exit status when not.
+bool publish_line(const Options& options, const std::string& slave_path, int& status) {
+    std::string error;
+    if (!options.link.empty()) {
+        if (!may_make_link(options.link, slave_path, error)) {
+            error_line("radio-sim", "--link " + error);
+            status = exit_usage;
+            return false;
+        }
+        if (::symlink(slave_path.c_str(), options.link.c_str()) != 0) {
+            error_line("radio-sim", "--link " + options.link + ": " + plain_error(errno));
+            status = exit_usage;
+            return false;
+        }
+    }
+    if (!options.path_file.empty()) {
+        const std::string text = slave_path + '\n';
+        if (!write_bytes(options.path_file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error)) {
+            error_line("radio-sim", error);
+            if (!options.link.empty()) remove_own_link(options.link, slave_path);
+            status = 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int cmd_radio_sim(int argc, char** argv) {
+    Options options;
+    CLI::App app("a simulated radio on a pseudo-terminal; its path is printed first", "radio-sim");
+    add_options(app, options);
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
+
+    std::vector<std::uint8_t> image;
+    std::string error;
+    if (!usable_options(options, image, error)) {
+        error_line("radio-sim", error);
+        return exit_usage;
+    }
+    SimLine line;
+    if (!open_line(line, error)) {
+        error_line("radio-sim", error);
+        return 1;
+    }
+    const int signals = signal_descriptor();
     if (signals < 0) {
         error_line("radio-sim", std::string("signalfd: ") + std::strerror(errno));
         return 1;
     }
-
-    if (!options.link.empty()) {
-        if (!may_make_link(options.link, slave_path, error)) {
-            error_line("radio-sim", "--link " + error);
-            return exit_usage;
-        }
-        if (::symlink(slave_path.c_str(), options.link.c_str()) != 0) {
-            error_line("radio-sim", "--link " + options.link + ": " + plain_error(errno));
-            return exit_usage;
-        }
-    }
-    if (!options.path_file.empty()) {
-        const std::string line = slave_path + '\n';
-        if (!write_bytes(options.path_file, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), error)) {
-            error_line("radio-sim", error);
-            if (!options.link.empty()) remove_own_link(options.link, slave_path);
-            return 1;
-        }
-    }
-    std::printf("%s\n", slave_path.c_str());
+    if (int status = 0; !publish_line(options, line.slave_path, status)) return status;
+    std::printf("%s\n", line.slave_path.c_str());
     std::fflush(stdout);
     if (!options.quiet)
         std::fprintf(stderr,
                      "radio-sim: point kt4 at it with KT4_COM1=%s; press a key (or send SIGUSR1) for PTT\n",
-                     options.link.empty() ? slave_path.c_str() : options.link.c_str());
+                     options.link.empty() ? line.slave_path.c_str() : options.link.c_str());
 
     TerminalMode mode;
     mode.keys_unbuffered();
     Simulator sim(options, image);
-    const int rc = sim.run(master, slave, signals, line_watch);
-    ::close(slave);
-    if (!options.link.empty()) remove_own_link(options.link, slave_path);
+    const int rc = sim.run(line.master, line.slave, signals, line.line_watch);
+    ::close(line.slave);
+    if (!options.link.empty()) remove_own_link(options.link, line.slave_path);
     return rc;
 }
 
