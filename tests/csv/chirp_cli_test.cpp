@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,7 @@ struct Varied {
     const char* name;
     RadioDocument (*make)();
 };
+void PrintTo(const Varied& c, std::ostream* os) { *os << c.name; }
 
 class ChirpCliRoundTrip : public ChirpCli, public ::testing::WithParamInterface<Varied> {};
 
