@@ -72,21 +72,6 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
         const std::string_view rest = text.substr(i);
         return count_of(',', rest.substr(0, rest.find('\n'))) + 1;
     };
-    // Consumes a line end at i, if there is one, and counts it.
-    auto line_end = [&]() {
-        if (i < n && text[i] == '\r') {
-            ++i;
-            if (i < n && text[i] == '\n') ++i;
-            ++line;
-            return true;
-        }
-        if (i < n && text[i] == '\n') {
-            ++i;
-            ++line;
-            return true;
-        }
-        return false;
-    };
     // The record being read is not one of those read.
     auto fail = [&](std::string message) {
         records.pop_back();
@@ -101,9 +86,10 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
         record.line = line;
         record.fields.reserve(records.size() > 1 ? records[records.size() - 2].fields.size() : first_fields());
         for (;;) {
-            std::string& field = record.fields.emplace_back();
-            const std::size_t number = record.fields.size();
-            if (i < n && text[i] == '"') {
+            const std::size_t number = record.fields.size() + 1;
+            const bool quoted = i < n && text[i] == '"';
+            if (quoted) {
+                std::string& field = record.fields.emplace_back();
                 ++i;
                 for (;;) {
                     const std::size_t run = i;
@@ -127,24 +113,34 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                     field.push_back(c);
                     ++i;
                 }
-                if (i < n && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
-                    return fail(where(record.row, line) + ": text after the closing quote of field " +
-                                std::to_string(number));
             } else {
                 const std::size_t start = i;
                 i = find_role(text, i, ends_unquoted);
-                if (i < n && text[i] == '"')
-                    return fail(where(record.row, line) + ": a quote inside field " + std::to_string(number) +
-                                ", which is not in quotes (put the field in quotes and write the quote twice)");
-                if (i < n && text[i] == '\0')
-                    return fail(where(record.row, line) + ": a NUL byte; this is not a text file");
-                field.assign(text.substr(start, i - start));  // at once, not character by character
+                record.fields.emplace_back(text.substr(start, i - start));  // at once, not byte by byte
             }
-            if (i < n && text[i] == ',') {
+            if (i == n) break;
+            // What ends the field: a comma, a line end, or what may not stand there.
+            switch (text[i]) {
+            case ',':
                 ++i;
                 continue;
+            case '\r':
+                if (i + 1 < n && text[i + 1] == '\n') ++i;
+                [[fallthrough]];
+            case '\n':
+                ++i;
+                ++line;
+                break;
+            case '"':
+                if (!quoted)
+                    return fail(where(record.row, line) + ": a quote inside field " + std::to_string(number) +
+                                ", which is not in quotes (put the field in quotes and write the quote twice)");
+                [[fallthrough]];
+            default:
+                if (!quoted) return fail(where(record.row, line) + ": a NUL byte; this is not a text file");
+                return fail(where(record.row, line) + ": text after the closing quote of field " +
+                            std::to_string(number));
             }
-            line_end();
             break;
         }
     }

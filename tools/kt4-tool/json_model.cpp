@@ -215,8 +215,9 @@ std::string_view library_words(std::string_view what) {
 std::string syntax_error_text(std::string_view text, std::size_t position, const char* what) {
     const std::size_t at = std::min<std::size_t>(position == 0 ? 0 : position - 1, text.size());
     std::size_t line = 1, line_start = 0;
-    for (const char *p = text.data(), *end = text.data() + at;
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    for (const char *p = text.data(), *end = p + at;
+         p != end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         ++p) {
         ++line;
         line_start = static_cast<std::size_t>(p - text.data()) + 1;
     }
