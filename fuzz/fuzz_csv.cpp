@@ -74,7 +74,8 @@ ImageBuffer encoded(const RadioDocument& doc) {
 // The records end in LF and CR LF by turns, so one reading tries both line ends.
 void check_round_trip(const std::vector<CsvRecord>& records) {
     std::string text = "\xEF\xBB\xBF";
-    for (std::size_t i = 0; i < records.size(); ++i) text += tool::csv_row(records[i].fields, i % 2 ? "\r\n" : "\n");
+    for (std::size_t i = 0; i < records.size(); ++i)
+        tool::append_csv_row(text, records[i].fields, i % 2 ? "\r\n" : "\n");
     std::vector<CsvRecord> again;
     std::string error;
     require(tool::read_csv(text, again, error));

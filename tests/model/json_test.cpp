@@ -188,6 +188,9 @@ TEST(JsonModel, SyntaxErrorsGiveLineAndColumnInPlainWords) {
         {"{\n  \"band_index\": }", "line 2, column 17: syntax error while parsing value - unexpected '}'"},
         {"{\n\n\"a\" 1}", "line 3, column 5: syntax error while parsing object separator"},
         {"[\"a\nb\"]", "line 1, column 4: syntax error while parsing value - invalid string: control character U+000A"},
+        // A number beyond a double is the library's range error, not a syntax error.
+        {"{\"band_index\": 1e999}", "line 1, column 20: number overflow parsing '1e999'"},
+        {"{\n\"status\": -1E+400}", "line 2, column 17: number overflow parsing '-1E+400'"},
     };
     for (const Case& c : cases) {
         RadioDocument doc;

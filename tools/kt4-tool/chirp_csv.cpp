@@ -30,12 +30,14 @@ using Col = ChirpColumn;
 
 bool blank_char(char c) { return c == ' ' || c == '\t'; }
 
-std::string trim(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     std::size_t a = 0, b = s.size();
     while (a < b && blank_char(s[a])) ++a;
     while (b > a && blank_char(s[b - 1])) --b;
-    return std::string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
+
+std::string trim(std::string_view s) { return std::string(trimmed(s)); }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -103,17 +105,29 @@ long label_tenths(std::string_view label) {
     return f ? static_cast<long>(f->value) : -1;
 }
 
+// The tones of the table in tenths, worked out once: every tone of a file is looked up.
+const std::array<long, ctcss_count>& ctcss_tenths() {
+    static const auto values = [] {
+        std::array<long, ctcss_count> v;
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] = label_tenths(CtcssTones[k]);
+        return v;
+    }();
+    return values;
+}
+
 int ctcss_index(long tenths) {
+    const auto& values = ctcss_tenths();
     for (int k = 0; k < ctcss_count; ++k)
-        if (label_tenths(CtcssTones[static_cast<std::size_t>(k)]) == tenths) return k;
+        if (values[static_cast<std::size_t>(k)] == tenths) return k;
     return -1;
 }
 
 int nearest_ctcss(long tenths) {
+    const auto& values = ctcss_tenths();
     int best = 0;
     for (int k = 1; k < ctcss_count; ++k)
-        if (std::labs(label_tenths(CtcssTones[static_cast<std::size_t>(k)]) - tenths) <
-            std::labs(label_tenths(CtcssTones[static_cast<std::size_t>(best)]) - tenths))
+        if (std::labs(values[static_cast<std::size_t>(k)] - tenths) <
+            std::labs(values[static_cast<std::size_t>(best)] - tenths))
             best = k;
     return best;
 }
@@ -201,10 +215,10 @@ public:
 private:
     // The cell without the blanks around it; nothing when the column is missing or the
     // cell is empty.
-    std::optional<std::string> value(Col c) const {
+    std::optional<std::string_view> value(Col c) const {
         const int k = plan_.at[static_cast<std::size_t>(c)];
         if (k < 0) return std::nullopt;
-        std::string t = trim(record_.fields[static_cast<std::size_t>(k)]);
+        const std::string_view t = trimmed(record_.fields[static_cast<std::size_t>(k)]);
         if (t.empty()) return std::nullopt;
         return t;
     }
@@ -249,7 +263,7 @@ private:
             fail(c, in_quotes(*v) + ": expected a DCS code of three digits, such as 023");
             return;
         }
-        out = std::string(3 - v->size(), '0') + *v;
+        out = std::string(3 - v->size(), '0').append(*v);
     }
 
     ChirpPlan& plan_;
@@ -263,7 +277,7 @@ ChirpRow RowReader::read() {
         bool ok = v->size() <= 9;
         for (const char k : *v) ok = ok && is_digit(k);
         if (ok)
-            row_.location = std::strtol(v->c_str(), nullptr, 10);
+            row_.location = std::strtol(std::string(*v).c_str(), nullptr, 10);
         else
             fail(Col::location, in_quotes(*v) + ": expected a memory number, such as 12");
     } else {
@@ -308,7 +322,7 @@ ChirpRow RowReader::read() {
         } else if (same(*v, "Low") || same(*v, "L")) {
             row_.power = ChirpPower::low;
         } else {
-            std::string number = *v;
+            std::string number(*v);
             if (!number.empty() && upper(number.back()) == 'W') number = trim(number.substr(0, number.size() - 1));
             const auto f = number.size() < v->size() ? fixed_point(number, 3, 4) : std::nullopt;
             if (f && f->exact) {
@@ -713,13 +727,14 @@ ChirpPlan read_chirp(const CsvSource& src) {
     ChirpPlan plan;
     plan.source = src.name;
     plan.at.fill(-1);
+    plan.rows.reserve(src.records.size());
     const CsvRecord* heading = nullptr;
     for (const CsvRecord& r : src.records) {
         if (r.blank()) continue;
         if (!heading) {
             heading = &r;
             for (std::size_t k = 0; k < r.fields.size(); ++k) {
-                const std::string name = trim(r.fields[k]);
+                const std::string_view name = trimmed(r.fields[k]);
                 for (int c = 0; c < chirp_column_count; ++c) {
                     if (!same(ChirpColumns[static_cast<std::size_t>(c)], name)) continue;
                     int& at = plan.at[static_cast<std::size_t>(c)];

@@ -33,14 +33,16 @@ std::string trim(std::string_view text) { return std::string(trimmed(text)); }
 
 char lower_char(char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); }
 
-// Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
-bool same(std::string_view left, std::string_view right) {
-    const std::string_view x = trimmed(left), y = trimmed(right);
+// Equal ignoring case, as they stand.
+bool same_letters(std::string_view x, std::string_view y) {
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (lower_char(x[i]) != lower_char(y[i])) return false;
     return true;
 }
+
+// Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
+bool same(std::string_view left, std::string_view right) { return same_letters(trimmed(left), trimmed(right)); }
 
 
 // 0, 1, 2 for L, V, U in either case; -1 for anything else.
@@ -55,43 +57,73 @@ int band_from_letter_char(char character) {
 // A decimal number in tenths ("67" and "67.00" are 670); nothing for anything else, or for
 // a number with a non-zero digit past the first decimal.
 std::optional<long> tenths(std::string_view text) {
-    const std::string trimmed = trim(text);
+    const std::string_view written = trimmed(text);
     std::size_t at = 0;
     long whole = 0;
     int digits = 0;
-    while (at < trimmed.size() && is_digit(trimmed[at])) {
+    while (at < written.size() && is_digit(written[at])) {
         if (++digits > 7) return std::nullopt;
-        whole = whole * 10 + (trimmed[at++] - '0');
+        whole = whole * 10 + (written[at++] - '0');
     }
     if (digits == 0) return std::nullopt;
     long decimal = 0;
-    if (at < trimmed.size() && trimmed[at] == '.') {
+    if (at < written.size() && written[at] == '.') {
         ++at;
-        for (int k = 0; at < trimmed.size() && is_digit(trimmed[at]); ++k, ++at) {
+        for (int k = 0; at < written.size() && is_digit(written[at]); ++k, ++at) {
             if (k == 0)
-                decimal = trimmed[at] - '0';
-            else if (trimmed[at] != '0')
+                decimal = written[at] - '0';
+            else if (written[at] != '0')
                 return std::nullopt;
         }
     }
-    if (at != trimmed.size()) return std::nullopt;
+    if (at != written.size()) return std::nullopt;
     return whole * 10 + decimal;
 }
 
+// A table's labels in tenths, worked out once: every tone of a plan is looked up in them.
+using LabelValues = std::span<const std::optional<long>>;
+
+template <std::size_t N>
+std::array<std::optional<long>, N> tenths_of(const std::array<std::string_view, N>& labels) {
+    std::array<std::optional<long>, N> values;
+    for (std::size_t k = 0; k < N; ++k) values[k] = tenths(labels[k]);
+    return values;
+}
+
+LabelValues ctcss_values() {
+    static const auto values = tenths_of(CtcssTones);
+    return values;
+}
+
+LabelValues burst_values() {
+    static const auto values = tenths_of(BurstTones);
+    return values;
+}
+
+// The set two_tone_set gives for the group.
+LabelValues two_tone_values(unsigned group) {
+    static const auto values = [] {
+        std::array<std::array<std::optional<long>, two_tone_count>, two_tone_group_count + 1> all;
+        for (unsigned g = 0; g < all.size(); ++g) all[g] = tenths_of(two_tone_set(g));
+        return all;
+    }();
+    return values[std::min<std::size_t>(group, two_tone_group_count)];
+}
+
 // The first of the first `count` labels that reads as `value`, or -1.
-int find_label(std::span<const std::string_view> labels, int count, long value) {
+int find_label(LabelValues labels, int count, long value) {
     count = std::min(count, static_cast<int>(labels.size()));
     for (int k = 0; k < count; ++k)
-        if (tenths(labels[static_cast<std::size_t>(k)]) == value) return k;
+        if (labels[static_cast<std::size_t>(k)] == value) return k;
     return -1;
 }
 
-int nearest_label(std::span<const std::string_view> labels, int count, long value) {
+int nearest_label(LabelValues labels, int count, long value) {
     count = std::min(count, static_cast<int>(labels.size()));
     int best = 0;
     long best_distance = -1;
     for (int k = 0; k < count; ++k) {
-        const auto text = tenths(labels[static_cast<std::size_t>(k)]);
+        const auto text = labels[static_cast<std::size_t>(k)];
         if (!text) continue;
         const long distance = std::labs(*text - value);
         if (best_distance < 0 || distance < best_distance) {
@@ -104,25 +136,25 @@ int nearest_label(std::span<const std::string_view> labels, int count, long valu
 
 // MHz with up to three whole digits and five decimals, as the frequency field takes it.
 std::optional<std::int32_t> parse_mhz(std::string_view text) {
-    const std::string trimmed = trim(text);
+    const std::string_view written = trimmed(text);
     std::size_t at = 0;
     std::int32_t whole = 0;
     int digits = 0;
-    while (at < trimmed.size() && is_digit(trimmed[at])) {
+    while (at < written.size() && is_digit(written[at])) {
         if (++digits > 3) return std::nullopt;
-        whole = whole * 10 + (trimmed[at++] - '0');
+        whole = whole * 10 + (written[at++] - '0');
     }
     if (digits == 0) return std::nullopt;
     std::int32_t fraction = 0;
     int decimals = 0;
-    if (at < trimmed.size() && trimmed[at] == '.') {
+    if (at < written.size() && written[at] == '.') {
         ++at;
-        while (at < trimmed.size() && is_digit(trimmed[at])) {
+        while (at < written.size() && is_digit(written[at])) {
             if (++decimals > 5) return std::nullopt;
-            fraction = fraction * 10 + (trimmed[at++] - '0');
+            fraction = fraction * 10 + (written[at++] - '0');
         }
     }
-    if (at != trimmed.size()) return std::nullopt;
+    if (at != written.size()) return std::nullopt;
     for (; decimals < 5; ++decimals) fraction *= 10;
     return whole * 1'000'000 + fraction * 10;
 }
@@ -138,26 +170,26 @@ struct Decimal {
 };
 
 std::optional<Decimal> parse_decimal(std::string_view text, bool sign_allowed) {
-    std::string trimmed = trim(text);
-    if (trimmed.size() >= 3 && same(trimmed.substr(trimmed.size() - 3), "MHz"))
-        trimmed = trim(trimmed.substr(0, trimmed.size() - 3));
+    std::string_view written = trimmed(text);
+    if (written.size() >= 3 && same(written.substr(written.size() - 3), "MHz"))
+        written = trimmed(written.substr(0, written.size() - 3));
     Decimal number;
     std::size_t at = 0;
-    if (sign_allowed && at < trimmed.size() && (trimmed[at] == '-' || trimmed[at] == '+'))
-        number.negative = trimmed[at++] == '-';
-    while (at < trimmed.size() && is_digit(trimmed[at])) {
+    if (sign_allowed && at < written.size() && (written[at] == '-' || written[at] == '+'))
+        number.negative = written[at++] == '-';
+    while (at < written.size() && is_digit(written[at])) {
         if (++number.whole_digits > 3) return std::nullopt;
-        number.whole = number.whole * 10 + (trimmed[at++] - '0');
+        number.whole = number.whole * 10 + (written[at++] - '0');
     }
     if (number.whole_digits == 0) return std::nullopt;
-    if (at < trimmed.size() && trimmed[at] == '.') {
+    if (at < written.size() && written[at] == '.') {
         ++at;
-        while (at < trimmed.size() && is_digit(trimmed[at])) {
+        while (at < written.size() && is_digit(written[at])) {
             if (++number.decimals > 2) return std::nullopt;
-            number.fraction = number.fraction * 10 + (trimmed[at++] - '0');
+            number.fraction = number.fraction * 10 + (written[at++] - '0');
         }
     }
-    if (at != trimmed.size()) return std::nullopt;
+    if (at != written.size()) return std::nullopt;
     return number;
 }
 
@@ -350,16 +382,16 @@ bool is_settings_heading(const CsvRecord& record) {
 
 // A channel label, "1-01" .. "2-16" (the place may have one digit): the index, or -1.
 int channel_from_label(std::string_view text) {
-    const std::string trimmed = trim(text);
-    if (trimmed.size() < 3 || trimmed.size() > 4 || (trimmed[0] != '1' && trimmed[0] != '2') || trimmed[1] != '-')
+    const std::string_view label = trimmed(text);
+    if (label.size() < 3 || label.size() > 4 || (label[0] != '1' && label[0] != '2') || label[1] != '-')
         return -1;
     int place = 0;
-    for (std::size_t i = 2; i < trimmed.size(); ++i) {
-        if (!is_digit(trimmed[i])) return -1;
-        place = place * 10 + (trimmed[i] - '0');
+    for (std::size_t i = 2; i < label.size(); ++i) {
+        if (!is_digit(label[i])) return -1;
+        place = place * 10 + (label[i] - '0');
     }
     if (place < 1 || place > channels_per_group) return -1;
-    return (trimmed[0] - '1') * channels_per_group + place - 1;
+    return (label[0] - '1') * channels_per_group + place - 1;
 }
 
 // ---- reading ----------------------------------------------------------------------------
@@ -388,7 +420,7 @@ private:
                 std::move(reason));
     }
     // The cell as written, or nothing when the column is left out or the cell is empty.
-    std::optional<std::string> raw(const Cells& cells, Column column) const {
+    std::optional<std::string_view> raw(const Cells& cells, Column column) const {
         const int field = (*cells.at)[column];
         if (field < 0) return std::nullopt;
         const std::string& text = cells.record->fields[static_cast<std::size_t>(field)];
@@ -396,19 +428,19 @@ private:
         return text;
     }
     // The cell without the blanks around it, or nothing when that leaves nothing.
-    std::optional<std::string> value(const Cells& cells, Column column) const {
+    std::optional<std::string_view> value(const Cells& cells, Column column) const {
         auto text = raw(cells, column);
         if (!text) return std::nullopt;
-        std::string trimmed = trim(*text);
-        if (trimmed.empty()) return std::nullopt;
-        return trimmed;
+        const std::string_view cell = trimmed(*text);
+        if (cell.empty()) return std::nullopt;
+        return cell;
     }
     void flag(const Cells& cells, Column column, std::string_view one, std::string_view zero, std::uint8_t& field) {
-        const auto text = value(cells, column);
+        const auto text = value(cells, column);  // trimmed, as the words are
         if (!text) return;
-        if (same(*text, one))
+        if (same_letters(*text, one))
             field = 1;
-        else if (same(*text, zero))
+        else if (same_letters(*text, zero))
             field = 0;
         else
             fail(cells, column, in_quotes(*text) + ": expected " + std::string(one) + " or " + std::string(zero));
@@ -442,10 +474,10 @@ private:
     void row_decoder_and_encoder(const Cells& cells, ChannelRecord& ch, std::size_t problems_before);
     void row_tone(const Cells& cells, ChannelRecord& ch);
     void row_frequencies(const Cells& cells, ChannelRecord& ch);
-    std::optional<unsigned> ctcss(const Cells& cells, Column column, const std::string& text);
-    std::optional<unsigned> dcs(const Cells& cells, Column column, const std::string& text);
-    std::optional<unsigned> burst(const Cells& cells, Column column, const std::string& text);
-    bool pair(const Cells& cells, Column column, const std::string& text, std::uint8_t& tone_a, std::uint8_t& tone_b);
+    std::optional<unsigned> ctcss(const Cells& cells, Column column, std::string_view text);
+    std::optional<unsigned> dcs(const Cells& cells, Column column, std::string_view text);
+    std::optional<unsigned> burst(const Cells& cells, Column column, std::string_view text);
+    bool pair(const Cells& cells, Column column, std::string_view text, std::uint8_t& tone_a, std::uint8_t& tone_b);
     void side(const Cells& cells, Column main, Column type, Column ctcss_column, Column dcs_column, std::uint8_t& on,
               std::uint8_t& is_dcs, std::uint8_t& ctcss_index, std::uint8_t& dcs_index);
 
@@ -477,7 +509,7 @@ void PlanReader::settings(const CsvSource& src) {
         std::string key = trim(record.fields[0]);
         if (!key.empty() && key.back() == ':') key = trim(key.substr(0, key.size() - 1));
         std::size_t index = 0;
-        while (index < settings_table.size() && !same(settings_table[index].key, key)) ++index;
+        while (index < settings_table.size() && !same_letters(settings_table[index].key, key)) ++index;
         if (index == settings_table.size()) {
             problem(src, record.row, "setting " + in_quotes(key), "not a setting");
             continue;
@@ -655,24 +687,24 @@ void PlanReader::hardware_option_setting(const SettingCell& cell) {
         refuse(cell, "expected on or off");
 }
 
-std::optional<unsigned> PlanReader::ctcss(const Cells& cells, Column column, const std::string& text) {
+std::optional<unsigned> PlanReader::ctcss(const Cells& cells, Column column, std::string_view text) {
     const auto value = tenths(text);
     if (!value) {
         fail(cells, column, in_quotes(text) + ": expected a CTCSS tone, such as 67.0");
         return std::nullopt;
     }
-    const int index = find_label(CtcssTones, ctcss_count, *value);
+    const int index = find_label(ctcss_values(), ctcss_count, *value);
     if (index < 0) {
         fail(cells, column,
              in_quotes(text) + ": not a CTCSS tone (the nearest is " +
-                 ctcss_text(nearest_label(CtcssTones, ctcss_count, *value)) + ")");
+                 ctcss_text(nearest_label(ctcss_values(), ctcss_count, *value)) + ")");
         return std::nullopt;
     }
     return static_cast<unsigned>(index);
 }
 
-std::optional<unsigned> PlanReader::dcs(const Cells& cells, Column column, const std::string& text) {
-    std::string digits = text;
+std::optional<unsigned> PlanReader::dcs(const Cells& cells, Column column, std::string_view text) {
+    std::string digits(text);
     if (!digits.empty() && (digits[0] == 'D' || digits[0] == 'd')) digits.erase(0, 1);
     bool ok = !digits.empty() && digits.size() <= 3;
     for (const char ch : digits) ok = ok && is_digit(ch);
@@ -685,36 +717,36 @@ std::optional<unsigned> PlanReader::dcs(const Cells& cells, Column column, const
     return std::nullopt;
 }
 
-std::optional<unsigned> PlanReader::burst(const Cells& cells, Column column, const std::string& text) {
+std::optional<unsigned> PlanReader::burst(const Cells& cells, Column column, std::string_view text) {
     const auto value = tenths(text);
     if (!value) {
         fail(cells, column, in_quotes(text) + ": expected a burst tone, such as 1750.0");
         return std::nullopt;
     }
-    const int index = find_label(BurstTones, burst_count, *value);
+    const int index = find_label(burst_values(), burst_count, *value);
     if (index < 0) {
         fail(cells, column,
              in_quotes(text) + ": not a burst tone (the nearest is " +
-                 burst_text(nearest_label(BurstTones, burst_count, *value)) + ")");
+                 burst_text(nearest_label(burst_values(), burst_count, *value)) + ")");
         return std::nullopt;
     }
     return static_cast<unsigned>(index);
 }
 
-bool PlanReader::pair(const Cells& cells, Column column, const std::string& text, std::uint8_t& tone_a,
+bool PlanReader::pair(const Cells& cells, Column column, std::string_view text, std::uint8_t& tone_a,
                       std::uint8_t& tone_b) {
     const unsigned group = doc_.data.common.two_tone_group;
-    const TwoToneSet& set = two_tone_set(group);
+    const LabelValues set = two_tone_values(group);
     const int choices = two_tone_choices(group);
     const std::size_t slash = text.find('/');
-    if (slash == std::string::npos || text.find('/', slash + 1) != std::string::npos) {
+    if (slash == std::string_view::npos || text.find('/', slash + 1) != std::string_view::npos) {
         fail(cells, column,
              in_quotes(text) + ": expected an A and a B tone of " + group_name(group) + ", such as " +
                  pair_text(group, 0, 2));
         return false;
     }
     unsigned stored[2];
-    const std::string parts[2] = {text.substr(0, slash), text.substr(slash + 1)};
+    const std::string_view parts[2] = {text.substr(0, slash), text.substr(slash + 1)};
     for (int k = 0; k < 2; ++k) {
         const auto value = tenths(parts[k]);
         const int position = value ? find_label(set, choices, *value) : -1;
@@ -836,7 +868,7 @@ void PlanReader::row_dtmf_code(const Cells& cells, ChannelRecord& ch) {
         fail(cells, col_dtmf_code, in_quotes(*text) + ": expected up to three digits 0-9");
         return;
     }
-    const std::string code = std::string(3 - text->size(), '0') + *text;
+    const std::string code = std::string(3 - text->size(), '0').append(*text);
     std::copy(code.begin(), code.end(), ch.dtmf_code.begin());
 }
 
@@ -865,7 +897,7 @@ void PlanReader::row_tone(const Cells& cells, ChannelRecord& ch) {
     if (!text) return;
     if (same(*text, "off")) {
         ch.tone_on = 0;
-    } else if (text->find('/') != std::string::npos) {
+    } else if (text->find('/') != std::string_view::npos) {
         if (pair(cells, col_tone, *text, ch.tone_a_index, ch.tone_b_index)) {
             ch.tone_on = 1;
             tone_function_takes(ch, ToneFunction::two_tone);
@@ -887,8 +919,10 @@ void PlanReader::row_tone(const Cells& cells, ChannelRecord& ch) {
 // empty "tx freq" beside a given "rx freq" is derived as the editor's receive entry does.
 void PlanReader::row_frequencies(const Cells& cells, ChannelRecord& ch) {
     const RadioData& data = doc_.data;
-    const std::string outside = " is outside band " + std::string(1, band_letter(data.band_index)) + " (" +
-                                band_range_text(data.band_index) + ")";
+    const auto outside = [&] {  // only for a message
+        return " is outside band " + std::string(1, band_letter(data.band_index)) + " (" +
+               band_range_text(data.band_index) + ")";
+    };
     auto frequency = [&](Column column) -> std::optional<std::int32_t> {
         const auto text = value(cells, column);
         if (!text) return std::nullopt;
@@ -898,7 +932,7 @@ void PlanReader::row_frequencies(const Cells& cells, ChannelRecord& ch) {
             return std::nullopt;
         }
         if (!within_band(data.band_index, *hz)) {
-            fail(cells, column, in_quotes(*text) + outside);
+            fail(cells, column, in_quotes(*text) + outside());
             return std::nullopt;
         }
         return hz;
@@ -914,7 +948,7 @@ void PlanReader::row_frequencies(const Cells& cells, ChannelRecord& ch) {
             ch.tx_freq_hz = tx;
         else
             fail(cells, col_tx_freq,
-                 "left empty, so rx freq plus the default split, " + signed_mhz_text(tx) + "," + outside);
+                 "left empty, so rx freq plus the default split, " + signed_mhz_text(tx) + "," + outside());
     }
 }
 
@@ -937,7 +971,8 @@ void PlanReader::channels(const CsvSource& src) {
                     continue;
                 }
                 int column = 0;
-                while (column < column_count && !same(column_names[static_cast<std::size_t>(column)], name)) ++column;
+                while (column < column_count && !same_letters(column_names[static_cast<std::size_t>(column)], name))
+                    ++column;
                 if (column == column_count) {
                     problem(src, record.row, "column " + in_quotes(name), "not a column of a channel plan");
                 } else if (at[static_cast<std::size_t>(column)] >= 0) {
@@ -1004,9 +1039,22 @@ void PlanReader::priority_rule() {
 
 }  // namespace
 
+// Every problem of an import is put into words: in one piece, not a string for each part.
 std::string PlanProblem::text() const {
-    if (row == 0) return escaped(source) + ": " + (subject.empty() ? "" : subject + ": ") + reason;
-    return escaped(source) + ": row " + std::to_string(row) + (subject.empty() ? "" : " (" + subject + ")") + ": " + reason;
+    const std::string name = escaped(source), row_text = row == 0 ? std::string() : std::to_string(row);
+    std::string out;
+    out.reserve(name.size() + row_text.size() + subject.size() + reason.size() + 12);
+    out += name;
+    if (row == 0) {
+        out += ": ";
+        if (!subject.empty()) out.append(subject).append(": ");
+    } else {
+        out.append(": row ").append(row_text);
+        if (!subject.empty()) out.append(" (").append(subject).append(")");
+        out += ": ";
+    }
+    out += reason;
+    return out;
 }
 
 std::string channels_csv(const RadioData& data, std::string_view line_end) {

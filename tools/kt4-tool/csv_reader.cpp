@@ -1,5 +1,9 @@
 #include "csv_reader.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace kt4::tool {
 
 bool CsvRecord::blank() const {
@@ -14,6 +18,42 @@ std::string where(std::size_t row, std::size_t line) {
     return "row " + std::to_string(row) + " (line " + std::to_string(line) + ")";
 }
 
+// What a byte means to the reader and the writer, looked up once for each byte: a scan
+// stops only where something happens.
+enum ByteRole : std::uint8_t {
+    ends_unquoted = 1,  // comma, line end, quote or NUL: an unquoted field stops there
+    stops_quoted = 2,   // quote, NUL or line end inside quotes
+    wants_quotes = 4,   // a field holding it is written in quotes
+};
+
+constexpr std::array<std::uint8_t, 256> byte_roles = [] {
+    std::array<std::uint8_t, 256> roles{};
+    for (const unsigned char c : {',', '\r', '\n', '"', '\0'}) roles[c] |= ends_unquoted;
+    for (const unsigned char c : {'"', '\0', '\r', '\n'}) roles[c] |= stops_quoted;
+    for (const unsigned char c : {',', '"', '\r', '\n'}) roles[c] |= wants_quotes;
+    return roles;
+}();
+
+bool has_role(char c, ByteRole role) { return byte_roles[static_cast<unsigned char>(c)] & role; }
+
+// Where the first byte from `from` on with the role stands, or the end: the one loop over
+// every byte of a field. Kept out of line, so that the fuzz build can leave it out of
+// coverage tracing: it branches on nothing but where the run ends.
+[[gnu::noinline]] std::size_t find_role(std::string_view text, std::size_t from, ByteRole role) {
+    while (from < text.size() && !has_role(text[from], role)) ++from;
+    return from;
+}
+
+// How often c stands in text, counted by the C library rather than byte by byte.
+std::size_t count_of(char c, std::string_view text) {
+    std::size_t count = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         p != end && (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)))) != nullptr;
+         ++p)
+        ++count;
+    return count;
+}
+
 }  // namespace
 
 bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error) {
@@ -23,37 +63,41 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
     std::size_t line = 1;
     const std::size_t n = text.size();
 
-    // Consumes a line end at i, if there is one, and counts it.
-    auto line_end = [&]() {
-        if (i < n && text[i] == '\r') {
-            ++i;
-            if (i < n && text[i] == '\n') ++i;
-            ++line;
-            return true;
-        }
-        if (i < n && text[i] == '\n') {
-            ++i;
-            ++line;
-            return true;
-        }
+    // A record a line, as a rule: room for them at once.
+    records.reserve(count_of('\n', text) + 1);
+
+    // The commas of the first line and one: as many fields as the first record has, as a
+    // rule, to make room for.
+    auto first_fields = [&] {
+        const std::string_view rest = text.substr(i);
+        return count_of(',', rest.substr(0, rest.find('\n'))) + 1;
+    };
+    // The record being read is not one of those read.
+    auto fail = [&](std::string message) {
+        records.pop_back();
+        error = std::move(message);
         return false;
     };
 
     while (i < n) {
-        CsvRecord record;
-        record.row = records.size() + 1;
+        // Made in place, with room for as many fields as the record before.
+        CsvRecord& record = records.emplace_back();
+        record.row = records.size();
         record.line = line;
+        record.fields.reserve(records.size() > 1 ? records[records.size() - 2].fields.size() : first_fields());
         for (;;) {
-            std::string field;
             const std::size_t number = record.fields.size() + 1;
-            if (i < n && text[i] == '"') {
+            const bool quoted = i < n && text[i] == '"';
+            if (quoted) {
+                std::string& field = record.fields.emplace_back();
                 ++i;
                 for (;;) {
-                    if (i >= n) {
-                        error = where(record.row, record.line) + ": the quotes of field " + std::to_string(number) +
-                                " are not closed";
-                        return false;
-                    }
+                    const std::size_t run = i;
+                    i = find_role(text, i, stops_quoted);
+                    field.append(text.substr(run, i - run));
+                    if (i >= n)
+                        return fail(where(record.row, record.line) + ": the quotes of field " +
+                                    std::to_string(number) + " are not closed");
                     const char c = text[i];
                     if (c == '"') {
                         if (i + 1 < n && text[i + 1] == '"') {
@@ -64,68 +108,92 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                         ++i;
                         break;
                     }
-                    if (c == '\0') {
-                        error = where(record.row, line) + ": a NUL byte; this is not a text file";
-                        return false;
-                    }
-                    if (c == '\n' || (c == '\r' && !(i + 1 < n && text[i + 1] == '\n'))) ++line;
+                    if (c == '\0') return fail(where(record.row, line) + ": a NUL byte; this is not a text file");
+                    if (c == '\n' || !(i + 1 < n && text[i + 1] == '\n')) ++line;  // CR LF counts once
                     field.push_back(c);
                     ++i;
                 }
-                if (i < n && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-                    error = where(record.row, line) + ": text after the closing quote of field " +
-                            std::to_string(number);
-                    return false;
-                }
             } else {
                 const std::size_t start = i;
-                while (i < n && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-                    if (text[i] == '"') {
-                        error = where(record.row, line) + ": a quote inside field " + std::to_string(number) +
-                                ", which is not in quotes (put the field in quotes and write the quote twice)";
-                        return false;
-                    }
-                    if (text[i] == '\0') {
-                        error = where(record.row, line) + ": a NUL byte; this is not a text file";
-                        return false;
-                    }
-                    ++i;
-                }
-                field.assign(text.substr(start, i - start));  // at once, not character by character
+                i = find_role(text, i, ends_unquoted);
+                record.fields.emplace_back(text.substr(start, i - start));  // at once, not byte by byte
             }
-            record.fields.push_back(std::move(field));
-            if (i < n && text[i] == ',') {
+            if (i == n) break;
+            // What ends the field: a comma, a line end, or what may not stand there.
+            switch (text[i]) {
+            case ',':
                 ++i;
                 continue;
+            case '\r':
+                if (i + 1 < n && text[i + 1] == '\n') ++i;
+                [[fallthrough]];
+            case '\n':
+                ++i;
+                ++line;
+                break;
+            case '"':
+                if (!quoted)
+                    return fail(where(record.row, line) + ": a quote inside field " + std::to_string(number) +
+                                ", which is not in quotes (put the field in quotes and write the quote twice)");
+                [[fallthrough]];
+            default:
+                if (!quoted) return fail(where(record.row, line) + ": a NUL byte; this is not a text file");
+                return fail(where(record.row, line) + ": text after the closing quote of field " +
+                            std::to_string(number));
             }
-            line_end();
             break;
         }
-        records.push_back(std::move(record));
     }
     return true;
 }
 
-std::string csv_field(std::string_view value) {
+namespace {
+
+// Whether a field must be written in quotes, and with the quotes it holds doubled.
+bool needs_quotes(std::string_view value) {
     const bool edge_blank = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
                                                value.back() == ' ' || value.back() == '\t');
-    if (!edge_blank && value.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(value);
-    std::string out = "\"";
-    for (const char c : value) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
+    return edge_blank || find_role(value, 0, wants_quotes) != value.size();
+}
+
+void append_field(std::string& out, std::string_view value) {
+    if (!needs_quotes(value)) {
+        out += value;
+        return;
     }
     out.push_back('"');
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = value.find('"', at);
+        out.append(value.substr(at, quote == std::string_view::npos ? quote : quote + 1 - at));
+        if (quote == std::string_view::npos) break;
+        out.push_back('"');
+        at = quote + 1;
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+std::string csv_field(std::string_view value) {
+    std::string out;
+    append_field(out, value);
     return out;
+}
+
+void append_csv_row(std::string& out, const std::vector<std::string>& fields, std::string_view line_end) {
+    std::size_t size = out.size() + line_end.size() + fields.size();
+    for (const std::string& f : fields) size += f.size() + 2;
+    out.reserve(size);  // with the quotes a field may need; doubled quotes grow it
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (k) out.push_back(',');
+        append_field(out, fields[k]);
+    }
+    out += line_end;
 }
 
 std::string csv_row(const std::vector<std::string>& fields, std::string_view line_end) {
     std::string out;
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        if (k) out.push_back(',');
-        out += csv_field(fields[k]);
-    }
-    out += line_end;
+    append_csv_row(out, fields, line_end);
     return out;
 }
 

@@ -31,5 +31,7 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
 std::string csv_field(std::string_view value);
 // The fields joined by commas, then the line end.
 std::string csv_row(const std::vector<std::string>& fields, std::string_view line_end);
+// The same, added to the end of out: a whole file is made without a string for each row.
+void append_csv_row(std::string& out, const std::vector<std::string>& fields, std::string_view line_end);
 
 }  // namespace kt4::tool

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <set>
+#include <cstring>
+#include <iterator>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "message_text.h"
 #include "model/image.h"
@@ -78,49 +84,371 @@ constexpr std::array<ByteField<CommonData>, 21> common_bytes{{
 constexpr std::int32_t max_frequency_hz = 999'999'999;  // nine digits in the image
 constexpr int max_split = 9999;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw JsonInputError(where + ": " + what);
-}
+constexpr std::array<const char*, 7> hardware_keys{
+    "prescaling", "channel_step", "if_frequency", "local_offset", "default_split", "scan_speed", "power_save_timer",
+};
 
-// The object's keys must be exactly the expected ones.
-void check_keys(const json& object, const std::string& where, const std::set<std::string>& expected,
-                const std::set<std::string>& optional = {}) {
-    if (!object.is_object()) fail(where, "expected an object");
-    for (const auto& item : object.items())
-        if (!expected.count(item.key()) && !optional.count(item.key()))
-            fail(where + "." + escaped(item.key()), "unknown key");
-    for (const auto& key : expected)
-        if (!object.contains(key)) fail(where + "." + key, "missing");
-}
+// The reader does not keep the document's tree. Parsing calls a handler for each key and
+// value (the library's SAX interface), and the handler keeps only what the records are
+// read from: the kind of each value at the places a document has, the numbers and the
+// strings of its fields. Building the tree made an allocation for every key, some nine
+// hundred a document; what is kept here needs one, for the channels.
 
-long long read_integer(const json& object, const std::string& where, const char* key, long long min,
-                       long long max) {
-    const json& value = object.at(key);
-    const auto at = [&] { return where + "." + key; };  // only for a message
-    if (!value.is_number_integer()) fail(at(), "expected an integer");
-    long long n = 0;
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(max)) fail(at(), "out of range " + std::to_string(min) + ".." + std::to_string(max));
-        n = static_cast<long long>(u);
-    } else {
-        n = value.get<std::int64_t>();
+// A value: its kind, and the number or truth value a field may take from it.
+struct Value {
+    enum class Kind : std::uint8_t { absent, null, boolean, integer, natural, floating, string, binary, object, array };
+    Kind kind = Kind::absent;
+    bool truth = false;
+    std::int64_t integer = 0;   // Kind::integer
+    std::uint64_t natural = 0;  // Kind::natural: the parser's unsigned numbers
+};
+
+constexpr std::size_t max_keys = channel_bytes.size() + 4;
+constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
+
+// The keys an object may hold, each with its slot; a key may name a string kept as text.
+class KeyTable {
+public:
+    struct Key {
+        std::string_view name;
+        std::size_t slot;
+        bool required;
+        std::size_t text;  // index in Fields::texts, or no_slot
+    };
+
+    // Keys in slot order; the optional one may be left out, the textual ones keep their strings.
+    KeyTable(const std::vector<std::string_view>& names, std::string_view optional,
+             const std::vector<std::string_view>& textual) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto text = std::find(textual.begin(), textual.end(), names[i]);
+            sorted_.push_back({names[i], i, names[i] != optional,
+                               text == textual.end() ? no_slot : static_cast<std::size_t>(text - textual.begin())});
+        }
+        std::sort(sorted_.begin(), sorted_.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+        for (const Key& k : sorted_) by_name_.emplace(k.name, &k);
     }
-    if (n < min || n > max) fail(at(), "out of range " + std::to_string(min) + ".." + std::to_string(max));
-    return n;
-}
+    KeyTable(const KeyTable&) = delete;
+    KeyTable& operator=(const KeyTable&) = delete;
 
+    // Every key of every document is looked up: by its hash, then one comparison.
+    const Key* find(std::string_view name) const {
+        const auto at = by_name_.find(name);
+        return at == by_name_.end() ? nullptr : at->second;
+    }
+    // In the order of the names, as the first missing key is reported.
+    const std::vector<Key>& sorted() const { return sorted_; }
+
+private:
+    std::vector<Key> sorted_;
+    std::unordered_map<std::string_view, const Key*> by_name_;
+};
+
+// The keys of the byte fields, then the others.
 template <class Record, std::size_t N>
-void read_bytes(const json& object, const std::string& where, const std::array<ByteField<Record>, N>& fields,
-                Record& record) {
-    for (const auto& f : fields)
-        record.*f.member = static_cast<std::uint8_t>(read_integer(object, where, f.key, 0, f.max));
+std::vector<std::string_view> names_of(const std::array<ByteField<Record>, N>& fields,
+                                       std::initializer_list<std::string_view> more) {
+    std::vector<std::string_view> names;
+    for (const auto& f : fields) names.push_back(f.key);
+    names.insert(names.end(), more);
+    return names;
 }
 
-const std::string& read_string(const json& object, const std::string& where, const char* key) {
-    const json& value = object.at(key);
-    if (!value.is_string()) fail(where + "." + key, "expected a string");
-    return value.get_ref<const std::string&>();
+// Made once: every document is read with them.
+const KeyTable& root_keys() {
+    static const KeyTable keys(std::vector<std::string_view>{"band_index", "channels", "common", "hardware",
+                                                             "hardware_mode", "status", "working_file_name"},
+                               "status", {"working_file_name"});
+    return keys;
+}
+enum RootSlot : std::size_t { band_index, channels, common, hardware, hardware_mode, status, working_file_name };
+
+const KeyTable& hardware_table() {
+    static const KeyTable keys(std::vector<std::string_view>(hardware_keys.begin(), hardware_keys.end()), {}, {});
+    return keys;
+}
+
+const KeyTable& common_table() {
+    static const KeyTable keys(names_of(common_bytes, {}), {}, {});
+    return keys;
+}
+
+// The byte fields first, in their order, then these.
+enum ChannelSlot : std::size_t { name_slot = channel_bytes.size(), dtmf_code_slot, rx_freq_slot, tx_freq_slot };
+
+const KeyTable& channel_table() {
+    static const KeyTable keys(names_of(channel_bytes, {"name", "dtmf_code", "rx_freq_hz", "tx_freq_hz"}), {},
+                               {"name", "dtmf_code"});
+    return keys;
+}
+
+// What is kept of one object: a value for each key it may hold, and the first of the keys
+// it may not hold in the order of their bytes, the one that is reported.
+struct Fields {
+    std::array<Value, max_keys> values;
+    std::array<std::string, 2> texts;
+    std::string first_unknown;
+    bool unknown = false;
+};
+
+// What is kept of a document. Each object's part is made when the object comes.
+struct Outline {
+    Value root;
+    std::optional<Fields> document, hardware, common;
+    std::size_t channel_total = 0;  // elements of the "channels" array
+    std::array<Value, channel_count> channel_values;
+    std::vector<std::optional<Fields>> channels;
+};
+
+// The library's words for an error, without its "[json.exception.NAME.ID] " tag.
+std::string_view library_words(std::string_view what) {
+    if (what.starts_with("[json.exception.")) {
+        const std::size_t end = what.find("] ");
+        if (end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    return what;
+}
+
+// "line L, column C: what is wrong", where the character the parser stopped at stands
+// (one past the end for a document cut short). Most bad text ends here: the message is
+// made in one piece, and escaped only when it holds a control character (the library's
+// words quote the input, and let a DEL through as it is).
+std::string syntax_error_text(std::string_view text, std::size_t position, const char* what) {
+    const std::size_t at = std::min<std::size_t>(position == 0 ? 0 : position - 1, text.size());
+    std::size_t line = 1, line_start = 0;
+    for (const char *p = text.data(), *end = p + at;
+         p != end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         ++p) {
+        ++line;
+        line_start = static_cast<std::size_t>(p - text.data()) + 1;
+    }
+    std::string_view words = library_words(what);
+    // "parse error at line 1, column 17: " repeats what is said above, counted otherwise.
+    if (const std::size_t colon = words.find(": "); words.starts_with("parse error") && colon != std::string_view::npos)
+        words.remove_prefix(colon + 2);
+    // words ends where what does, at its terminating NUL.
+    constexpr char controls[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14"
+                                "\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
+    const bool plain = std::strcspn(words.data(), controls) == words.size();
+    const std::string line_text = std::to_string(line), column_text = std::to_string(at - line_start + 1);
+    std::string out;
+    out.reserve(16 + line_text.size() + column_text.size() + words.size());
+    out.append("line ").append(line_text).append(", column ").append(column_text).append(": ");
+    if (plain)
+        out.append(words);
+    else
+        out.append(escaped(words));
+    return out;
+}
+
+// The handler: keeps the outline as the values come. It never stops the parse, so that a
+// syntax error anywhere is reported before what the records make of the document, as
+// when the whole text was parsed first.
+class OutlineHandler {
+public:
+    // A syntax error is put into words in error; text is what is parsed.
+    OutlineHandler(Outline& outline, std::string_view text, std::string& error)
+        : outline_(outline), text_(text), error_(error) {}
+
+    bool null() { return scalar(Value::Kind::null); }
+    bool boolean(bool b) {
+        if (Value* v = next_value()) {
+            v->kind = Value::Kind::boolean;
+            v->truth = b;
+        }
+        return true;
+    }
+    bool number_integer(json::number_integer_t n) {
+        if (Value* v = next_value()) {
+            v->kind = Value::Kind::integer;
+            v->integer = n;
+        }
+        return true;
+    }
+    bool number_unsigned(json::number_unsigned_t n) {
+        if (Value* v = next_value()) {
+            v->kind = Value::Kind::natural;
+            v->natural = n;
+        }
+        return true;
+    }
+    bool number_float(json::number_float_t, const json::string_t&) { return scalar(Value::Kind::floating); }
+    bool string(json::string_t& s) {
+        std::string* text = pending_text_;
+        if (Value* v = next_value()) {
+            v->kind = Value::Kind::string;
+            if (text) *text = s;
+        }
+        return true;
+    }
+    bool binary(json::binary_t&) { return scalar(Value::Kind::binary); }
+    bool start_object(std::size_t) { return open(Value::Kind::object); }
+    bool start_array(std::size_t) { return open(Value::Kind::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& name) {
+        pending_ = nullptr;
+        pending_text_ = nullptr;
+        pending_slot_ = no_slot;
+        if (ignored_ || depth_ == 0) return true;
+        Frame& frame = frames_[depth_ - 1];
+        const KeyTable::Key* k = nullptr;
+        if (frame.place == Place::channel) {
+            // The 32 channels hold the same keys, mostly in the same order: the key that
+            // followed this one in an earlier channel usually comes next.
+            const KeyTable::Key*& guess = next_channel_key_[frame.last];
+            k = guess && guess->name == name ? guess : frame.table->find(name);
+            guess = k;
+        } else {
+            k = frame.table->find(name);
+        }
+        frame.last = k ? k->slot : max_keys;
+        if (k) {
+            pending_ = &frame.fields->values[k->slot];
+            pending_text_ = k->text == no_slot ? nullptr : &frame.fields->texts[k->text];
+            pending_slot_ = k->slot;
+        } else if (!frame.fields->unknown || name < frame.fields->first_unknown) {
+            frame.fields->first_unknown = name;
+            frame.fields->unknown = true;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+        failed_ = true;
+        error_ = syntax_error_text(text_, position, e.what());
+        return false;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    enum class Place : std::uint8_t { document, hardware, common, channels, channel };
+    struct Frame {
+        Place place;
+        const KeyTable* table;
+        Fields* fields;
+        std::size_t last = max_keys;  // slot of the key before, max_keys at the first
+    };
+
+    bool scalar(Value::Kind kind) {
+        if (Value* v = next_value()) v->kind = kind;
+        return true;
+    }
+
+    // Where the value that starts now is kept, if anywhere: the slot of the key before it,
+    // the next channel of the array, or the root.
+    Value* next_value() {
+        Value* v = pending_;
+        pending_ = nullptr;
+        pending_text_ = nullptr;
+        if (ignored_) return nullptr;
+        if (depth_ == 0) return &outline_.root;
+        Frame& frame = frames_[depth_ - 1];
+        if (frame.place != Place::channels) return v;
+        const std::size_t i = outline_.channel_total++;
+        return i < channel_count ? &outline_.channel_values[i] : nullptr;
+    }
+
+    bool open(Value::Kind kind) {
+        const std::size_t slot = pending_slot_;
+        const std::size_t element = outline_.channel_total;  // before next_value counts it
+        Value* v = next_value();
+        if (!v) {
+            ++ignored_;
+            return true;
+        }
+        v->kind = kind;
+        const Place parent = depth_ ? frames_[depth_ - 1].place : Place::document;
+        // A key given twice: the last value stands, so its object starts afresh.
+        const auto fresh = [](std::optional<Fields>& fields) { return &fields.emplace(); };
+        Frame frame{};
+        if (kind == Value::Kind::object && depth_ == 0) {
+            frame = {Place::document, &root_keys(), fresh(outline_.document)};
+        } else if (kind == Value::Kind::object && parent == Place::document && slot == RootSlot::hardware) {
+            frame = {Place::hardware, &hardware_table(), fresh(outline_.hardware)};
+        } else if (kind == Value::Kind::object && parent == Place::document && slot == RootSlot::common) {
+            frame = {Place::common, &common_table(), fresh(outline_.common)};
+        } else if (kind == Value::Kind::object && parent == Place::channels) {
+            if (outline_.channels.size() <= element) outline_.channels.resize(element + 1);
+            frame = {Place::channel, &channel_table(), fresh(outline_.channels[element])};
+        } else if (kind == Value::Kind::array && parent == Place::document && slot == RootSlot::channels) {
+            frame = {Place::channels, nullptr, nullptr};
+            outline_.channel_total = 0;
+            outline_.channels.reserve(channel_count);
+        } else {
+            ++ignored_;
+            return true;
+        }
+        frames_[depth_++] = frame;
+        return true;
+    }
+
+    bool close() {
+        if (ignored_)
+            --ignored_;
+        else if (depth_)
+            --depth_;
+        return true;
+    }
+
+    Outline& outline_;
+    std::string_view text_;
+    std::string& error_;
+    std::array<Frame, 3> frames_{};  // the document, "channels", a channel
+    std::size_t depth_ = 0;
+    std::size_t ignored_ = 0;        // containers open that nothing is read from
+    Value* pending_ = nullptr;
+    std::string* pending_text_ = nullptr;
+    std::size_t pending_slot_ = no_slot;
+    std::array<const KeyTable::Key*, max_keys + 1> next_channel_key_{};  // by the slot before
+    bool failed_ = false;
+};
+
+// The tree's values to the handler, as the parser would give them.
+void replay(const json& value, OutlineHandler& handler) {
+    switch (value.type()) {
+    case json::value_t::object:
+        handler.start_object(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            std::string name = it.key();
+            handler.key(name);
+            replay(it.value(), handler);
+        }
+        handler.end_object();
+        break;
+    case json::value_t::array:
+        handler.start_array(value.size());
+        for (const json& element : value) replay(element, handler);
+        handler.end_array();
+        break;
+    case json::value_t::string: {
+        std::string text = value.get_ref<const std::string&>();
+        handler.string(text);
+        break;
+    }
+    case json::value_t::boolean:
+        handler.boolean(value.get<bool>());
+        break;
+    case json::value_t::number_integer:
+        handler.number_integer(value.get<json::number_integer_t>());
+        break;
+    case json::value_t::number_unsigned:
+        handler.number_unsigned(value.get<json::number_unsigned_t>());
+        break;
+    case json::value_t::number_float:
+        handler.number_float(value.get<json::number_float_t>(), {});
+        break;
+    case json::value_t::binary: {
+        json::binary_t bytes = value.get_binary();
+        handler.binary(bytes);
+        break;
+    }
+    case json::value_t::null:
+    case json::value_t::discarded:
+        handler.null();
+        break;
+    }
 }
 
 bool name_char_allowed(char c) {
@@ -135,62 +463,162 @@ bool file_name_byte_allowed(unsigned char c) {
     return c > 0x20 && c != 0x7F && c != '/' && c != '\\' && c != ':';
 }
 
-// Made once: every channel of every document is checked against them.
-const std::set<std::string>& channel_keys() {
-    static const std::set<std::string> keys = [] {
-        std::set<std::string> k{"name", "dtmf_code", "rx_freq_hz", "tx_freq_hz"};
-        for (const auto& f : channel_bytes) k.insert(f.key);
-        return k;
-    }();
-    return keys;
-}
+// Where a value stands, put into words only for a message: "hardware", "channels[3]".
+struct Where {
+    const char* name;
+    int index = -1;
 
-const std::set<std::string>& common_keys() {
-    static const std::set<std::string> keys = [] {
-        std::set<std::string> k;
-        for (const auto& f : common_bytes) k.insert(f.key);
-        return k;
-    }();
-    return keys;
-}
+    std::string text() const { return index < 0 ? name : name + ("[" + std::to_string(index) + "]"); }
+};
 
-ChannelRecord read_channel(const json& object, const std::string& where) {
-    static_assert(sizeof(ChannelRecord::name) == 4 && sizeof(ChannelRecord::dtmf_code) == 3);
-    check_keys(object, where, channel_keys());
-    ChannelRecord ch;
-    read_bytes(object, where, channel_bytes, ch);
-    const std::string& name = read_string(object, where, "name");
-    if (name.size() != ch.name.size()) fail(where + ".name", "expected 4 characters");
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!name_char_allowed(name[i])) fail(where + ".name", "character not in the name alphabet");
-        ch.name[i] = name[i];
+// Reads the records from the outline; the first thing wrong ends it with a message
+// naming the key.
+class DocumentReader {
+public:
+    explicit DocumentReader(std::string& error) : error_(error) {}
+
+    bool read(const Outline& o, RadioDocument& doc) {
+        const Where document{"document"};
+        if (!keys(o.root, o.document, document, root_keys())) return false;
+        const Fields& root = *o.document;
+        long long n = 0;
+        if (root.values[RootSlot::status].kind != Value::Kind::absent &&
+            !integer(root.values[RootSlot::status], document, "status", 0, 1, n))
+            return false;
+        if (!integer(root.values[RootSlot::band_index], document, "band_index", 0, 2, n)) return false;
+        doc.data.band_index = static_cast<std::uint8_t>(n);
+
+        const Value& mode = root.values[RootSlot::hardware_mode];
+        if (mode.kind == Value::Kind::boolean) {
+            doc.hardware_mode = mode.truth;
+        } else {
+            if (!integer(mode, document, "hardware_mode", 0, 1, n)) return false;
+            doc.hardware_mode = n != 0;
+        }
+
+        if (root.values[RootSlot::working_file_name].kind != Value::Kind::string)
+            return fail("document.working_file_name", "expected a string");
+        if (!file_name_from_utf8(root.texts[0], doc.working_file_name))
+            return fail("working_file_name", "characters above U+00FF or bad UTF-8");
+        if (doc.working_file_name.size() > max_file_name_length)
+            return fail("working_file_name", "longer than " + std::to_string(max_file_name_length) + " characters");
+        for (const char c : doc.working_file_name)
+            if (!file_name_byte_allowed(static_cast<unsigned char>(c)))
+                return fail("working_file_name", "blank, control or path character");
+
+        if (!read_hardware(root.values[RootSlot::hardware], o.hardware, doc.data.hardware)) return false;
+        const Where common{"common"};
+        if (!keys(root.values[RootSlot::common], o.common, common, common_table())) return false;
+        if (!bytes(*o.common, common, common_bytes, doc.data.common)) return false;
+
+        if (root.values[RootSlot::channels].kind != Value::Kind::array || o.channel_total != channel_count)
+            return fail("channels", "expected an array of " + std::to_string(channel_count) + " channels");
+        for (int i = 0; i < channel_count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const std::optional<Fields> none;
+            if (!read_channel(o.channel_values[at], at < o.channels.size() ? o.channels[at] : none,
+                              Where{"channels", i}, doc.data.channels[at]))
+                return false;
+        }
+        return true;
     }
-    const std::string& code = read_string(object, where, "dtmf_code");
-    if (code.size() != ch.dtmf_code.size()) fail(where + ".dtmf_code", "expected 3 digits");
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        if (!dtmf_char_allowed(code[i])) fail(where + ".dtmf_code", "expected digits");
-        ch.dtmf_code[i] = code[i];
-    }
-    ch.rx_freq_hz = static_cast<std::int32_t>(read_integer(object, where, "rx_freq_hz", 0, max_frequency_hz));
-    ch.tx_freq_hz = static_cast<std::int32_t>(read_integer(object, where, "tx_freq_hz", 0, max_frequency_hz));
-    return ch;
-}
 
-HardwareEnvironment read_hardware(const json& object) {
-    const std::string where = "hardware";
-    check_keys(object, where,
-               {"prescaling", "channel_step", "if_frequency", "local_offset", "default_split", "scan_speed",
-                "power_save_timer"});
-    HardwareEnvironment hw;
-    hw.prescaling = static_cast<std::uint8_t>(read_integer(object, where, "prescaling", 0, 1));
-    hw.channel_step = static_cast<std::uint8_t>(read_integer(object, where, "channel_step", 0, 1));
-    hw.if_frequency = static_cast<std::int16_t>(read_integer(object, where, "if_frequency", 0, 999));
-    hw.local_offset = static_cast<std::uint8_t>(read_integer(object, where, "local_offset", 0, 1));
-    hw.default_split = static_cast<std::int16_t>(read_integer(object, where, "default_split", -max_split, max_split));
-    hw.scan_speed = static_cast<std::uint8_t>(read_integer(object, where, "scan_speed", 0, 3));
-    hw.power_save_timer = static_cast<std::uint8_t>(read_integer(object, where, "power_save_timer", 0, 1));
-    return hw;
-}
+private:
+    bool fail(const std::string& where, const std::string& what) {
+        error_ = where + ": " + what;
+        return false;
+    }
+
+    // The object's keys must be exactly those of the table.
+    // An object's part is there whenever the value is an object.
+    bool keys(const Value& object, const std::optional<Fields>& part, const Where& where, const KeyTable& table) {
+        if (object.kind != Value::Kind::object || !part) return fail(where.text(), "expected an object");
+        const Fields& fields = *part;
+        if (fields.unknown) return fail(where.text() + "." + escaped(fields.first_unknown), "unknown key");
+        for (const KeyTable::Key& k : table.sorted())
+            if (k.required && fields.values[k.slot].kind == Value::Kind::absent)
+                return fail(where.text() + "." + std::string(k.name), "missing");
+        return true;
+    }
+
+    bool integer(const Value& value, const Where& where, const char* key, long long min, long long max,
+                 long long& n) {
+        const auto at = [&] { return where.text() + "." + key; };
+        const auto range = [&] { return "out of range " + std::to_string(min) + ".." + std::to_string(max); };
+        if (value.kind == Value::Kind::natural) {
+            if (value.natural > static_cast<std::uint64_t>(max)) return fail(at(), range());
+            n = static_cast<long long>(value.natural);
+        } else if (value.kind == Value::Kind::integer) {
+            n = value.integer;
+        } else {
+            return fail(at(), "expected an integer");
+        }
+        if (n < min || n > max) return fail(at(), range());
+        return true;
+    }
+
+    template <class Record, std::size_t N>
+    bool bytes(const Fields& fields, const Where& where, const std::array<ByteField<Record>, N>& table,
+               Record& record) {
+        for (std::size_t i = 0; i < N; ++i) {
+            long long n = 0;
+            if (!integer(fields.values[i], where, table[i].key, 0, table[i].max, n)) return false;
+            record.*table[i].member = static_cast<std::uint8_t>(n);
+        }
+        return true;
+    }
+
+    bool read_hardware(const Value& object, const std::optional<Fields>& part, HardwareEnvironment& hw) {
+        const Where where{"hardware"};
+        if (!keys(object, part, where, hardware_table())) return false;
+        const Fields& fields = *part;
+        constexpr long long limits[][2] = {{0, 1}, {0, 1}, {0, 999}, {0, 1}, {-max_split, max_split}, {0, 3}, {0, 1}};
+        static_assert(std::size(limits) == hardware_keys.size());
+        long long n[hardware_keys.size()] = {};
+        for (std::size_t i = 0; i < hardware_keys.size(); ++i)
+            if (!integer(fields.values[i], where, hardware_keys[i], limits[i][0], limits[i][1], n[i])) return false;
+        hw.prescaling = static_cast<std::uint8_t>(n[0]);
+        hw.channel_step = static_cast<std::uint8_t>(n[1]);
+        hw.if_frequency = static_cast<std::int16_t>(n[2]);
+        hw.local_offset = static_cast<std::uint8_t>(n[3]);
+        hw.default_split = static_cast<std::int16_t>(n[4]);
+        hw.scan_speed = static_cast<std::uint8_t>(n[5]);
+        hw.power_save_timer = static_cast<std::uint8_t>(n[6]);
+        return true;
+    }
+
+    bool read_channel(const Value& object, const std::optional<Fields>& part, const Where& where,
+                      ChannelRecord& ch) {
+        static_assert(sizeof(ChannelRecord::name) == 4 && sizeof(ChannelRecord::dtmf_code) == 3);
+        if (!keys(object, part, where, channel_table())) return false;
+        const Fields& fields = *part;
+        if (!bytes(fields, where, channel_bytes, ch)) return false;
+        if (fields.values[name_slot].kind != Value::Kind::string)
+            return fail(where.text() + ".name", "expected a string");
+        const std::string& name = fields.texts[0];
+        if (name.size() != ch.name.size()) return fail(where.text() + ".name", "expected 4 characters");
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (!name_char_allowed(name[i])) return fail(where.text() + ".name", "character not in the name alphabet");
+            ch.name[i] = name[i];
+        }
+        if (fields.values[dtmf_code_slot].kind != Value::Kind::string)
+            return fail(where.text() + ".dtmf_code", "expected a string");
+        const std::string& code = fields.texts[1];
+        if (code.size() != ch.dtmf_code.size()) return fail(where.text() + ".dtmf_code", "expected 3 digits");
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            if (!dtmf_char_allowed(code[i])) return fail(where.text() + ".dtmf_code", "expected digits");
+            ch.dtmf_code[i] = code[i];
+        }
+        long long n = 0;
+        if (!integer(fields.values[rx_freq_slot], where, "rx_freq_hz", 0, max_frequency_hz, n)) return false;
+        ch.rx_freq_hz = static_cast<std::int32_t>(n);
+        if (!integer(fields.values[tx_freq_slot], where, "tx_freq_hz", 0, max_frequency_hz, n)) return false;
+        ch.tx_freq_hz = static_cast<std::int32_t>(n);
+        return true;
+    }
+
+    std::string& error_;
+};
 
 }  // namespace
 
@@ -261,89 +689,27 @@ ordered_json to_json(const RadioDocument& doc, int status) {
 }
 
 RadioDocument from_json(const json& root) {
-    check_keys(root, "document", {"band_index", "working_file_name", "hardware_mode", "hardware", "common", "channels"},
-               {"status"});
+    Outline outline;
+    std::string error;
+    OutlineHandler handler(outline, {}, error);
+    replay(root, handler);
     RadioDocument doc;
-    if (root.contains("status")) read_integer(root, "document", "status", 0, 1);
-    doc.data.band_index = static_cast<std::uint8_t>(read_integer(root, "document", "band_index", 0, 2));
-
-    const json& mode = root.at("hardware_mode");
-    if (mode.is_boolean())
-        doc.hardware_mode = mode.get<bool>();
-    else
-        doc.hardware_mode = read_integer(root, "document", "hardware_mode", 0, 1) != 0;
-
-    const std::string& name = read_string(root, "document", "working_file_name");
-    if (!file_name_from_utf8(name, doc.working_file_name))
-        fail("working_file_name", "characters above U+00FF or bad UTF-8");
-    if (doc.working_file_name.size() > max_file_name_length)
-        fail("working_file_name", "longer than " + std::to_string(max_file_name_length) + " characters");
-    for (const char c : doc.working_file_name)
-        if (!file_name_byte_allowed(static_cast<unsigned char>(c)))
-            fail("working_file_name", "blank, control or path character");
-
-    doc.data.hardware = read_hardware(root.at("hardware"));
-    const json& common = root.at("common");
-    check_keys(common, "common", common_keys());
-    read_bytes(common, "common", common_bytes, doc.data.common);
-
-    const json& channels = root.at("channels");
-    if (!channels.is_array() || channels.size() != channel_count)
-        fail("channels", "expected an array of " + std::to_string(channel_count) + " channels");
-    for (int i = 0; i < channel_count; ++i)
-        doc.data.channels[i] = read_channel(channels[i], "channels[" + std::to_string(i) + "]");
+    if (!DocumentReader(error).read(outline, doc)) throw JsonInputError(error);
     return doc;
 }
 
-namespace {
-
-// The library's words for an exception, without its "[json.exception.NAME.ID] " tag.
-std::string_view library_words(const json::exception& e) {
-    std::string_view what = e.what();
-    if (what.starts_with("[json.exception.")) {
-        const std::size_t end = what.find("] ");
-        if (end != std::string_view::npos) what.remove_prefix(end + 2);
-    }
-    return what;
-}
-
-// "line L, column C: what is wrong", where the character the parser stopped at stands
-// (one past the end for a document cut short).
-std::string syntax_error_text(std::string_view text, const json::parse_error& e) {
-    const std::size_t at = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    std::size_t line = 1, line_start = 0;
-    for (std::size_t i = 0; i < at; ++i)
-        if (text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    std::string_view words = library_words(e);
-    // "parse error at line 1, column 17: " repeats what is said above, counted otherwise.
-    if (const std::size_t colon = words.find(": "); words.starts_with("parse error") && colon != std::string_view::npos)
-        words.remove_prefix(colon + 2);
-    return "line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) + ": " +
-           escaped(words);
-}
-
-}  // namespace
-
 bool parse_document(std::string_view text, RadioDocument& doc, std::string& error) {
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        error = syntax_error_text(text, e);
+    Outline outline;
+    OutlineHandler handler(outline, text, error);
+    json::sax_parse(text.begin(), text.end(), &handler);
+    if (handler.failed()) return false;
+    RadioDocument read;
+    if (!DocumentReader(error).read(outline, read)) {
+        error = escaped(error);
         return false;
     }
-    try {
-        doc = from_json(root);
-        return true;
-    } catch (const JsonInputError& e) {
-        error = escaped(e.what());
-    } catch (const json::exception& e) {
-        error = escaped(library_words(e));
-    }
-    return false;
+    doc = std::move(read);
+    return true;
 }
 
 }  // namespace kt4::tool
