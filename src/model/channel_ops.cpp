@@ -133,6 +133,15 @@ std::uint8_t effective_priority_channel(const RadioData& data) {
 }
 
 std::string format_frequency(std::int32_t hz) {
+    // Every screen and report shows dozens: a frequency a record can hold is printed without printf.
+    if (hz >= 0 && hz < 1'000'000'000) {
+        std::string text = "  0.00000";
+        for (int place = 2, mhz = hz / 1'000'000; place >= 0 && (mhz > 0 || place == 2); --place, mhz /= 10)
+            text[static_cast<std::size_t>(place)] = static_cast<char>('0' + mhz % 10);
+        for (int place = 8, tens = hz % 1'000'000 / 10; place >= 4; --place, tens /= 10)
+            text[static_cast<std::size_t>(place)] = static_cast<char>('0' + tens % 10);
+        return text;
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%3ld.%05ld", static_cast<long>(hz / 1'000'000),
                   static_cast<long>(hz % 1'000'000 / 10));

@@ -228,12 +228,16 @@ void decode_channel(const std::uint8_t* entry, bool names, unsigned channel_step
 
 }  // namespace
 
-std::uint8_t name_code(char character) {
-    if (character >= '0' && character <= '9') return static_cast<std::uint8_t>(character - '0');
-    if (character >= 'A' && character <= 'Z') return static_cast<std::uint8_t>(character - 55);
-    const auto at = NameAlphabet.find(character, 36);
-    return at == std::string_view::npos ? name_code_unknown : static_cast<std::uint8_t>(at);
-}
+// Every encode packs 128 name characters: one look-up each, made at compile time.
+constexpr std::array<std::uint8_t, 256> name_codes = [] {
+    std::array<std::uint8_t, 256> codes{};
+    codes.fill(name_code_unknown);
+    for (std::size_t code = NameAlphabet.size(); code-- > 0;)
+        codes[static_cast<unsigned char>(NameAlphabet[code])] = static_cast<std::uint8_t>(code);
+    return codes;
+}();
+
+std::uint8_t name_code(char character) { return name_codes[static_cast<unsigned char>(character)]; }
 
 char name_char(unsigned code) {
     code &= 63u;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
 #include "model/channel_ops.h"
 
 namespace kt4 {
@@ -114,6 +118,14 @@ TEST(Formatting, FrequencyChannelPowerSaveIf) {
     EXPECT_EQ(format_frequency(146'512'500), "146.51250");
     EXPECT_EQ(format_frequency(38'000'000), " 38.00000");
     EXPECT_EQ(format_frequency(146'506'250), "146.50625");
+    // The printf-free path gives what "%3ld.%05ld" gives, at its edges and beyond them.
+    for (const std::int32_t hz : {0, 9, 10, 999'990, 1'000'000, 9'999'999, 10'000'000, 99'999'990, 100'000'000,
+                                  999'999'990, 999'999'999, 1'000'000'000, -1, -1'234'567, INT32_MAX, INT32_MIN}) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%3ld.%05ld", static_cast<long>(hz / 1'000'000),
+                      static_cast<long>(hz % 1'000'000 / 10));
+        EXPECT_EQ(format_frequency(hz), expected) << hz;
+    }
     EXPECT_EQ(channel_label(0), "1-01");
     EXPECT_EQ(channel_label(15), "1-16");
     EXPECT_EQ(channel_label(16), "2-01");

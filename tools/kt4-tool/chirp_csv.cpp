@@ -713,7 +713,7 @@ bool is_chirp_heading(const std::vector<CsvRecord>& records) {
         if (r.blank()) continue;
         bool location = false, frequency = false, channel = false;
         for (const std::string& f : r.fields) {
-            const std::string name = trim(f);
+            const std::string_view name = trimmed(f);
             location = location || same(name, "Location");
             frequency = frequency || same(name, "Frequency");
             channel = channel || same(name, "channel");
