@@ -34,7 +34,7 @@ constexpr std::array<std::uint8_t, 256> byte_roles = [] {
     return roles;
 }();
 
-bool has_role(char c, ByteRole role) { return byte_roles[static_cast<unsigned char>(c)] & role; }
+bool has_role(char byte, ByteRole role) { return byte_roles[static_cast<unsigned char>(byte)] & role; }
 
 // Where the first byte from `from` on with the role stands, or the end: the one loop over
 // every byte of a field. Kept out of line, so that the fuzz build can leave it out of
@@ -44,11 +44,12 @@ bool has_role(char c, ByteRole role) { return byte_roles[static_cast<unsigned ch
     return from;
 }
 
-// How often c stands in text, counted by the C library rather than byte by byte.
-std::size_t count_of(char c, std::string_view text) {
+// How often `wanted` stands in text, counted by the C library rather than byte by byte.
+std::size_t count_of(char wanted, std::string_view text) {
     std::size_t count = 0;
     for (const char *p = text.data(), *end = p + text.size();
-         p != end && (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)))) != nullptr;
+         p != end &&
+         (p = static_cast<const char*>(std::memchr(p, wanted, static_cast<std::size_t>(end - p)))) != nullptr;
          ++p)
         ++count;
     return count;
@@ -58,10 +59,10 @@ std::size_t count_of(char c, std::string_view text) {
 
 bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error) {
     records.clear();
-    std::size_t i = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    std::size_t at = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
     std::size_t line = 1;
-    const std::size_t n = text.size();
+    const std::size_t size = text.size();
 
     // A record a line, as a rule: room for them at once.
     records.reserve(count_of('\n', text) + 1);
@@ -69,7 +70,7 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
     // The commas of the first line and one: as many fields as the first record has, as a
     // rule, to make room for.
     auto first_fields = [&] {
-        const std::string_view rest = text.substr(i);
+        const std::string_view rest = text.substr(at);
         return count_of(',', rest.substr(0, rest.find('\n'))) + 1;
     };
     // The record being read is not one of those read.
@@ -79,7 +80,7 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
         return false;
     };
 
-    while (i < n) {
+    while (at < size) {
         // Made in place, with room for as many fields as the record before.
         CsvRecord& record = records.emplace_back();
         record.row = records.size();
@@ -87,48 +88,48 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
         record.fields.reserve(records.size() > 1 ? records[records.size() - 2].fields.size() : first_fields());
         for (;;) {
             const std::size_t number = record.fields.size() + 1;
-            const bool quoted = i < n && text[i] == '"';
+            const bool quoted = at < size && text[at] == '"';
             if (quoted) {
                 std::string& field = record.fields.emplace_back();
-                ++i;
+                ++at;
                 for (;;) {
-                    const std::size_t run = i;
-                    i = find_role(text, i, stops_quoted);
-                    field.append(text.substr(run, i - run));
-                    if (i >= n)
+                    const std::size_t run = at;
+                    at = find_role(text, at, stops_quoted);
+                    field.append(text.substr(run, at - run));
+                    if (at >= size)
                         return fail(where(record.row, record.line) + ": the quotes of field " +
                                     std::to_string(number) + " are not closed");
-                    const char c = text[i];
-                    if (c == '"') {
-                        if (i + 1 < n && text[i + 1] == '"') {
+                    const char byte = text[at];
+                    if (byte == '"') {
+                        if (at + 1 < size && text[at + 1] == '"') {
                             field.push_back('"');
-                            i += 2;
+                            at += 2;
                             continue;
                         }
-                        ++i;
+                        ++at;
                         break;
                     }
-                    if (c == '\0') return fail(where(record.row, line) + ": a NUL byte; this is not a text file");
-                    if (c == '\n' || !(i + 1 < n && text[i + 1] == '\n')) ++line;  // CR LF counts once
-                    field.push_back(c);
-                    ++i;
+                    if (byte == '\0') return fail(where(record.row, line) + ": a NUL byte; this is not a text file");
+                    if (byte == '\n' || !(at + 1 < size && text[at + 1] == '\n')) ++line;  // CR LF counts once
+                    field.push_back(byte);
+                    ++at;
                 }
             } else {
-                const std::size_t start = i;
-                i = find_role(text, i, ends_unquoted);
-                record.fields.emplace_back(text.substr(start, i - start));  // at once, not byte by byte
+                const std::size_t start = at;
+                at = find_role(text, at, ends_unquoted);
+                record.fields.emplace_back(text.substr(start, at - start));  // at once, not byte by byte
             }
-            if (i == n) break;
+            if (at == size) break;
             // What ends the field: a comma, a line end, or what may not stand there.
-            switch (text[i]) {
+            switch (text[at]) {
             case ',':
-                ++i;
+                ++at;
                 continue;
             case '\r':
-                if (i + 1 < n && text[i + 1] == '\n') ++i;
+                if (at + 1 < size && text[at + 1] == '\n') ++at;
                 [[fallthrough]];
             case '\n':
-                ++i;
+                ++at;
                 ++line;
                 break;
             case '"':

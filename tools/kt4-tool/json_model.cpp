@@ -124,7 +124,8 @@ public:
             sorted_.push_back({names[i], i, names[i] != optional,
                                text == textual.end() ? no_slot : static_cast<std::size_t>(text - textual.begin())});
         }
-        std::sort(sorted_.begin(), sorted_.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [](const Key& left, const Key& right) { return left.name < right.name; });
         for (const Key& k : sorted_) by_name_.emplace(k.name, &k);
     }
     KeyTable(const KeyTable&) = delete;
@@ -250,33 +251,33 @@ public:
         : outline_(outline), text_(text), error_(error) {}
 
     bool null() { return scalar(Value::Kind::null); }
-    bool boolean(bool b) {
-        if (Value* v = next_value()) {
-            v->kind = Value::Kind::boolean;
-            v->truth = b;
+    bool boolean(bool truth) {
+        if (Value* value = next_value()) {
+            value->kind = Value::Kind::boolean;
+            value->truth = truth;
         }
         return true;
     }
-    bool number_integer(json::number_integer_t n) {
-        if (Value* v = next_value()) {
-            v->kind = Value::Kind::integer;
-            v->integer = n;
+    bool number_integer(json::number_integer_t number) {
+        if (Value* value = next_value()) {
+            value->kind = Value::Kind::integer;
+            value->integer = number;
         }
         return true;
     }
-    bool number_unsigned(json::number_unsigned_t n) {
-        if (Value* v = next_value()) {
-            v->kind = Value::Kind::natural;
-            v->natural = n;
+    bool number_unsigned(json::number_unsigned_t number) {
+        if (Value* value = next_value()) {
+            value->kind = Value::Kind::natural;
+            value->natural = number;
         }
         return true;
     }
     bool number_float(json::number_float_t, const json::string_t&) { return scalar(Value::Kind::floating); }
-    bool string(json::string_t& s) {
+    bool string(json::string_t& parsed) {
         std::string* text = pending_text_;
-        if (Value* v = next_value()) {
-            v->kind = Value::Kind::string;
-            if (text) *text = s;
+        if (Value* value = next_value()) {
+            value->kind = Value::Kind::string;
+            if (text) *text = parsed;
         }
         return true;
     }
@@ -292,21 +293,21 @@ public:
         pending_slot_ = no_slot;
         if (ignored_ || depth_ == 0) return true;
         Frame& frame = frames_[depth_ - 1];
-        const KeyTable::Key* k = nullptr;
+        const KeyTable::Key* found = nullptr;
         if (frame.place == Place::channel) {
             // The 32 channels hold the same keys, mostly in the same order: the key that
             // followed this one in an earlier channel usually comes next.
             const KeyTable::Key*& guess = next_channel_key_[frame.last];
-            k = guess && guess->name == name ? guess : frame.table->find(name);
-            guess = k;
+            found = guess && guess->name == name ? guess : frame.table->find(name);
+            guess = found;
         } else {
-            k = frame.table->find(name);
+            found = frame.table->find(name);
         }
-        frame.last = k ? k->slot : max_keys;
-        if (k) {
-            pending_ = &frame.fields->values[k->slot];
-            pending_text_ = k->text == no_slot ? nullptr : &frame.fields->texts[k->text];
-            pending_slot_ = k->slot;
+        frame.last = found ? found->slot : max_keys;
+        if (found) {
+            pending_ = &frame.fields->values[found->slot];
+            pending_text_ = found->text == no_slot ? nullptr : &frame.fields->texts[found->text];
+            pending_slot_ = found->slot;
         } else if (!frame.fields->unknown || name < frame.fields->first_unknown) {
             frame.fields->first_unknown = name;
             frame.fields->unknown = true;
@@ -314,9 +315,9 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& failure) {
         failed_ = true;
-        error_ = syntax_error_text(text_, position, e.what());
+        error_ = syntax_error_text(text_, position, failure.what());
         return false;
     }
 
@@ -332,33 +333,33 @@ private:
     };
 
     bool scalar(Value::Kind kind) {
-        if (Value* v = next_value()) v->kind = kind;
+        if (Value* value = next_value()) value->kind = kind;
         return true;
     }
 
     // Where the value that starts now is kept, if anywhere: the slot of the key before it,
     // the next channel of the array, or the root.
     Value* next_value() {
-        Value* v = pending_;
+        Value* value = pending_;
         pending_ = nullptr;
         pending_text_ = nullptr;
         if (ignored_) return nullptr;
         if (depth_ == 0) return &outline_.root;
         Frame& frame = frames_[depth_ - 1];
-        if (frame.place != Place::channels) return v;
-        const std::size_t i = outline_.channel_total++;
-        return i < channel_count ? &outline_.channel_values[i] : nullptr;
+        if (frame.place != Place::channels) return value;
+        const std::size_t index = outline_.channel_total++;
+        return index < channel_count ? &outline_.channel_values[index] : nullptr;
     }
 
     bool open(Value::Kind kind) {
         const std::size_t slot = pending_slot_;
         const std::size_t element = outline_.channel_total;  // before next_value counts it
-        Value* v = next_value();
-        if (!v) {
+        Value* value = next_value();
+        if (!value) {
             ++ignored_;
             return true;
         }
-        v->kind = kind;
+        value->kind = kind;
         const Place parent = depth_ ? frames_[depth_ - 1].place : Place::document;
         // A key given twice: the last value stands, so its object starts afresh.
         const auto fresh = [](std::optional<Fields>& fields) { return &fields.emplace(); };
@@ -451,16 +452,16 @@ void replay(const json& value, OutlineHandler& handler) {
     }
 }
 
-bool name_char_allowed(char c) {
-    return c == name_char_unknown || NameAlphabet.find(c) != std::string_view::npos;
+bool name_char_allowed(char character) {
+    return character == name_char_unknown || NameAlphabet.find(character) != std::string_view::npos;
 }
 
 // A DTMF digit is its low nibble in the image; an image can hold 10..15 there, which read
 // back as the characters after '9'.
-bool dtmf_char_allowed(char c) { return c >= '0' && c <= '0' + 15; }
+bool dtmf_char_allowed(char character) { return character >= '0' && character <= '0' + 15; }
 
-bool file_name_byte_allowed(unsigned char c) {
-    return c > 0x20 && c != 0x7F && c != '/' && c != '\\' && c != ':';
+bool file_name_byte_allowed(unsigned char byte) {
+    return byte > 0x20 && byte != 0x7F && byte != '/' && byte != '\\' && byte != ':';
 }
 
 // Where a value stands, put into words only for a message: "hardware", "channels[3]".
@@ -477,23 +478,23 @@ class DocumentReader {
 public:
     explicit DocumentReader(std::string& error) : error_(error) {}
 
-    bool read(const Outline& o, RadioDocument& doc) {
+    bool read(const Outline& outline, RadioDocument& doc) {
         const Where document{"document"};
-        if (!keys(o.root, o.document, document, root_keys())) return false;
-        const Fields& root = *o.document;
-        long long n = 0;
+        if (!keys(outline.root, outline.document, document, root_keys())) return false;
+        const Fields& root = *outline.document;
+        long long number = 0;
         if (root.values[RootSlot::status].kind != Value::Kind::absent &&
-            !integer(root.values[RootSlot::status], document, "status", 0, 1, n))
+            !integer(root.values[RootSlot::status], document, "status", 0, 1, number))
             return false;
-        if (!integer(root.values[RootSlot::band_index], document, "band_index", 0, 2, n)) return false;
-        doc.data.band_index = static_cast<std::uint8_t>(n);
+        if (!integer(root.values[RootSlot::band_index], document, "band_index", 0, 2, number)) return false;
+        doc.data.band_index = static_cast<std::uint8_t>(number);
 
         const Value& mode = root.values[RootSlot::hardware_mode];
         if (mode.kind == Value::Kind::boolean) {
             doc.hardware_mode = mode.truth;
         } else {
-            if (!integer(mode, document, "hardware_mode", 0, 1, n)) return false;
-            doc.hardware_mode = n != 0;
+            if (!integer(mode, document, "hardware_mode", 0, 1, number)) return false;
+            doc.hardware_mode = number != 0;
         }
 
         if (root.values[RootSlot::working_file_name].kind != Value::Kind::string)
@@ -506,17 +507,17 @@ public:
             if (!file_name_byte_allowed(static_cast<unsigned char>(c)))
                 return fail("working_file_name", "blank, control or path character");
 
-        if (!read_hardware(root.values[RootSlot::hardware], o.hardware, doc.data.hardware)) return false;
+        if (!read_hardware(root.values[RootSlot::hardware], outline.hardware, doc.data.hardware)) return false;
         const Where common{"common"};
-        if (!keys(root.values[RootSlot::common], o.common, common, common_table())) return false;
-        if (!bytes(*o.common, common, common_bytes, doc.data.common)) return false;
+        if (!keys(root.values[RootSlot::common], outline.common, common, common_table())) return false;
+        if (!bytes(*outline.common, common, common_bytes, doc.data.common)) return false;
 
-        if (root.values[RootSlot::channels].kind != Value::Kind::array || o.channel_total != channel_count)
+        if (root.values[RootSlot::channels].kind != Value::Kind::array || outline.channel_total != channel_count)
             return fail("channels", "expected an array of " + std::to_string(channel_count) + " channels");
         for (int i = 0; i < channel_count; ++i) {
             const auto at = static_cast<std::size_t>(i);
             const std::optional<Fields> none;
-            if (!read_channel(o.channel_values[at], at < o.channels.size() ? o.channels[at] : none,
+            if (!read_channel(outline.channel_values[at], at < outline.channels.size() ? outline.channels[at] : none,
                               Where{"channels", i}, doc.data.channels[at]))
                 return false;
         }
@@ -542,18 +543,18 @@ private:
     }
 
     bool integer(const Value& value, const Where& where, const char* key, long long min, long long max,
-                 long long& n) {
+                 long long& number) {
         const auto at = [&] { return where.text() + "." + key; };
         const auto range = [&] { return "out of range " + std::to_string(min) + ".." + std::to_string(max); };
         if (value.kind == Value::Kind::natural) {
             if (value.natural > static_cast<std::uint64_t>(max)) return fail(at(), range());
-            n = static_cast<long long>(value.natural);
+            number = static_cast<long long>(value.natural);
         } else if (value.kind == Value::Kind::integer) {
-            n = value.integer;
+            number = value.integer;
         } else {
             return fail(at(), "expected an integer");
         }
-        if (n < min || n > max) return fail(at(), range());
+        if (number < min || number > max) return fail(at(), range());
         return true;
     }
 
@@ -561,9 +562,9 @@ private:
     bool bytes(const Fields& fields, const Where& where, const std::array<ByteField<Record>, N>& table,
                Record& record) {
         for (std::size_t i = 0; i < N; ++i) {
-            long long n = 0;
-            if (!integer(fields.values[i], where, table[i].key, 0, table[i].max, n)) return false;
-            record.*table[i].member = static_cast<std::uint8_t>(n);
+            long long number = 0;
+            if (!integer(fields.values[i], where, table[i].key, 0, table[i].max, number)) return false;
+            record.*table[i].member = static_cast<std::uint8_t>(number);
         }
         return true;
     }
@@ -574,16 +575,17 @@ private:
         const Fields& fields = *part;
         constexpr long long limits[][2] = {{0, 1}, {0, 1}, {0, 999}, {0, 1}, {-max_split, max_split}, {0, 3}, {0, 1}};
         static_assert(std::size(limits) == hardware_keys.size());
-        long long n[hardware_keys.size()] = {};
+        long long values[hardware_keys.size()] = {};
         for (std::size_t i = 0; i < hardware_keys.size(); ++i)
-            if (!integer(fields.values[i], where, hardware_keys[i], limits[i][0], limits[i][1], n[i])) return false;
-        hw.prescaling = static_cast<std::uint8_t>(n[0]);
-        hw.channel_step = static_cast<std::uint8_t>(n[1]);
-        hw.if_frequency = static_cast<std::int16_t>(n[2]);
-        hw.local_offset = static_cast<std::uint8_t>(n[3]);
-        hw.default_split = static_cast<std::int16_t>(n[4]);
-        hw.scan_speed = static_cast<std::uint8_t>(n[5]);
-        hw.power_save_timer = static_cast<std::uint8_t>(n[6]);
+            if (!integer(fields.values[i], where, hardware_keys[i], limits[i][0], limits[i][1], values[i]))
+                return false;
+        hw.prescaling = static_cast<std::uint8_t>(values[0]);
+        hw.channel_step = static_cast<std::uint8_t>(values[1]);
+        hw.if_frequency = static_cast<std::int16_t>(values[2]);
+        hw.local_offset = static_cast<std::uint8_t>(values[3]);
+        hw.default_split = static_cast<std::int16_t>(values[4]);
+        hw.scan_speed = static_cast<std::uint8_t>(values[5]);
+        hw.power_save_timer = static_cast<std::uint8_t>(values[6]);
         return true;
     }
 
@@ -609,11 +611,11 @@ private:
             if (!dtmf_char_allowed(code[i])) return fail(where.text() + ".dtmf_code", "expected digits");
             ch.dtmf_code[i] = code[i];
         }
-        long long n = 0;
-        if (!integer(fields.values[rx_freq_slot], where, "rx_freq_hz", 0, max_frequency_hz, n)) return false;
-        ch.rx_freq_hz = static_cast<std::int32_t>(n);
-        if (!integer(fields.values[tx_freq_slot], where, "tx_freq_hz", 0, max_frequency_hz, n)) return false;
-        ch.tx_freq_hz = static_cast<std::int32_t>(n);
+        long long number = 0;
+        if (!integer(fields.values[rx_freq_slot], where, "rx_freq_hz", 0, max_frequency_hz, number)) return false;
+        ch.rx_freq_hz = static_cast<std::int32_t>(number);
+        if (!integer(fields.values[tx_freq_slot], where, "tx_freq_hz", 0, max_frequency_hz, number)) return false;
+        ch.tx_freq_hz = static_cast<std::int32_t>(number);
         return true;
     }
 
@@ -625,12 +627,12 @@ private:
 std::string file_name_to_utf8(std::string_view bytes) {
     std::string text;
     for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x80) {
             text.push_back(ch);
         } else {
-            text.push_back(static_cast<char>(0xC0 | c >> 6));
-            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            text.push_back(static_cast<char>(0xC0 | byte >> 6));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
         }
     }
     return text;
@@ -639,12 +641,12 @@ std::string file_name_to_utf8(std::string_view bytes) {
 bool file_name_from_utf8(std::string_view text, std::string& bytes) {
     bytes.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            bytes.push_back(static_cast<char>(c));
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() &&
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            bytes.push_back(static_cast<char>(byte));
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < text.size() &&
                    (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            bytes.push_back(static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+            bytes.push_back(static_cast<char>((byte & 0x03) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
             ++i;
         } else {
             return false;
@@ -654,13 +656,13 @@ bool file_name_from_utf8(std::string_view text, std::string& bytes) {
 }
 
 ordered_json to_json(const RadioDocument& doc, int status) {
-    const RadioData& d = doc.data;
+    const RadioData& data = doc.data;
     ordered_json out;
     out["status"] = status;
-    out["band_index"] = d.band_index;
+    out["band_index"] = data.band_index;
     out["working_file_name"] = file_name_to_utf8(doc.working_file_name);
     out["hardware_mode"] = doc.hardware_mode ? 1 : 0;
-    const HardwareEnvironment& hw = d.hardware;
+    const HardwareEnvironment& hw = data.hardware;
     out["hardware"] = {
         {"prescaling", hw.prescaling},     {"channel_step", hw.channel_step},
         {"if_frequency", hw.if_frequency}, {"local_offset", hw.local_offset},
@@ -668,21 +670,21 @@ ordered_json to_json(const RadioDocument& doc, int status) {
         {"power_save_timer", hw.power_save_timer},
     };
     ordered_json common = ordered_json::object();
-    for (const auto& f : common_bytes) common[f.key] = d.common.*f.member;
+    for (const auto& f : common_bytes) common[f.key] = data.common.*f.member;
     out["common"] = common;
     ordered_json channels = ordered_json::array();
-    for (const ChannelRecord& ch : d.channels) {
-        ordered_json c = ordered_json::object();
+    for (const ChannelRecord& ch : data.channels) {
+        ordered_json entry = ordered_json::object();
         for (std::size_t i = 0; i < channel_bytes.size(); ++i) {
             if (i == channel_flag_count) {
-                c["name"] = std::string(ch.name.begin(), ch.name.end());
-                c["dtmf_code"] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
+                entry["name"] = std::string(ch.name.begin(), ch.name.end());
+                entry["dtmf_code"] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
             }
-            c[channel_bytes[i].key] = ch.*channel_bytes[i].member;
+            entry[channel_bytes[i].key] = ch.*channel_bytes[i].member;
         }
-        c["rx_freq_hz"] = ch.rx_freq_hz;
-        c["tx_freq_hz"] = ch.tx_freq_hz;
-        channels.push_back(std::move(c));
+        entry["rx_freq_hz"] = ch.rx_freq_hz;
+        entry["tx_freq_hz"] = ch.tx_freq_hz;
+        channels.push_back(std::move(entry));
     }
     out["channels"] = std::move(channels);
     return out;
