@@ -28,28 +28,30 @@ using Col = ChirpColumn;
 
 // ---- texts ------------------------------------------------------------------------------
 
-bool blank_char(char c) { return c == ' ' || c == '\t'; }
+bool blank_char(char character) { return character == ' ' || character == '\t'; }
 
-std::string_view trimmed(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && blank_char(s[a])) ++a;
-    while (b > a && blank_char(s[b - 1])) --b;
-    return s.substr(a, b - a);
+std::string_view trimmed(std::string_view text) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && blank_char(text[start])) ++start;
+    while (end > start && blank_char(text[end - 1])) --end;
+    return text.substr(start, end - start);
 }
 
-std::string trim(std::string_view s) { return std::string(trimmed(s)); }
+std::string trim(std::string_view text) { return std::string(trimmed(text)); }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char character) { return static_cast<char>(std::toupper(static_cast<unsigned char>(character))); }
 
 // Equal ignoring ASCII case.
-bool same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
+bool same(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (upper(left[i]) != upper(right[i])) return false;
     return true;
 }
 
-std::string column_text(Col c) { return "column \"" + std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\""; }
+std::string column_text(Col column) {
+    return "column \"" + std::string(ChirpColumns[static_cast<std::size_t>(column)]) + "\"";
+}
 
 // ---- numbers ----------------------------------------------------------------------------
 
@@ -60,57 +62,57 @@ struct Fixed {
     bool exact = true;
 };
 
-std::optional<Fixed> fixed_point(std::string_view t, int scale, int max_whole) {
-    Fixed f;
-    std::size_t i = 0;
+std::optional<Fixed> fixed_point(std::string_view text, int scale, int max_whole) {
+    Fixed number;
+    std::size_t position = 0;
     int whole = 0;
-    while (i < t.size() && is_digit(t[i])) {
+    while (position < text.size() && is_digit(text[position])) {
         if (++whole > max_whole) return std::nullopt;
-        f.value = f.value * 10 + (t[i++] - '0');
+        number.value = number.value * 10 + (text[position++] - '0');
     }
     int decimals = 0;
     bool point = false;
-    if (i < t.size() && t[i] == '.') {
+    if (position < text.size() && text[position] == '.') {
         point = true;
-        ++i;
-        while (i < t.size() && is_digit(t[i])) {
+        ++position;
+        while (position < text.size() && is_digit(text[position])) {
             if (decimals < scale) {
-                f.value = f.value * 10 + (t[i] - '0');
+                number.value = number.value * 10 + (text[position] - '0');
                 ++decimals;
-            } else if (t[i] != '0') {
-                f.exact = false;
+            } else if (text[position] != '0') {
+                number.exact = false;
             }
-            ++i;
+            ++position;
         }
     }
-    if (i != t.size() || (whole == 0 && (!point || i == 1))) return std::nullopt;
-    for (; decimals < scale; ++decimals) f.value *= 10;
-    return f;
+    if (position != text.size() || (whole == 0 && (!point || position == 1))) return std::nullopt;
+    for (; decimals < scale; ++decimals) number.value *= 10;
+    return number;
 }
 
 // MHz with six decimals, as the format writes frequencies and offsets.
 std::string mhz_text(std::int64_t hz) {
     const bool negative = hz < 0;
-    const std::int64_t a = negative ? -hz : hz;
+    const std::int64_t abs_hz = negative ? -hz : hz;
     char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%06lld", negative ? "-" : "", static_cast<long long>(a / 1'000'000),
-                  static_cast<long long>(a % 1'000'000));
+    std::snprintf(text, sizeof text, "%s%lld.%06lld", negative ? "-" : "", static_cast<long long>(abs_hz / 1'000'000),
+                  static_cast<long long>(abs_hz % 1'000'000));
     return text;
 }
 
 std::string ctcss_text(unsigned index) { return trim(ctcss_label(index)); }
 
 long label_tenths(std::string_view label) {
-    const auto f = fixed_point(trim(label), 1, 3);
-    return f ? static_cast<long>(f->value) : -1;
+    const auto tenths = fixed_point(trim(label), 1, 3);
+    return tenths ? static_cast<long>(tenths->value) : -1;
 }
 
 // The tones of the table in tenths, worked out once: every tone of a file is looked up.
 const std::array<long, ctcss_count>& ctcss_tenths() {
     static const auto values = [] {
-        std::array<long, ctcss_count> v;
-        for (std::size_t k = 0; k < v.size(); ++k) v[k] = label_tenths(CtcssTones[k]);
-        return v;
+        std::array<long, ctcss_count> tenths;
+        for (std::size_t k = 0; k < tenths.size(); ++k) tenths[k] = label_tenths(CtcssTones[k]);
+        return tenths;
     }();
     return values;
 }
@@ -192,15 +194,15 @@ constexpr Word<ChirpSkip> skip_words[] = {{"", ChirpSkip::none}, {"S", ChirpSkip
 
 template <typename T, std::size_t N>
 std::optional<T> word(const Word<T> (&words)[N], std::string_view text) {
-    for (const auto& w : words)
-        if (same(w.text, text)) return w.value;
+    for (const auto& entry : words)
+        if (same(entry.text, text)) return entry.value;
     return std::nullopt;
 }
 
 template <typename T, std::size_t N>
 std::string_view word_text(const Word<T> (&words)[N], T value) {
-    for (const auto& w : words)
-        if (w.value == value) return w.text;
+    for (const auto& entry : words)
+        if (entry.value == value) return entry.text;
     return {};
 }
 
@@ -215,55 +217,55 @@ public:
 private:
     // The cell without the blanks around it; nothing when the column is missing or the
     // cell is empty.
-    std::optional<std::string_view> value(Col c) const {
-        const int k = plan_.at[static_cast<std::size_t>(c)];
-        if (k < 0) return std::nullopt;
-        const std::string_view t = trimmed(record_.fields[static_cast<std::size_t>(k)]);
-        if (t.empty()) return std::nullopt;
-        return t;
+    std::optional<std::string_view> value(Col column) const {
+        const int field_index = plan_.at[static_cast<std::size_t>(column)];
+        if (field_index < 0) return std::nullopt;
+        const std::string_view cell = trimmed(record_.fields[static_cast<std::size_t>(field_index)]);
+        if (cell.empty()) return std::nullopt;
+        return cell;
     }
-    void fail(Col c, const std::string& reason) {
-        row_.unreadable |= 1u << static_cast<int>(c);
-        std::string subject = column_text(c);
+    void fail(Col column, const std::string& reason) {
+        row_.unreadable |= 1u << static_cast<int>(column);
+        std::string subject = column_text(column);
         if (row_.location) subject = "location " + std::to_string(*row_.location) + ", " + subject;
         plan_.problems.push_back({plan_.source, record_.row, subject, reason});
     }
     template <typename T, std::size_t N>
-    T choice(Col c, const Word<T> (&words)[N], T otherwise, std::string_view expected) {
-        const auto v = value(c);
-        if (!v) return otherwise;
-        if (const auto w = word(words, *v)) return *w;
-        fail(c, in_quotes(*v) + ": expected " + std::string(expected));
+    T choice(Col column, const Word<T> (&words)[N], T otherwise, std::string_view expected) {
+        const auto cell = value(column);
+        if (!cell) return otherwise;
+        if (const auto match = word(words, *cell)) return *match;
+        fail(column, in_quotes(*cell) + ": expected " + std::string(expected));
         return otherwise;
     }
-    std::optional<Fixed> megahertz(Col c) {
-        const auto v = value(c);
-        if (!v) return std::nullopt;
-        const auto f = fixed_point(*v, 6, 4);
-        if (!f) fail(c, in_quotes(*v) + ": expected MHz, such as 146.520000");
-        return f;
+    std::optional<Fixed> megahertz(Col column) {
+        const auto cell = value(column);
+        if (!cell) return std::nullopt;
+        const auto number = fixed_point(*cell, 6, 4);
+        if (!number) fail(column, in_quotes(*cell) + ": expected MHz, such as 146.520000");
+        return number;
     }
-    void tone(Col c, std::optional<long>& tenths, bool& exact) {
-        const auto v = value(c);
-        if (!v) return;
-        const auto f = fixed_point(*v, 1, 4);
-        if (!f) {
-            fail(c, in_quotes(*v) + ": expected a tone in Hz, such as 88.5");
+    void tone(Col column, std::optional<long>& tenths, bool& exact) {
+        const auto cell = value(column);
+        if (!cell) return;
+        const auto number = fixed_point(*cell, 1, 4);
+        if (!number) {
+            fail(column, in_quotes(*cell) + ": expected a tone in Hz, such as 88.5");
             return;
         }
-        tenths = static_cast<long>(f->value);
-        exact = f->exact;
+        tenths = static_cast<long>(number->value);
+        exact = number->exact;
     }
-    void code(Col c, std::optional<std::string>& out) {
-        const auto v = value(c);
-        if (!v) return;
-        bool ok = v->size() <= 3;
-        for (const char k : *v) ok = ok && is_digit(k);
+    void code(Col column, std::optional<std::string>& out) {
+        const auto cell = value(column);
+        if (!cell) return;
+        bool ok = cell->size() <= 3;
+        for (const char character : *cell) ok = ok && is_digit(character);
         if (!ok) {
-            fail(c, in_quotes(*v) + ": expected a DCS code of three digits, such as 023");
+            fail(column, in_quotes(*cell) + ": expected a DCS code of three digits, such as 023");
             return;
         }
-        out = std::string(3 - v->size(), '0').append(*v);
+        out = std::string(3 - cell->size(), '0').append(*cell);
     }
 
     ChirpPlan& plan_;
@@ -273,63 +275,63 @@ private:
 
 ChirpRow RowReader::read() {
     row_.record = &record_;
-    if (const auto v = value(Col::location)) {
-        bool ok = v->size() <= 9;
-        for (const char k : *v) ok = ok && is_digit(k);
+    if (const auto cell = value(Col::location)) {
+        bool ok = cell->size() <= 9;
+        for (const char character : *cell) ok = ok && is_digit(character);
         if (ok)
-            row_.location = std::strtol(std::string(*v).c_str(), nullptr, 10);
+            row_.location = std::strtol(std::string(*cell).c_str(), nullptr, 10);
         else
-            fail(Col::location, in_quotes(*v) + ": expected a memory number, such as 12");
+            fail(Col::location, in_quotes(*cell) + ": expected a memory number, such as 12");
     } else {
         fail(Col::location, "empty; every memory needs its number");
     }
-    if (const int k = plan_.at[static_cast<std::size_t>(Col::name)]; k >= 0)
-        row_.name = record_.fields[static_cast<std::size_t>(k)];
-    if (const auto f = megahertz(Col::frequency)) {
-        row_.rx_hz = f->value;
-        row_.rx_exact = f->exact;
+    if (const int field_index = plan_.at[static_cast<std::size_t>(Col::name)]; field_index >= 0)
+        row_.name = record_.fields[static_cast<std::size_t>(field_index)];
+    if (const auto frequency = megahertz(Col::frequency)) {
+        row_.rx_hz = frequency->value;
+        row_.rx_exact = frequency->exact;
     } else if (!value(Col::frequency)) {
         fail(Col::frequency, "empty; every memory needs its receive frequency");
     }
     row_.duplex = choice(Col::duplex, duplex_words, ChirpDuplex::none, "empty, +, -, split or off");
-    if (const auto f = megahertz(Col::offset)) {
-        row_.offset_hz = f->value;
-        row_.offset_exact = f->exact;
+    if (const auto offset = megahertz(Col::offset)) {
+        row_.offset_hz = offset->value;
+        row_.offset_exact = offset->exact;
     }
     row_.tone = choice(Col::tone, tone_words, ChirpToneMode::none, "empty, Tone, TSQL, DTCS or Cross");
     tone(Col::r_tone_freq, row_.r_tone, row_.r_tone_exact);
     tone(Col::c_tone_freq, row_.c_tone, row_.c_tone_exact);
     code(Col::dtcs_code, row_.dtcs);
     code(Col::rx_dtcs_code, row_.rx_dtcs);
-    if (const auto v = value(Col::dtcs_polarity)) {
-        if (same(*v, "NN") || same(*v, "NR") || same(*v, "RN") || same(*v, "RR"))
-            row_.polarity = std::string{upper((*v)[0]), upper((*v)[1])};
+    if (const auto cell = value(Col::dtcs_polarity)) {
+        if (same(*cell, "NN") || same(*cell, "NR") || same(*cell, "RN") || same(*cell, "RR"))
+            row_.polarity = std::string{upper((*cell)[0]), upper((*cell)[1])};
         else
-            fail(Col::dtcs_polarity, in_quotes(*v) + ": expected NN, NR, RN or RR");
+            fail(Col::dtcs_polarity, in_quotes(*cell) + ": expected NN, NR, RN or RR");
     }
-    if (const auto v = value(Col::cross_mode)) {
-        if (const auto w = word(cross_words, *v))
-            row_.cross = *w;
+    if (const auto cell = value(Col::cross_mode)) {
+        if (const auto cross = word(cross_words, *cell))
+            row_.cross = *cross;
         else
-            fail(Col::cross_mode, in_quotes(*v) +
+            fail(Col::cross_mode, in_quotes(*cell) +
                                       ": expected Tone->Tone, Tone->, ->Tone, DTCS->, ->DTCS, DTCS->DTCS, "
                                       "Tone->DTCS or DTCS->Tone");
     }
     row_.skip = choice(Col::skip, skip_words, ChirpSkip::none, "empty, S or P");
-    if (const auto v = value(Col::power)) {
-        if (same(*v, "High") || same(*v, "H")) {
+    if (const auto cell = value(Col::power)) {
+        if (same(*cell, "High") || same(*cell, "H")) {
             row_.power = ChirpPower::high;
-        } else if (same(*v, "Low") || same(*v, "L")) {
+        } else if (same(*cell, "Low") || same(*cell, "L")) {
             row_.power = ChirpPower::low;
         } else {
-            std::string number(*v);
+            std::string number(*cell);
             if (!number.empty() && upper(number.back()) == 'W') number = trim(number.substr(0, number.size() - 1));
-            const auto f = number.size() < v->size() ? fixed_point(number, 3, 4) : std::nullopt;
-            if (f && f->exact) {
+            const auto watts = number.size() < cell->size() ? fixed_point(number, 3, 4) : std::nullopt;
+            if (watts && watts->exact) {
                 row_.power = ChirpPower::watts;
-                row_.milliwatts = f->value;
+                row_.milliwatts = watts->value;
             } else {
-                fail(Col::power, in_quotes(*v) + ": expected High, H, Low, L or watts, such as 5.0W");
+                fail(Col::power, in_quotes(*cell) + ": expected High, H, Low, L or watts, such as 5.0W");
             }
         }
     }
@@ -352,29 +354,29 @@ private:
         unsigned index = 0;
     };
 
-    void fail(const ChirpRow& row, Col c, const std::string& reason) {
-        result_.problems.push_back({plan_.source, row.record->row, subject(row, c), reason});
+    void fail(const ChirpRow& row, Col column, const std::string& reason) {
+        result_.problems.push_back({plan_.source, row.record->row, subject(row, column), reason});
     }
-    std::string subject(const ChirpRow& row, Col c) const {
-        return "location " + std::to_string(*row.location) + ", " + column_text(c);
+    std::string subject(const ChirpRow& row, Col column) const {
+        return "location " + std::to_string(*row.location) + ", " + column_text(column);
     }
-    bool has_column(Col c) const { return plan_.at[static_cast<std::size_t>(c)] >= 0; }
+    bool has_column(Col column) const { return plan_.at[static_cast<std::size_t>(column)] >= 0; }
     // False when reading the cell was refused already, which says all there is to say.
-    static bool readable(const ChirpRow& row, Col c) { return !(row.unreadable & 1u << static_cast<int>(c)); }
-    std::string cell(const ChirpRow& row, Col c) const {
-        const int k = plan_.at[static_cast<std::size_t>(c)];
-        return k < 0 ? std::string() : trim(row.record->fields[static_cast<std::size_t>(k)]);
+    static bool readable(const ChirpRow& row, Col column) { return !(row.unreadable & 1u << static_cast<int>(column)); }
+    std::string cell(const ChirpRow& row, Col column) const {
+        const int field_index = plan_.at[static_cast<std::size_t>(column)];
+        return field_index < 0 ? std::string() : trim(row.record->fields[static_cast<std::size_t>(field_index)]);
     }
 
     void apply_row(const ChirpRow& row, int channel);
     void name(const ChirpRow& row, ChannelRecord& ch);
     void frequencies(const ChirpRow& row, ChannelRecord& ch);
     void tones(const ChirpRow& row, ChannelRecord& ch);
-    std::optional<std::int32_t> frequency(const ChirpRow& row, Col c, std::int64_t hz, bool exact,
+    std::optional<std::int32_t> frequency(const ChirpRow& row, Col column, std::int64_t hz, bool exact,
                                           const std::string& what);
-    std::optional<Side> ctcss_side(const ChirpRow& row, Col c, const std::optional<long>& tenths, bool exact);
-    std::optional<Side> dcs_side(const ChirpRow& row, Col c, const std::optional<std::string>& code);
-    std::string needs(const ChirpRow& row, Col c) const;
+    std::optional<Side> ctcss_side(const ChirpRow& row, Col column, const std::optional<long>& tenths, bool exact);
+    std::optional<Side> dcs_side(const ChirpRow& row, Col column, const std::optional<std::string>& code);
+    std::string needs(const ChirpRow& row, Col column) const;
 
     RadioDocument& doc_;
     const ChirpPlan& plan_;
@@ -383,61 +385,61 @@ private:
 };
 
 // Why a cell the tone mode uses is missing.
-std::string PlanApplier::needs(const ChirpRow& row, Col c) const {
+std::string PlanApplier::needs(const ChirpRow& row, Col column) const {
     std::string mode = std::string(word_text(tone_words, row.tone));
     if (row.tone == ChirpToneMode::cross && row.cross) mode += " " + std::string(word_text(cross_words, *row.cross));
-    return has_column(c) ? "empty, but tone mode " + mode + " uses it"
-                         : "the file has no such column, and tone mode " + mode + " uses it";
+    return has_column(column) ? "empty, but tone mode " + mode + " uses it"
+                              : "the file has no such column, and tone mode " + mode + " uses it";
 }
 
-std::optional<std::int32_t> PlanApplier::frequency(const ChirpRow& row, Col c, std::int64_t hz, bool exact,
+std::optional<std::int32_t> PlanApplier::frequency(const ChirpRow& row, Col column, std::int64_t hz, bool exact,
                                                    const std::string& what) {
-    const RadioData& d = doc_.data;
+    const RadioData& data = doc_.data;
     if (hz < std::numeric_limits<std::int32_t>::min() || hz > std::numeric_limits<std::int32_t>::max() ||
-        !within_band(d.band_index, static_cast<std::int32_t>(hz))) {
-        fail(row, c, what + " is outside " + band_text(d.band_index));
+        !within_band(data.band_index, static_cast<std::int32_t>(hz))) {
+        fail(row, column, what + " is outside " + band_text(data.band_index));
         return std::nullopt;
     }
-    const auto f = static_cast<std::int32_t>(hz);
-    if (!exact || snap_to_step(d, f) != f) {
-        fail(row, c,
-             what + " is not on the channel step " + step_text(d.hardware.channel_step) + " (the nearest is " +
-                 mhz_text(snap_to_step(d, f)) + ")");
+    const auto frequency_hz = static_cast<std::int32_t>(hz);
+    if (!exact || snap_to_step(data, frequency_hz) != frequency_hz) {
+        fail(row, column,
+             what + " is not on the channel step " + step_text(data.hardware.channel_step) + " (the nearest is " +
+                 mhz_text(snap_to_step(data, frequency_hz)) + ")");
         return std::nullopt;
     }
-    return f;
+    return frequency_hz;
 }
 
-std::optional<PlanApplier::Side> PlanApplier::ctcss_side(const ChirpRow& row, Col c, const std::optional<long>& tenths,
-                                                         bool exact) {
+std::optional<PlanApplier::Side> PlanApplier::ctcss_side(const ChirpRow& row, Col column,
+                                                         const std::optional<long>& tenths, bool exact) {
     if (!tenths) {
-        if (readable(row, c)) fail(row, c, needs(row, c));
+        if (readable(row, column)) fail(row, column, needs(row, column));
         return std::nullopt;
     }
-    const int k = exact ? ctcss_index(*tenths) : -1;
-    if (k < 0) {
-        fail(row, c,
-             in_quotes(cell(row, c)) + ": not a CTCSS tone of the radio (the nearest is " +
+    const int tone_index = exact ? ctcss_index(*tenths) : -1;
+    if (tone_index < 0) {
+        fail(row, column,
+             in_quotes(cell(row, column)) + ": not a CTCSS tone of the radio (the nearest is " +
                  ctcss_text(static_cast<unsigned>(nearest_ctcss(*tenths))) + ")");
         return std::nullopt;
     }
-    return Side{true, false, static_cast<unsigned>(k)};
+    return Side{true, false, static_cast<unsigned>(tone_index)};
 }
 
-std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col c,
+std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col column,
                                                        const std::optional<std::string>& code) {
     if (!code) {
-        if (readable(row, c)) fail(row, c, needs(row, c));
+        if (readable(row, column)) fail(row, column, needs(row, column));
         return std::nullopt;
     }
-    const int k = dcs_index(*code);
-    if (k < 0) {
-        fail(row, c,
-             in_quotes(cell(row, c)) + ": not a DCS code of the radio (the nearest is " +
+    const int code_index = dcs_index(*code);
+    if (code_index < 0) {
+        fail(row, column,
+             in_quotes(cell(row, column)) + ": not a DCS code of the radio (the nearest is " +
                  std::string(DcsCodes[static_cast<std::size_t>(nearest_dcs(*code))]) + ")");
         return std::nullopt;
     }
-    return Side{true, true, static_cast<unsigned>(k)};
+    return Side{true, true, static_cast<unsigned>(code_index)};
 }
 
 void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
@@ -445,7 +447,7 @@ void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
     // characters of its alphabet.
     std::string name = row.name;
     while (!name.empty() && blank_char(name.back())) name.pop_back();
-    for (char& k : name) k = upper(k);
+    for (char& character : name) character = upper(character);
     if (name.size() > ch.name.size()) {
         const std::string cut = name.substr(0, ch.name.size());
         result_.warnings.push_back({plan_.source, row.record->row, subject(row, Col::name),
@@ -453,10 +455,11 @@ void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
         name = cut;
     }
     bool name_ok = true;
-    for (const char k : name) {
-        if (NameAlphabet.find(k) != std::string_view::npos) continue;
-        const std::string which = static_cast<unsigned char>(k) >= 0x80 ? std::string("a character outside ASCII")
-                                                                        : in_quotes(std::string(1, k));
+    for (const char character : name) {
+        if (NameAlphabet.find(character) != std::string_view::npos) continue;
+        const std::string which = static_cast<unsigned char>(character) >= 0x80
+                                      ? std::string("a character outside ASCII")
+                                      : in_quotes(std::string(1, character));
         fail(row, Col::name,
              in_quotes(row.name) + ": " + which + " is not a name character (0-9, A-Z, <=>*+-\\/_ and the blank)");
         name_ok = false;
@@ -493,11 +496,11 @@ void PlanApplier::frequencies(const ChirpRow& row, ChannelRecord& ch) {
         }
         // A receive frequency that was refused says enough about this row.
         if (!rx) break;
-        const std::int64_t t = row.duplex == ChirpDuplex::plus ? *rx + *row.offset_hz : *rx - *row.offset_hz;
+        const std::int64_t tx_hz = row.duplex == ChirpDuplex::plus ? *rx + *row.offset_hz : *rx - *row.offset_hz;
         const std::string what = "the transmit frequency, " + mhz_text(*rx) +
                                  (row.duplex == ChirpDuplex::plus ? " + " : " - ") + mhz_text(*row.offset_hz) + " = " +
-                                 mhz_text(t) + ",";
-        if (const auto tx = frequency(row, Col::offset, t, row.offset_exact, what)) ch.tx_freq_hz = *tx;
+                                 mhz_text(tx_hz) + ",";
+        if (const auto tx = frequency(row, Col::offset, tx_hz, row.offset_exact, what)) ch.tx_freq_hz = *tx;
         break;
     }
     case ChirpDuplex::split:
@@ -552,7 +555,7 @@ void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
         }
         break;
     }
-    const auto is_dcs = [](Use u) { return u == Use::dtcs || u == Use::rx_dtcs; };
+    const auto is_dcs = [](Use use) { return use == Use::dtcs || use == Use::rx_dtcs; };
     // The first letter is the transmit side's, the second the receive side's.
     if (tones_ok && !row.polarity.empty() &&
         ((is_dcs(tx_use) && row.polarity[0] != 'N') || (is_dcs(rx_use) && row.polarity[1] != 'N'))) {
@@ -560,18 +563,18 @@ void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
         tones_ok = false;
     }
     std::map<Use, std::optional<Side>> sides;  // each cell checked once, though both sides use it
-    const auto side = [&](Use u) -> std::optional<Side> {
-        if (u == Use::off) return Side{};
-        if (const auto known = sides.find(u); known != sides.end()) return known->second;
-        std::optional<Side> s;
-        switch (u) {
-        case Use::r_tone: s = ctcss_side(row, Col::r_tone_freq, row.r_tone, row.r_tone_exact); break;
-        case Use::c_tone: s = ctcss_side(row, Col::c_tone_freq, row.c_tone, row.c_tone_exact); break;
-        case Use::dtcs: s = dcs_side(row, Col::dtcs_code, row.dtcs); break;
-        case Use::rx_dtcs: s = dcs_side(row, Col::rx_dtcs_code, row.rx_dtcs); break;
+    const auto side = [&](Use use) -> std::optional<Side> {
+        if (use == Use::off) return Side{};
+        if (const auto known = sides.find(use); known != sides.end()) return known->second;
+        std::optional<Side> result;
+        switch (use) {
+        case Use::r_tone: result = ctcss_side(row, Col::r_tone_freq, row.r_tone, row.r_tone_exact); break;
+        case Use::c_tone: result = ctcss_side(row, Col::c_tone_freq, row.c_tone, row.c_tone_exact); break;
+        case Use::dtcs: result = dcs_side(row, Col::dtcs_code, row.dtcs); break;
+        case Use::rx_dtcs: result = dcs_side(row, Col::rx_dtcs_code, row.rx_dtcs); break;
         case Use::off: break;
         }
-        return sides[u] = s;
+        return sides[use] = result;
     };
     const std::optional<Side> tx = side(tx_use), rx_side = side(rx_use);
     if (tones_ok && tx && rx_side) {
@@ -594,8 +597,8 @@ void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
 }
 
 void PlanApplier::apply_row(const ChirpRow& row, int channel) {
-    RadioData& d = doc_.data;
-    ChannelRecord ch = d.channels[static_cast<std::size_t>(channel)];
+    RadioData& data = doc_.data;
+    ChannelRecord ch = data.channels[static_cast<std::size_t>(channel)];
     const std::size_t before = result_.problems.size();
     ch.hidden = 0;
 
@@ -627,11 +630,11 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
         break;
     }
 
-    if (result_.problems.size() == before) d.channels[static_cast<std::size_t>(channel)] = ch;
+    if (result_.problems.size() == before) data.channels[static_cast<std::size_t>(channel)] = ch;
 }
 
 void PlanApplier::apply(std::optional<long> first_location) {
-    RadioData& d = doc_.data;
+    RadioData& data = doc_.data;
     result_.problems = plan_.problems;
 
     long first = 0;
@@ -655,18 +658,18 @@ void PlanApplier::apply(std::optional<long> first_location) {
     const ChirpRow* priority = nullptr;
     for (const ChirpRow& row : plan_.rows) {
         if (!row.location) continue;
-        const long n = *row.location - first;
-        if (n < 0) {
+        const long channel_index = *row.location - first;
+        if (channel_index < 0) {
             fail(row, Col::location, "below the first location, " + std::to_string(first) + ", which is channel 1-01");
             continue;
         }
-        if (n >= channel_count) {
+        if (channel_index >= channel_count) {
             fail(row, Col::location,
-                 "would be channel " + std::to_string(n + 1) + " (location " + std::to_string(first) +
+                 "would be channel " + std::to_string(channel_index + 1) + " (location " + std::to_string(first) +
                      " is channel 1-01); the radio has 32, up to 2-16");
             continue;
         }
-        const ChirpRow*& slot = at[static_cast<std::size_t>(n)];
+        const ChirpRow*& slot = at[static_cast<std::size_t>(channel_index)];
         if (slot) {
             fail(row, Col::location, "also on row " + std::to_string(slot->record->row));
             continue;
@@ -678,7 +681,7 @@ void PlanApplier::apply(std::optional<long> first_location) {
                      "\"P\": location " + std::to_string(*priority->location) + " (row " +
                          std::to_string(priority->record->row) +
                          ") is the priority channel already; the radio has one");
-            } else if (!priority_selectable(d.common)) {
+            } else if (!priority_selectable(data.common)) {
                 fail(row, Col::skip,
                      "\"P\": a priority channel needs Dual Watch Enabled, and the data this plan is "
                      "applied to has it Disabled");
@@ -686,10 +689,10 @@ void PlanApplier::apply(std::optional<long> first_location) {
                 priority = &row;
             }
         }
-        apply_row(row, static_cast<int>(n));
+        apply_row(row, static_cast<int>(channel_index));
     }
     const bool any_location =
-        std::any_of(plan_.rows.begin(), plan_.rows.end(), [](const ChirpRow& r) { return r.location.has_value(); });
+        std::any_of(plan_.rows.begin(), plan_.rows.end(), [](const ChirpRow& row) { return row.location.has_value(); });
     if (plan_.rows.empty() && plan_.problems.empty())
         result_.problems.push_back(
             {plan_.source, 0, "", "no memories after the heading row; channel 1-01 is always in use, so it needs one"});
@@ -699,21 +702,22 @@ void PlanApplier::apply(std::optional<long> first_location) {
                                         ", which would be channel 1-01; that channel is always in use"});
 
     for (int i = 1; i < channel_count; ++i)
-        if (!at[static_cast<std::size_t>(i)]) d.channels[static_cast<std::size_t>(i)].hidden = 1;
-    d.common.priority_channel = priority ? static_cast<std::uint8_t>(*priority->location - first + 1) : std::uint8_t{0};
+        if (!at[static_cast<std::size_t>(i)]) data.channels[static_cast<std::size_t>(i)].hidden = 1;
+    data.common.priority_channel =
+        priority ? static_cast<std::uint8_t>(*priority->location - first + 1) : std::uint8_t{0};
 
     std::stable_sort(result_.problems.begin(), result_.problems.end(),
-                     [](const PlanProblem& a, const PlanProblem& b) { return a.row < b.row; });
+                     [](const PlanProblem& left, const PlanProblem& right) { return left.row < right.row; });
 }
 
 }  // namespace
 
 bool is_chirp_heading(const std::vector<CsvRecord>& records) {
-    for (const CsvRecord& r : records) {
-        if (r.blank()) continue;
+    for (const CsvRecord& record : records) {
+        if (record.blank()) continue;
         bool location = false, frequency = false, channel = false;
-        for (const std::string& f : r.fields) {
-            const std::string_view name = trimmed(f);
+        for (const std::string& field : record.fields) {
+            const std::string_view name = trimmed(field);
             location = location || same(name, "Location");
             frequency = frequency || same(name, "Frequency");
             channel = channel || same(name, "channel");
@@ -729,36 +733,38 @@ ChirpPlan read_chirp(const CsvSource& src) {
     plan.at.fill(-1);
     plan.rows.reserve(src.records.size());
     const CsvRecord* heading = nullptr;
-    for (const CsvRecord& r : src.records) {
-        if (r.blank()) continue;
+    for (const CsvRecord& record : src.records) {
+        if (record.blank()) continue;
         if (!heading) {
-            heading = &r;
-            for (std::size_t k = 0; k < r.fields.size(); ++k) {
-                const std::string_view name = trimmed(r.fields[k]);
-                for (int c = 0; c < chirp_column_count; ++c) {
-                    if (!same(ChirpColumns[static_cast<std::size_t>(c)], name)) continue;
-                    int& at = plan.at[static_cast<std::size_t>(c)];
+            heading = &record;
+            for (std::size_t k = 0; k < record.fields.size(); ++k) {
+                const std::string_view name = trimmed(record.fields[k]);
+                for (int column = 0; column < chirp_column_count; ++column) {
+                    if (!same(ChirpColumns[static_cast<std::size_t>(column)], name)) continue;
+                    int& at = plan.at[static_cast<std::size_t>(column)];
                     if (at >= 0)
-                        plan.problems.push_back({plan.source, r.row, column_text(static_cast<Col>(c)), "given twice"});
+                        plan.problems.push_back(
+                            {plan.source, record.row, column_text(static_cast<Col>(column)), "given twice"});
                     else
                         at = static_cast<int>(k);
                 }
             }
-            for (const Col c : {Col::location, Col::frequency})
-                if (plan.at[static_cast<std::size_t>(c)] < 0)
-                    plan.problems.push_back({plan.source, r.row, "",
+            for (const Col column : {Col::location, Col::frequency})
+                if (plan.at[static_cast<std::size_t>(column)] < 0)
+                    plan.problems.push_back({plan.source, record.row, "",
                                              "the heading row has no \"" +
-                                                 std::string(ChirpColumns[static_cast<std::size_t>(c)]) + "\" column"});
+                                                 std::string(ChirpColumns[static_cast<std::size_t>(column)]) +
+                                                 "\" column"});
             if (!plan.problems.empty()) return plan;
             continue;
         }
-        if (r.fields.size() != heading->fields.size()) {
-            plan.problems.push_back({plan.source, r.row, "",
-                                     std::to_string(r.fields.size()) + " fields, but the heading row has " +
+        if (record.fields.size() != heading->fields.size()) {
+            plan.problems.push_back({plan.source, record.row, "",
+                                     std::to_string(record.fields.size()) + " fields, but the heading row has " +
                                          std::to_string(heading->fields.size())});
             continue;
         }
-        plan.rows.push_back(RowReader(plan, r).read());
+        plan.rows.push_back(RowReader(plan, record).read());
     }
     return plan;
 }
@@ -790,8 +796,8 @@ std::string chirp_csv(const RadioData& data, std::string_view line_end) {
     for (int i = 0; i < channel_count; ++i) {
         const ChannelRecord& ch = data.channels[static_cast<std::size_t>(i)];
         if (i > 0 && ch.hidden) continue;
-        std::vector<std::string> c(chirp_column_count);
-        auto set = [&](Col column, std::string value) { c[static_cast<std::size_t>(column)] = std::move(value); };
+        std::vector<std::string> row(chirp_column_count);
+        auto set = [&](Col column, std::string value) { row[static_cast<std::size_t>(column)] = std::move(value); };
         set(Col::location, std::to_string(i + 1));
         set(Col::name, std::string(ch.name.begin(), ch.name.end()));
         set(Col::frequency, mhz_text(ch.rx_freq_hz));
@@ -847,7 +853,7 @@ std::string chirp_csv(const RadioData& data, std::string_view line_end) {
         set(Col::t_step, step);
         set(Col::skip, static_cast<unsigned>(i + 1) == priority ? "P" : ch.scan_skip ? "S" : "");
         set(Col::power, ch.low_power ? "Low" : "High");
-        out += csv_row(c, line_end);
+        out += csv_row(row, line_end);
     }
     return out;
 }
