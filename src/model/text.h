@@ -11,6 +11,28 @@ namespace kt4 {
 // ASCII only: the host's locale must not make another byte a digit.
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A blank or a tab, the white space of a CSV cell.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Without the blanks and tabs at either end.
+constexpr std::string_view trimmed(std::string_view text) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && is_blank(text[start])) ++start;
+    while (end > start && is_blank(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
+// ASCII only, as is_digit.
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Equal when ASCII letters' case is ignored: headings, keywords and names typed by hand.
+constexpr bool same_ignoring_case(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (ascii_upper(left[i]) != ascii_upper(right[i])) return false;
+    return true;
+}
+
 // A text exactly `width` cells wide: cut, or padded with blanks, as "%-N.Ns" prints it.
 inline std::string fixed_width(std::string_view text, std::size_t width) {
     std::string out(text.substr(0, width));

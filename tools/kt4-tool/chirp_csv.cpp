@@ -28,26 +28,7 @@ using Col = ChirpColumn;
 
 // ---- texts ------------------------------------------------------------------------------
 
-bool blank_char(char character) { return character == ' ' || character == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end && blank_char(text[start])) ++start;
-    while (end > start && blank_char(text[end - 1])) --end;
-    return text.substr(start, end - start);
-}
-
 std::string trim(std::string_view text) { return std::string(trimmed(text)); }
-
-char upper(char character) { return static_cast<char>(std::toupper(static_cast<unsigned char>(character))); }
-
-// Equal ignoring ASCII case.
-bool same(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (upper(left[i]) != upper(right[i])) return false;
-    return true;
-}
 
 std::string column_text(Col column) {
     return "column \"" + std::string(ChirpColumns[static_cast<std::size_t>(column)]) + "\"";
@@ -195,7 +176,7 @@ constexpr Word<ChirpSkip> skip_words[] = {{"", ChirpSkip::none}, {"S", ChirpSkip
 template <typename T, std::size_t N>
 std::optional<T> word(const Word<T> (&words)[N], std::string_view text) {
     for (const auto& entry : words)
-        if (same(entry.text, text)) return entry.value;
+        if (same_ignoring_case(entry.text, text)) return entry.value;
     return std::nullopt;
 }
 
@@ -304,8 +285,8 @@ ChirpRow RowReader::read() {
     code(Col::dtcs_code, row_.dtcs);
     code(Col::rx_dtcs_code, row_.rx_dtcs);
     if (const auto cell = value(Col::dtcs_polarity)) {
-        if (same(*cell, "NN") || same(*cell, "NR") || same(*cell, "RN") || same(*cell, "RR"))
-            row_.polarity = std::string{upper((*cell)[0]), upper((*cell)[1])};
+        if (same_ignoring_case(*cell, "NN") || same_ignoring_case(*cell, "NR") || same_ignoring_case(*cell, "RN") || same_ignoring_case(*cell, "RR"))
+            row_.polarity = std::string{ascii_upper((*cell)[0]), ascii_upper((*cell)[1])};
         else
             fail(Col::dtcs_polarity, in_quotes(*cell) + ": expected NN, NR, RN or RR");
     }
@@ -319,13 +300,13 @@ ChirpRow RowReader::read() {
     }
     row_.skip = choice(Col::skip, skip_words, ChirpSkip::none, "empty, S or P");
     if (const auto cell = value(Col::power)) {
-        if (same(*cell, "High") || same(*cell, "H")) {
+        if (same_ignoring_case(*cell, "High") || same_ignoring_case(*cell, "H")) {
             row_.power = ChirpPower::high;
-        } else if (same(*cell, "Low") || same(*cell, "L")) {
+        } else if (same_ignoring_case(*cell, "Low") || same_ignoring_case(*cell, "L")) {
             row_.power = ChirpPower::low;
         } else {
             std::string number(*cell);
-            if (!number.empty() && upper(number.back()) == 'W') number = trim(number.substr(0, number.size() - 1));
+            if (!number.empty() && ascii_upper(number.back()) == 'W') number = trim(number.substr(0, number.size() - 1));
             const auto watts = number.size() < cell->size() ? fixed_point(number, 3, 4) : std::nullopt;
             if (watts && watts->exact) {
                 row_.power = ChirpPower::watts;
@@ -446,8 +427,8 @@ void PlanApplier::name(const ChirpRow& row, ChannelRecord& ch) {
     // The name: blanks after it are padding, not part of it; the radio holds four
     // characters of its alphabet.
     std::string name = row.name;
-    while (!name.empty() && blank_char(name.back())) name.pop_back();
-    for (char& character : name) character = upper(character);
+    while (!name.empty() && is_blank(name.back())) name.pop_back();
+    for (char& character : name) character = ascii_upper(character);
     if (name.size() > ch.name.size()) {
         const std::string cut = name.substr(0, ch.name.size());
         result_.warnings.push_back({plan_.source, row.record->row, subject(row, Col::name),
@@ -606,7 +587,7 @@ void PlanApplier::apply_row(const ChirpRow& row, int channel) {
     frequencies(row, ch);
     tones(row, ch);
 
-    if (const std::string mode = cell(row, Col::mode); !mode.empty() && !same(mode, "FM") && !same(mode, "NFM"))
+    if (const std::string mode = cell(row, Col::mode); !mode.empty() && !same_ignoring_case(mode, "FM") && !same_ignoring_case(mode, "NFM"))
         fail(row, Col::mode, in_quotes(mode) + ": the radio has FM only; expected FM or NFM");
 
     switch (row.skip) {
@@ -718,9 +699,9 @@ bool is_chirp_heading(const std::vector<CsvRecord>& records) {
         bool location = false, frequency = false, channel = false;
         for (const std::string& field : record.fields) {
             const std::string_view name = trimmed(field);
-            location = location || same(name, "Location");
-            frequency = frequency || same(name, "Frequency");
-            channel = channel || same(name, "channel");
+            location = location || same_ignoring_case(name, "Location");
+            frequency = frequency || same_ignoring_case(name, "Frequency");
+            channel = channel || same_ignoring_case(name, "channel");
         }
         return location && frequency && !channel;
     }
@@ -740,7 +721,7 @@ ChirpPlan read_chirp(const CsvSource& src) {
             for (std::size_t k = 0; k < record.fields.size(); ++k) {
                 const std::string_view name = trimmed(record.fields[k]);
                 for (int column = 0; column < chirp_column_count; ++column) {
-                    if (!same(ChirpColumns[static_cast<std::size_t>(column)], name)) continue;
+                    if (!same_ignoring_case(ChirpColumns[static_cast<std::size_t>(column)], name)) continue;
                     int& at = plan.at[static_cast<std::size_t>(column)];
                     if (at >= 0)
                         plan.problems.push_back(

@@ -22,27 +22,10 @@ namespace {
 
 // ---- texts ------------------------------------------------------------------------------
 
-std::string_view trimmed(std::string_view text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
-    return text.substr(first, last - first);
-}
-
 std::string trim(std::string_view text) { return std::string(trimmed(text)); }
 
-char lower_char(char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); }
-
-// Equal ignoring case, as they stand.
-bool same_letters(std::string_view x, std::string_view y) {
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (lower_char(x[i]) != lower_char(y[i])) return false;
-    return true;
-}
-
 // Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
-bool same(std::string_view left, std::string_view right) { return same_letters(trimmed(left), trimmed(right)); }
+bool same(std::string_view left, std::string_view right) { return same_ignoring_case(trimmed(left), trimmed(right)); }
 
 
 // 0, 1, 2 for L, V, U in either case; -1 for anything else.
@@ -438,9 +421,9 @@ private:
     void flag(const Cells& cells, Column column, std::string_view one, std::string_view zero, std::uint8_t& field) {
         const auto text = value(cells, column);  // trimmed, as the words are
         if (!text) return;
-        if (same_letters(*text, one))
+        if (same_ignoring_case(*text, one))
             field = 1;
-        else if (same_letters(*text, zero))
+        else if (same_ignoring_case(*text, zero))
             field = 0;
         else
             fail(cells, column, in_quotes(*text) + ": expected " + std::string(one) + " or " + std::string(zero));
@@ -509,7 +492,7 @@ void PlanReader::settings(const CsvSource& src) {
         std::string key = trim(record.fields[0]);
         if (!key.empty() && key.back() == ':') key = trim(key.substr(0, key.size() - 1));
         std::size_t index = 0;
-        while (index < settings_table.size() && !same_letters(settings_table[index].key, key)) ++index;
+        while (index < settings_table.size() && !same_ignoring_case(settings_table[index].key, key)) ++index;
         if (index == settings_table.size()) {
             problem(src, record.row, "setting " + in_quotes(key), "not a setting");
             continue;
@@ -971,7 +954,7 @@ void PlanReader::channels(const CsvSource& src) {
                     continue;
                 }
                 int column = 0;
-                while (column < column_count && !same_letters(column_names[static_cast<std::size_t>(column)], name))
+                while (column < column_count && !same_ignoring_case(column_names[static_cast<std::size_t>(column)], name))
                     ++column;
                 if (column == column_count) {
                     problem(src, record.row, "column " + in_quotes(name), "not a column of a channel plan");
