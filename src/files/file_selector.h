@@ -39,7 +39,9 @@ PathParts split_path(std::string_view path);
 // that lacks one.
 std::string merge_path(std::string_view drive, std::string_view directory, std::string_view name,
                        std::string_view extension);
-inline std::string merge_path(const PathParts& p) { return merge_path(p.drive, p.directory, p.name, p.extension); }
+inline std::string merge_path(const PathParts& parts) {
+    return merge_path(parts.drive, parts.directory, parts.name, parts.extension);
+}
 
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
@@ -69,7 +71,7 @@ struct DirEntry {
 // character is tried. Both in upper case.
 bool match_pattern(std::string_view name, std::string_view pattern);
 // Byte-wise order of the stored names: negative, 0 or positive.
-int compare_entry_names(const DirEntry& a, const DirEntry& b);
+int compare_entry_names(const DirEntry& first, const DirEntry& second);
 // Lists the directory of the pattern path ("C:\DATA\*.ch") into the table: directories
 // (".." first) and then the matching files, sorted. Stops when the table or the name
 // store is full.

@@ -14,20 +14,20 @@ template <typename E>
 concept FlagSet = std::is_enum_v<E> && is_flag_set<E>;
 
 template <FlagSet E>
-constexpr E operator|(E a, E b) {
+constexpr E operator|(E left, E right) {
     using Bits = std::underlying_type_t<E>;
-    return static_cast<E>(static_cast<Bits>(a) | static_cast<Bits>(b));
+    return static_cast<E>(static_cast<Bits>(left) | static_cast<Bits>(right));
 }
 
 template <FlagSet E>
-constexpr E operator&(E a, E b) {
+constexpr E operator&(E left, E right) {
     using Bits = std::underlying_type_t<E>;
-    return static_cast<E>(static_cast<Bits>(a) & static_cast<Bits>(b));
+    return static_cast<E>(static_cast<Bits>(left) & static_cast<Bits>(right));
 }
 
 template <FlagSet E>
-constexpr E& operator|=(E& a, E b) {
-    return a = a | b;
+constexpr E& operator|=(E& set, E flags) {
+    return set = set | flags;
 }
 
 // True when `set` holds any of `flags`.

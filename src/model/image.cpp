@@ -18,7 +18,7 @@ constexpr std::uint8_t bit(unsigned value, int position) {
 }
 constexpr std::uint8_t get(std::uint8_t byte, int position) { return (byte >> position) & 1u; }
 
-constexpr long power_of_ten(int n) { return n == 0 ? 1 : 10 * power_of_ten(n - 1); }
+constexpr long power_of_ten(int exponent) { return exponent == 0 ? 1 : 10 * power_of_ten(exponent - 1); }
 
 // The first N characters of value printed as "%0<Width>ld", each as the character minus '0'
 // with four bits kept. Every encode makes dozens: the usual case, a figure that fits the

@@ -43,7 +43,7 @@ inline constexpr std::size_t file_marker = 662;  // 0x5A, 0xA5
 inline constexpr std::string_view NameAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ<=>*+-\\/_ ";
 inline constexpr std::uint8_t name_code_unknown = 46;
 inline constexpr char name_char_unknown = '?';
-std::uint8_t name_code(char c);
+std::uint8_t name_code(char character);
 char name_char(unsigned code);  // code taken modulo 64
 
 // Sum of bytes [first, last] modulo 256.

@@ -9,10 +9,10 @@
 namespace kt4 {
 
 // ASCII only: the host's locale must not make another byte a digit.
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
 // A blank or a tab, the white space of a CSV cell.
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool is_blank(char character) { return character == ' ' || character == '\t'; }
 
 // Without the blanks and tabs at either end.
 constexpr std::string_view trimmed(std::string_view text) {
@@ -23,7 +23,9 @@ constexpr std::string_view trimmed(std::string_view text) {
 }
 
 // ASCII only, as is_digit.
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_upper(char character) {
+    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+}
 
 // Equal when ASCII letters' case is ignored: headings, keywords and names typed by hand.
 constexpr bool same_ignoring_case(std::string_view left, std::string_view right) {
@@ -44,9 +46,9 @@ inline std::string fixed_width(std::string_view text, std::size_t width) {
 // first NUL, cut to `width` and padded with blanks to it.
 inline std::string stored_text(std::span<const char> field, std::size_t width) {
     std::string out;
-    for (const char c : field) {
-        if (c == '\0' || out.size() == width) break;
-        out += c;
+    for (const char character : field) {
+        if (character == '\0' || out.size() == width) break;
+        out += character;
     }
     out.resize(width, ' ');
     return out;

@@ -27,7 +27,7 @@ struct SettingField {
 };
 
 // BS is the Backspace code alone (Space is key::is_space).
-inline bool is_bs_key(KeyCode k) { return k == key::backspace; }
+inline bool is_bs_key(KeyCode pressed) { return pressed == key::backspace; }
 
 // The next or previous value of a setting with `count` values, wrapping at both ends; a
 // stored value past the list (an image can hold one) steps back into it.

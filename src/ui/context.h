@@ -49,7 +49,7 @@ struct HelpIndex {
 };
 
 struct AppContext : Workspace {
-    explicit AppContext(Platform& p) : platform(p) {}
+    explicit AppContext(Platform& host) : platform(host) {}
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

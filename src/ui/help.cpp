@@ -37,7 +37,7 @@ public:
         file_.position = entry ? static_cast<std::size_t>(entry->page_starts[0]) : 0;
         read_page();
         for (;;) {
-            switch (wait_help_key(ctx_, at_end_, n_)) {
+            switch (wait_help_key(ctx_, at_end_, page_number_)) {
             case HelpKey::exit:
                 return;
             case HelpKey::next:
@@ -96,8 +96,8 @@ private:
     }
 
     void next_page() {
-        ++n_;
-        open_help_page(ctx_, n_);
+        ++page_number_;
+        open_help_page(ctx_, page_number_);
         start_page_with_kept_line();
         read_page();
     }
@@ -106,8 +106,8 @@ private:
     // tenth, or any page of a topic beyond the 64th) is reached by reading forward from
     // the last start that is known, so the user still gets that page's text.
     void previous_page() {
-        --n_;
-        open_help_page(ctx_, n_);
+        --page_number_;
+        open_help_page(ctx_, page_number_);
         lines_ = 0;
         at_end_ = false;
         kept_.reset();
@@ -115,16 +115,16 @@ private:
         int page = 1;
         file_.position = 0;
         if (entry) {
-            page = std::min<int>(n_, std::max<int>(entry->page_count, 1));
+            page = std::min<int>(page_number_, std::max<int>(entry->page_count, 1));
             file_.position = static_cast<std::size_t>(entry->page_starts[static_cast<std::size_t>(page - 1)]);
         }
         found_ = page > 1;
         drawing_ = false;
-        while (page < n_ && !at_end_) {
+        while (page < page_number_ && !at_end_) {
             read_page();
             ++page;
             lines_ = 0;
-            if (kept_ && page < n_) {
+            if (kept_ && page < page_number_) {
                 lines_ = 1;
                 kept_.reset();
             }
@@ -138,7 +138,7 @@ private:
     AppContext& ctx_;
     HelpFile file_;
     std::string_view topic_;
-    int n_ = 1;
+    int page_number_ = 1;  // the page shown, from 1
     bool found_ = false;
     int lines_ = 0;
     bool at_end_ = false;

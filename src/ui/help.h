@@ -50,10 +50,10 @@ std::optional<HelpFile> open_help_file(AppContext& ctx, const std::string& path)
 bool read_help_line(HelpFile& file, std::string& line);
 
 // The help window for page n, with the console window set to its inside.
-void open_help_page(AppContext& ctx, int n);
+void open_help_page(AppContext& ctx, int page);
 enum class HelpKey { exit, next, previous };
 // The prompt on the window's bottom line, then the first key that means something.
-HelpKey wait_help_key(AppContext& ctx, bool at_end, int n);
+HelpKey wait_help_key(AppContext& ctx, bool at_end, int page);
 
 // The viewer: the topic in a framed window, 16 lines a page, F1/PgDn/Enter forward,
 // PgUp back, Esc out; the screen under it is put back.

@@ -45,12 +45,12 @@ inline constexpr KeyCode pgdn = 0x5100;
 inline constexpr KeyCode ins = 0x5200;
 inline constexpr KeyCode del = 0x5300;
 // Printable keys are recognised by the low byte alone.
-inline constexpr std::uint8_t character(KeyCode k) { return static_cast<std::uint8_t>(k & 0xFF); }
+inline constexpr std::uint8_t character(KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
 // Space is any key whose character is a blank.
-inline constexpr bool is_space(KeyCode k) { return character(k) == ' '; }
-inline constexpr bool is_digit(KeyCode k) { return character(k) >= '0' && character(k) <= '9'; }
-inline constexpr bool is_octal_digit(KeyCode k) { return character(k) >= '0' && character(k) <= '7'; }
-inline constexpr bool is_point(KeyCode k) { return character(k) == '.'; }
+inline constexpr bool is_space(KeyCode key) { return character(key) == ' '; }
+inline constexpr bool is_digit(KeyCode key) { return character(key) >= '0' && character(key) <= '9'; }
+inline constexpr bool is_octal_digit(KeyCode key) { return character(key) >= '0' && character(key) <= '7'; }
+inline constexpr bool is_point(KeyCode key) { return character(key) == '.'; }
 }  // namespace key
 
 // The frame and attribute of draw_box. Every 16-bit value is a style: those above
