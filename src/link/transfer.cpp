@@ -1,6 +1,7 @@
 #include "link/transfer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -136,9 +137,11 @@ PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled) {
 namespace {
 
 // The kernel wakes a sleeper late, by tens of microseconds on some machines, and a send
-// would pay that 469 times. So each pause aims early by the least lateness seen so far in
-// this send and, when that woke it before the byte is due, sleeps again for the rest: a
-// byte never goes before its time, and the send pays only how much the lateness varies.
+// would pay that 469 times. So each pause aims early and, when that woke it before the byte
+// is due, sleeps again for the rest: a byte never goes before its time. How early: the aim
+// that would have cost the recent pauses least, from their lateness. Aiming at the least
+// lateness ever seen lets one rare quick wake-up make every later byte pay the whole spread;
+// aiming too early makes most pauses sleep twice, and a second sleep costs a whole lateness.
 class PauseTimer {
 public:
     explicit PauseTimer(TransferLine& line) : line_(line) {}
@@ -146,18 +149,47 @@ public:
     void sleep_until(std::int64_t due_us) {
         const std::int64_t aim = due_us - early_by_;
         line_.sleep_until(aim);
-        const std::int64_t late = line_.now_us() - aim;
-        early_by_ = std::clamp(measured_ ? std::min(early_by_, late) : late, std::int64_t{0}, max_early_us);
-        measured_ = true;
+        remember(std::clamp(line_.now_us() - aim, std::int64_t{0}, max_early_us));
+        early_by_ = cheapest_aim();
         while (line_.now_us() < due_us) line_.sleep_until(due_us);
     }
 
 private:
     // A wild first lateness must not make every later pause wake twice.
     static constexpr std::int64_t max_early_us = byte_pause_us / 4;
+    static constexpr std::size_t window = 32;
+
+    void remember(std::int64_t late_us) {
+        late_[next_ % window] = late_us;
+        ++next_;
+    }
+
+    // Among the recent latenesses as aims, the one whose total cost over them is least: a
+    // pause as late as the aim or later pays what is left over; one that woke before it pays
+    // a second sleep, counted as the typical (median) lateness.
+    std::int64_t cheapest_aim() const {
+        const std::size_t count = std::min(next_, window);
+        std::array<std::int64_t, window> sorted{};
+        std::copy_n(late_.begin(), count, sorted.begin());
+        std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count));
+        const std::int64_t second_sleep = sorted[count / 2];
+        std::int64_t best_aim = sorted[0], best_cost = -1;
+        for (std::size_t candidate = 0; candidate < count; ++candidate) {
+            const std::int64_t aim = sorted[candidate];
+            std::int64_t cost = static_cast<std::int64_t>(candidate) * second_sleep;  // those below it
+            for (std::size_t above = candidate; above < count; ++above) cost += sorted[above] - aim;
+            if (best_cost < 0 || cost < best_cost) {
+                best_cost = cost;
+                best_aim = aim;
+            }
+        }
+        return best_aim;
+    }
+
     TransferLine& line_;
     std::int64_t early_by_ = 0;
-    bool measured_ = false;
+    std::array<std::int64_t, window> late_{};
+    std::size_t next_ = 0;
 };
 
 }  // namespace

@@ -124,8 +124,12 @@ TEST(TransferPacing, AKernelThatWakesLateNeverSendsEarlyAndCostsTheSendItsLatene
     } cases[] = {
         // The same lateness each time is learnt from the first pause and then aimed before.
         {"steady", {40}, 40},
-        // Varying lateness: aimed before by its least, so only the spread is paid.
+        // Varying lateness: never more than the spread.
         {"varying", {40, 17, 60, 25, 33}, 469 * (60 - 17)},
+        // Mostly steady with a rare quick wake-up, as a virtual machine's timer: aimed at the
+        // usual lateness, only the pause after a quick one sleeps twice (about 4 us a byte).
+        // Aiming at the least ever seen would pay 469 x 18 us.
+        {"rare quick wake-ups", {40, 40, 40, 40, 40, 40, 40, 40, 40, 22}, 469 * 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
