@@ -96,6 +96,12 @@ char band_letter(unsigned band) {
     return band < band_count ? letters[band] : '?';
 }
 
+int band_from_letter(std::string_view text) {
+    for (int band = 0; band < band_count; ++band)
+        if (text.size() == 1 && (text[0] & ~0x20) == band_letter(static_cast<unsigned>(band))) return band;
+    return -1;
+}
+
 const BandRange& band_limits(unsigned band) { return BandLimits[band < band_count ? band : 1]; }
 
 std::uint8_t band_for_frequency(std::int32_t hz) {

@@ -26,6 +26,8 @@ inline constexpr std::array<BandRange, band_count> BandLimits{{
 
 // 'L', 'V', 'U'; '?' for anything else.
 char band_letter(unsigned band);
+// 0, 1, 2 for "L", "V", "U" in either case; -1 for anything else.
+int band_from_letter(std::string_view text);
 // The row of BandLimits; band V's row for an index outside the table.
 const BandRange& band_limits(unsigned band);
 // The band an image belongs to, judged from channel 1's receive frequency: L or V when

@@ -22,6 +22,9 @@ constexpr std::string_view trimmed(std::string_view text) {
     return text.substr(start, end - start);
 }
 
+// Trimmed, as a string of its own: for a value that outlives the text it came from.
+inline std::string trim(std::string_view text) { return std::string(trimmed(text)); }
+
 // ASCII only, as is_digit.
 constexpr char ascii_upper(char character) {
     return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;

@@ -28,8 +28,6 @@ using Col = ChirpColumn;
 
 // ---- texts ------------------------------------------------------------------------------
 
-std::string trim(std::string_view text) { return std::string(trimmed(text)); }
-
 std::string column_text(Col column) {
     return "column \"" + std::string(ChirpColumns[static_cast<std::size_t>(column)]) + "\"";
 }
@@ -834,7 +832,7 @@ std::string chirp_csv(const RadioData& data, std::string_view line_end) {
         set(Col::t_step, step);
         set(Col::skip, static_cast<unsigned>(i + 1) == priority ? "P" : ch.scan_skip ? "S" : "");
         set(Col::power, ch.low_power ? "Low" : "High");
-        out += csv_row(row, line_end);
+        append_csv_row(out, row, line_end);
     }
     return out;
 }

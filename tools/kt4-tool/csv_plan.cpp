@@ -22,18 +22,8 @@ namespace {
 
 // ---- texts ------------------------------------------------------------------------------
 
-std::string trim(std::string_view text) { return std::string(trimmed(text)); }
-
 // Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
 bool same(std::string_view left, std::string_view right) { return same_ignoring_case(trimmed(left), trimmed(right)); }
-
-
-// 0, 1, 2 for L, V, U in either case; -1 for anything else.
-int band_from_letter_char(char character) {
-    for (int b = 0; b < band_count; ++b)
-        if (std::toupper(static_cast<unsigned char>(character)) == band_letter(static_cast<unsigned>(b))) return b;
-    return -1;
-}
 
 // ---- numbers ----------------------------------------------------------------------------
 
@@ -630,7 +620,7 @@ void PlanReader::split_setting(const SettingCell& cell) {
 void PlanReader::band_setting(const SettingCell& cell) {
     const std::uint8_t band_index = doc_.data.band_index;
     const std::string& value = cell.value;
-    const int band = value.size() == 1 ? band_from_letter_char(value[0]) : -1;
+    const int band = band_from_letter(value);
     if (band < 0) {
         refuse(cell, "expected L, V or U");
     } else if (band != band_index) {
@@ -1043,14 +1033,14 @@ std::string PlanProblem::text() const {
 std::string channels_csv(const RadioData& data, std::string_view line_end) {
     std::vector<std::string> heading(column_names.begin(), column_names.end());
     std::string out = csv_row(heading, line_end);
-    for (int i = 0; i < channel_count; ++i) out += csv_row(channel_cells(data, i), line_end);
+    for (int i = 0; i < channel_count; ++i) append_csv_row(out, channel_cells(data, i), line_end);
     return out;
 }
 
 std::string settings_csv(const RadioDocument& doc, std::string_view line_end) {
     std::string out = csv_row({"setting", "value"}, line_end);
     for (const Setting& setting : settings_table)
-        out += csv_row({std::string(setting.key), setting_value(doc, setting)}, line_end);
+        append_csv_row(out, {std::string(setting.key), setting_value(doc, setting)}, line_end);
     return out;
 }
 
@@ -1074,7 +1064,7 @@ int settings_band(const CsvSource& settings) {
         if (!key.empty() && key.back() == ':') key.pop_back();
         const std::string value = trim(record.fields[1]);
         if (!same(key, "Band")) continue;
-        const int band = value.size() == 1 ? band_from_letter_char(value[0]) : -1;
+        const int band = band_from_letter(value);
         return band < 0 ? -2 : band;
     }
     return -1;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/text.h"
+
 namespace kt4::tool {
 
 bool CsvRecord::blank() const {
@@ -152,8 +154,7 @@ namespace {
 
 // Whether a field must be written in quotes, and with the quotes it holds doubled.
 bool needs_quotes(std::string_view value) {
-    const bool edge_blank = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
-                                               value.back() == ' ' || value.back() == '\t');
+    const bool edge_blank = !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
     return edge_blank || find_role(value, 0, wants_quotes) != value.size();
 }
 

@@ -215,10 +215,4 @@ bool load_document(const std::string& path, RadioDocument& doc, std::string& err
     return true;
 }
 
-int band_from_letter(const std::string& text) {
-    for (int b = 0; b < band_count; ++b)
-        if (text.size() == 1 && (text[0] & ~0x20) == band_letter(static_cast<unsigned>(b))) return b;
-    return -1;
-}
-
 }  // namespace kt4::tool

@@ -66,7 +66,4 @@ RadioDocument band_document(unsigned band);
 // or is refused.
 bool load_document(const std::string& path, RadioDocument& doc, std::string& error);
 
-// 0, 1, 2 for L, V, U in either case; -1 otherwise.
-int band_from_letter(const std::string& text);
-
 }  // namespace kt4::tool
