@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
 
 #include "message_text.h"
 #include "model/channel_ops.h"
@@ -541,21 +540,18 @@ void PlanApplier::tones(const ChirpRow& row, ChannelRecord& ch) {
         fail(row, Col::dtcs_polarity, in_quotes(row.polarity) + ": the radio has no inverted DCS; expected NN");
         tones_ok = false;
     }
-    std::map<Use, std::optional<Side>> sides;  // each cell checked once, though both sides use it
     const auto side = [&](Use use) -> std::optional<Side> {
-        if (use == Use::off) return Side{};
-        if (const auto known = sides.find(use); known != sides.end()) return known->second;
-        std::optional<Side> result;
         switch (use) {
-        case Use::r_tone: result = ctcss_side(row, Col::r_tone_freq, row.r_tone, row.r_tone_exact); break;
-        case Use::c_tone: result = ctcss_side(row, Col::c_tone_freq, row.c_tone, row.c_tone_exact); break;
-        case Use::dtcs: result = dcs_side(row, Col::dtcs_code, row.dtcs); break;
-        case Use::rx_dtcs: result = dcs_side(row, Col::rx_dtcs_code, row.rx_dtcs); break;
-        case Use::off: break;
+        case Use::off: return Side{};
+        case Use::r_tone: return ctcss_side(row, Col::r_tone_freq, row.r_tone, row.r_tone_exact);
+        case Use::c_tone: return ctcss_side(row, Col::c_tone_freq, row.c_tone, row.c_tone_exact);
+        case Use::dtcs: return dcs_side(row, Col::dtcs_code, row.dtcs);
+        case Use::rx_dtcs: return dcs_side(row, Col::rx_dtcs_code, row.rx_dtcs);
         }
-        return sides[use] = result;
+        return std::nullopt;
     };
-    const std::optional<Side> tx = side(tx_use), rx_side = side(rx_use);
+    // Both sides use one cell in TSQL and DTCS: it is checked, and a problem told, once.
+    const std::optional<Side> tx = side(tx_use), rx_side = rx_use == tx_use ? tx : side(rx_use);
     if (tones_ok && tx && rx_side) {
         ch.tx_encode_on = tx->on;
         if (tx->on) {
