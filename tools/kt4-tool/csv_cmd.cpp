@@ -60,8 +60,7 @@ void print_problems(const char* command, const std::vector<PlanProblem>& problem
 const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
 
 // The CHIRP branch of csv-import: the memories applied to doc, every problem printed.
-int import_chirp(const CsvSource& plan_source, RadioDocument& doc, std::optional<long> first_location) {
-    const ChirpPlan plan = read_chirp(plan_source);
+int import_chirp(const ChirpPlan& plan, RadioDocument& doc, std::optional<long> first_location) {
     const ChirpResult result = apply_chirp(doc, plan, first_location);
     for (const PlanProblem& warning : result.warnings) error_line("csv-import", "warning: " + warning.text());
     print_problems("csv-import", result.problems);
@@ -164,6 +163,7 @@ struct ImportOptions {
 struct ImportPlan {
     CsvSource channels, settings;
     bool chirp = false;
+    std::optional<ChirpPlan> memories;  // a CHIRP file's rows, read from `channels` once
     bool have_settings = false;
 };
 
@@ -205,6 +205,7 @@ int read_import_plan(const ImportOptions& options, ImportPlan& plan) {
                                         "columns); --first-location is for CHIRP files");
         return exit_usage;
     }
+    if (plan.chirp) plan.memories = read_chirp(plan.channels);
     plan.have_settings = !plan.chirp && split_settings_part(plan.channels, plan.settings);
     const bool any_row = std::any_of(plan.channels.records.begin(), plan.channels.records.end(),
                                      [](const CsvRecord& record) { return !record.blank(); });
@@ -249,7 +250,7 @@ int starting_document(const ImportOptions& options, const ImportPlan& plan, Radi
     } else if (plan.chirp) {
         // The band of channel 1's frequency, as loading a data file derives it; when the
         // frequency cannot be read any start will do, applying the plan reports it.
-        const auto hz = chirp_channel1_frequency(read_chirp(plan.channels), options.first_location);
+        const auto hz = chirp_channel1_frequency(*plan.memories, options.first_location);
         band = hz ? band_for_frequency(*hz) : 1;
     }
     if (band < 0) {
@@ -293,7 +294,7 @@ int cmd_csv_import(int argc, char** argv) {
     if (const int status = starting_document(options, plan, doc); status != go_on) return status;
 
     if (plan.chirp) {
-        if (const int status = import_chirp(plan.channels, doc, options.first_location); status != 0) return status;
+        if (const int status = import_chirp(*plan.memories, doc, options.first_location); status != 0) return status;
     } else if (const std::vector<PlanProblem> problems =
                    apply_plan(doc, plan.channels, plan.have_settings ? &plan.settings : nullptr);
                !problems.empty()) {
