@@ -706,10 +706,7 @@ bool parse_document(std::string_view text, RadioDocument& doc, std::string& erro
     json::sax_parse(text.begin(), text.end(), &handler);
     if (handler.failed()) return false;
     RadioDocument read;
-    if (!DocumentReader(error).read(outline, read)) {
-        error = escaped(error);
-        return false;
-    }
+    if (!DocumentReader(error).read(outline, read)) return false;
     doc = std::move(read);
     return true;
 }
