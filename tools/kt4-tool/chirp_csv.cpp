@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "message_text.h"
+#include "tone_values.h"
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
 #include "model/image.h"
@@ -76,46 +77,6 @@ std::string mhz_text(std::int64_t hz) {
     std::snprintf(text, sizeof text, "%s%lld.%06lld", negative ? "-" : "", static_cast<long long>(abs_hz / 1'000'000),
                   static_cast<long long>(abs_hz % 1'000'000));
     return text;
-}
-
-std::string ctcss_text(unsigned index) { return trim(ctcss_label(index)); }
-
-long label_tenths(std::string_view label) {
-    const auto tenths = fixed_point(trim(label), 1, 3);
-    return tenths ? static_cast<long>(tenths->value) : -1;
-}
-
-// The tones of the table in tenths, worked out once: every tone of a file is looked up.
-const std::array<long, ctcss_count>& ctcss_tenths() {
-    static const auto values = [] {
-        std::array<long, ctcss_count> tenths;
-        for (std::size_t k = 0; k < tenths.size(); ++k) tenths[k] = label_tenths(CtcssTones[k]);
-        return tenths;
-    }();
-    return values;
-}
-
-int ctcss_index(long tenths) {
-    const auto& values = ctcss_tenths();
-    for (int k = 0; k < ctcss_count; ++k)
-        if (values[static_cast<std::size_t>(k)] == tenths) return k;
-    return -1;
-}
-
-int nearest_ctcss(long tenths) {
-    const auto& values = ctcss_tenths();
-    int best = 0;
-    for (int k = 1; k < ctcss_count; ++k)
-        if (std::labs(values[static_cast<std::size_t>(k)] - tenths) <
-            std::labs(values[static_cast<std::size_t>(best)] - tenths))
-            best = k;
-    return best;
-}
-
-int dcs_index(const std::string& code) {
-    for (int k = 0; k < dcs_count; ++k)
-        if (DcsCodes[static_cast<std::size_t>(k)] == code) return k;
-    return -1;
 }
 
 // By the codes' decimal reading, as the editor's typed entry finds the nearest code.
@@ -394,11 +355,11 @@ std::optional<PlanApplier::Side> PlanApplier::ctcss_side(const ChirpRow& row, Co
         if (readable(row, column)) fail(row, column, needs(row, column));
         return std::nullopt;
     }
-    const int tone_index = exact ? ctcss_index(*tenths) : -1;
+    const int tone_index = exact ? find_label(ctcss_values(), ctcss_count, *tenths) : -1;
     if (tone_index < 0) {
         fail(row, column,
              in_quotes(cell(row, column)) + ": not a CTCSS tone of the radio (the nearest is " +
-                 ctcss_text(static_cast<unsigned>(nearest_ctcss(*tenths))) + ")");
+                 ctcss_text(static_cast<unsigned>(nearest_label(ctcss_values(), ctcss_count, *tenths))) + ")");
         return std::nullopt;
     }
     return Side{true, false, static_cast<unsigned>(tone_index)};
@@ -410,7 +371,7 @@ std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col 
         if (readable(row, column)) fail(row, column, needs(row, column));
         return std::nullopt;
     }
-    const int code_index = dcs_index(*code);
+    const int code_index = dcs_code_index(*code);
     if (code_index < 0) {
         fail(row, column,
              in_quotes(cell(row, column)) + ": not a DCS code of the radio (the nearest is " +

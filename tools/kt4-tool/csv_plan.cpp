@@ -10,6 +10,7 @@
 #include <span>
 
 #include "message_text.h"
+#include "tone_values.h"
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
 #include "model/image.h"
@@ -26,86 +27,6 @@ namespace {
 bool same(std::string_view left, std::string_view right) { return same_ignoring_case(trimmed(left), trimmed(right)); }
 
 // ---- numbers ----------------------------------------------------------------------------
-
-// A decimal number in tenths ("67" and "67.00" are 670); nothing for anything else, or for
-// a number with a non-zero digit past the first decimal.
-std::optional<long> tenths(std::string_view text) {
-    const std::string_view written = trimmed(text);
-    std::size_t at = 0;
-    long whole = 0;
-    int digits = 0;
-    while (at < written.size() && is_digit(written[at])) {
-        if (++digits > 7) return std::nullopt;
-        whole = whole * 10 + (written[at++] - '0');
-    }
-    if (digits == 0) return std::nullopt;
-    long decimal = 0;
-    if (at < written.size() && written[at] == '.') {
-        ++at;
-        for (int k = 0; at < written.size() && is_digit(written[at]); ++k, ++at) {
-            if (k == 0)
-                decimal = written[at] - '0';
-            else if (written[at] != '0')
-                return std::nullopt;
-        }
-    }
-    if (at != written.size()) return std::nullopt;
-    return whole * 10 + decimal;
-}
-
-// A table's labels in tenths, worked out once: every tone of a plan is looked up in them.
-using LabelValues = std::span<const std::optional<long>>;
-
-template <std::size_t N>
-std::array<std::optional<long>, N> tenths_of(const std::array<std::string_view, N>& labels) {
-    std::array<std::optional<long>, N> values;
-    for (std::size_t k = 0; k < N; ++k) values[k] = tenths(labels[k]);
-    return values;
-}
-
-LabelValues ctcss_values() {
-    static const auto values = tenths_of(CtcssTones);
-    return values;
-}
-
-LabelValues burst_values() {
-    static const auto values = tenths_of(BurstTones);
-    return values;
-}
-
-// The set two_tone_set gives for the group.
-LabelValues two_tone_values(unsigned group) {
-    static const auto values = [] {
-        std::array<std::array<std::optional<long>, two_tone_count>, two_tone_group_count + 1> all;
-        for (unsigned g = 0; g < all.size(); ++g) all[g] = tenths_of(two_tone_set(g));
-        return all;
-    }();
-    return values[std::min<std::size_t>(group, two_tone_group_count)];
-}
-
-// The first of the first `count` labels that reads as `value`, or -1.
-int find_label(LabelValues labels, int count, long value) {
-    count = std::min(count, static_cast<int>(labels.size()));
-    for (int k = 0; k < count; ++k)
-        if (labels[static_cast<std::size_t>(k)] == value) return k;
-    return -1;
-}
-
-int nearest_label(LabelValues labels, int count, long value) {
-    count = std::min(count, static_cast<int>(labels.size()));
-    int best = 0;
-    long best_distance = -1;
-    for (int k = 0; k < count; ++k) {
-        const auto text = labels[static_cast<std::size_t>(k)];
-        if (!text) continue;
-        const long distance = std::labs(*text - value);
-        if (best_distance < 0 || distance < best_distance) {
-            best = k;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
 
 // MHz with up to three whole digits and five decimals, as the frequency field takes it.
 std::optional<std::int32_t> parse_mhz(std::string_view text) {
@@ -173,7 +94,6 @@ std::string mhz_text(std::int32_t hz) { return trim(format_frequency(hz)); }
 std::string signed_mhz_text(std::int64_t hz) {
     return hz < 0 ? "-" + mhz_text(static_cast<std::int32_t>(-hz)) : mhz_text(static_cast<std::int32_t>(hz));
 }
-std::string ctcss_text(unsigned index) { return trim(ctcss_label(index)); }
 std::string dcs_text(unsigned index) { return "D" + std::string(dcs_label(index)); }
 std::string burst_text(unsigned index) { return trim(burst_label(index)); }
 // Group 1,2,3 has blank labels at 30 and 31, which are not tones.
@@ -683,8 +603,7 @@ std::optional<unsigned> PlanReader::dcs(const Cells& cells, Column column, std::
     for (const char ch : digits) ok = ok && is_digit(ch);
     if (ok) {
         digits.insert(0, 3 - digits.size(), '0');
-        for (int k = 0; k < dcs_count; ++k)
-            if (DcsCodes[static_cast<std::size_t>(k)] == digits) return static_cast<unsigned>(k);
+        if (const int index = dcs_code_index(digits); index >= 0) return static_cast<unsigned>(index);
     }
     fail(cells, column, in_quotes(text) + ": not a DCS code (D023 to D754, as in the code list)");
     return std::nullopt;
