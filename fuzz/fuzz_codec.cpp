@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_check.h"
 #include "model/channel_ops.h"
 #include "model/checks.h"
 #include "model/image.h"
@@ -19,13 +20,6 @@
 namespace {
 
 using namespace kt4;
-
-// The line of the check that failed goes to standard error before the abort.
-void require(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
 
 std::size_t touch_labels(const RadioData& d) {
     std::size_t n = 0;

@@ -19,6 +19,7 @@
 #include "chirp_csv.h"
 #include "csv_plan.h"
 #include "csv_reader.h"
+#include "fuzz_check.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
 #include "model/tables.h"
@@ -30,21 +31,6 @@ using tool::CsvRecord;
 using tool::CsvSource;
 using tool::PlanProblem;
 using tool::RadioDocument;
-
-// The line of the check that failed goes to standard error before the abort.
-void require(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-// A message for the terminal: one line, no control character from the input.
-bool one_line(const std::string& text) {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
-    });
-}
 
 // The defaults of each band as a document, made once for the process.
 const RadioDocument& band_document(unsigned band) {

@@ -10,15 +10,9 @@
 #include <string_view>
 
 #include "files/file_selector.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// The line of the check that failed goes to standard error before the abort.
-void require(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
 
 int sign(int v) { return (v > 0) - (v < 0); }
 

@@ -18,21 +18,15 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/context.h"
+#include "fuzz_check.h"
 #include "platform/platform.h"
+#include "ui/context.h"
 #include "ui/help.h"
 #include "ui/screen.h"
 
 namespace {
 
 using namespace kt4;
-
-// The line of the check that failed goes to standard error before the abort.
-void require(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
 
 // The help file is read straight from the fuzz input: no copy of it per run.
 class MemoryFile final : public DosFile {

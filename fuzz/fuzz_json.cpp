@@ -9,27 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "json_model.h"
 #include "model/image.h"
-
-namespace {
-
-// The line of the check that failed goes to standard error before the abort.
-void require(bool condition, int line = __builtin_LINE()) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-// A message for the terminal: one line, no control character from the input.
-bool plain_line(const std::string& text) {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
-    });
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace kt4;
@@ -37,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     tool::RadioDocument doc;
     std::string error;
     if (!tool::parse_document(text, doc, error)) {
-        require(plain_line(error));
+        require(one_line(error));
         return 0;
     }
     ImageBuffer first;
