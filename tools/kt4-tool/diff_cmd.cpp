@@ -43,12 +43,10 @@ bool load_side(const std::string& path, Side& side, std::string& error) {
     }
     ImageBuffer image{};
     std::memcpy(image.data(), bytes.data(), bytes.size());
-    side.doc = start_up_document();
-    if (decode_image(side.doc.data, side.doc.working_file_name, image, side.form) != DecodeVerdict::ok) {
+    if (decode_document(image, side.form, side.doc) != DecodeVerdict::ok) {
         error = path + ": rejected: " + verdict_problems(image, side.form);
         return false;
     }
-    side.doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
     return true;
 }
 

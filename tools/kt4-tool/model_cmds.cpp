@@ -75,13 +75,12 @@ int cmd_decode(int argc, char** argv) {
         error_line("decode", error);
         return exit_bad;
     }
-    RadioDocument doc = start_up_document();
-    if (decode_image(doc.data, doc.working_file_name, image, form) != DecodeVerdict::ok) {
+    RadioDocument doc;
+    if (decode_document(image, form, doc) != DecodeVerdict::ok) {
         std::printf("{\"status\": 1}\n");
         error_line("decode", shown_input(path) + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
     }
-    doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
     std::printf("%s\n", to_json(doc, 0).dump(compact ? -1 : 2).c_str());
     return 0;
 }

@@ -503,7 +503,7 @@ bool publish_line(const Options& options, const std::string& slave_path, int& st
     }
     if (!options.path_file.empty()) {
         const std::string text = slave_path + '\n';
-        if (!write_bytes(options.path_file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error)) {
+        if (!write_output(options.path_file, text, error)) {
             error_line("radio-sim", error);
             if (!options.link.empty()) remove_own_link(options.link, slave_path);
             status = 1;

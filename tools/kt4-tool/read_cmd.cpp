@@ -108,7 +108,7 @@ int run_read(const ReadOptions& options) {
                                    "'s defaults";
         }
         std::string write_error;
-        if (!write_bytes(options.out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), write_error)) {
+        if (!write_output(options.out, bytes, write_error)) {
             port.failed = true;
             run.note(index, "read", "", &got, got.size(), "failed", write_error);
             return port.device + ": read, but " + write_error;

@@ -128,7 +128,7 @@ bool write_output(const std::string& path, std::string_view bytes, std::string& 
         if (!ok) error = "standard output: write failed: " + plain_error(errno ? errno : EIO);
         return ok;
     }
-    const ReplaceStatus status = kt4::replace_file(path, bytes);
+    const ReplaceStatus status = replace_file(path, bytes);
     if (status.ok()) return true;
     error = shown_output(status.path) + ": " + replace_failure(status);
     return false;
@@ -202,15 +202,21 @@ RadioDocument band_document(unsigned band) {
     return doc;
 }
 
+DecodeVerdict decode_document(const ImageBuffer& image, ImageForm form, RadioDocument& doc) {
+    doc = start_up_document();
+    const DecodeVerdict verdict = decode_image(doc.data, doc.working_file_name, image, form);
+    doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
+    return verdict;
+}
+
 bool load_document(const std::string& path, RadioDocument& doc, std::string& error) {
     ImageBuffer image;
     if (!read_image(path, ImageForm::file, image, error)) return false;
-    RadioDocument loaded = start_up_document();
-    if (decode_image(loaded.data, loaded.working_file_name, image, ImageForm::file) != DecodeVerdict::ok) {
+    RadioDocument loaded;
+    if (decode_document(image, ImageForm::file, loaded) != DecodeVerdict::ok) {
         error = shown_input(path) + ": rejected: " + verdict_problems(image, ImageForm::file);
         return false;
     }
-    loaded.hardware_mode = image[image_offset::marker] == hardware_write_marker;
     doc = loaded;
     return true;
 }

@@ -45,9 +45,6 @@ bool write_output(const std::string& path, std::string_view bytes, std::string& 
 inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
     return write_output(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
 }
-inline bool replace_file(const std::string& path, const std::string& bytes, std::string& error) {
-    return write_output(path, bytes, error);
-}
 
 std::size_t form_size(ImageForm form);
 // Reads an image of the given form into a zero-filled buffer; the length must be exact.
@@ -58,6 +55,9 @@ std::string verdict_problems(const ImageBuffer& image, ImageForm form);
 
 // The records as the program holds them when it starts: band V's defaults, decoded.
 RadioDocument start_up_document();
+// An image decoded as every command reads one: over the records of a fresh start (which
+// a refused image leaves as they are), the hardware mode as the image's marker byte says.
+DecodeVerdict decode_document(const ImageBuffer& image, ImageForm form, RadioDocument& doc);
 // A band's default data file as `kt4-tool defaults` writes it, decoded: "noname.ch",
 // without the hardware option.
 RadioDocument band_document(unsigned band);

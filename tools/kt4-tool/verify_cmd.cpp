@@ -20,11 +20,10 @@ namespace {
 // extension block (default split, unused selections) is the same for both sides then, so
 // only what the radio holds can differ.
 RadioDocument radio_document(const RadioImage& image) {
-    RadioDocument doc = start_up_document();
     ImageBuffer buffer{};
     std::memcpy(buffer.data(), image.data(), image.size());
-    decode_image(doc.data, doc.working_file_name, buffer, ImageForm::radio);
-    doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
+    RadioDocument doc;
+    decode_document(buffer, ImageForm::radio, doc);
     return doc;
 }
 
