@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <cerrno>
 #include <cstring>
 
@@ -171,13 +172,16 @@ private:
         const std::size_t count = std::min(next_, window);
         std::array<std::int64_t, window> sorted{};
         std::copy_n(late_.begin(), count, sorted.begin());
-        std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count));
+        const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(count);
+        std::sort(sorted.begin(), end);
         const std::int64_t second_sleep = sorted[count / 2];
+        std::int64_t above_sum = std::accumulate(sorted.begin(), end, std::int64_t{0});  // from the candidate up
         std::int64_t best_aim = sorted[0], best_cost = -1;
         for (std::size_t candidate = 0; candidate < count; ++candidate) {
             const std::int64_t aim = sorted[candidate];
-            std::int64_t cost = static_cast<std::int64_t>(candidate) * second_sleep;  // those below it
-            for (std::size_t above = candidate; above < count; ++above) cost += sorted[above] - aim;
+            const auto below = static_cast<std::int64_t>(candidate), from_it = static_cast<std::int64_t>(count) - below;
+            const std::int64_t cost = below * second_sleep + above_sum - from_it * aim;
+            above_sum -= aim;
             if (best_cost < 0 || cost < best_cost) {
                 best_cost = cost;
                 best_aim = aim;
