@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/replace_file.h"
+
 extern char** environ;
 
 namespace kt4 {
@@ -174,8 +176,7 @@ std::uint8_t HostPrinter::status() const {
             ::close(fd);
             return ready;
         }
-        const auto slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string dir = parent_directory(path);
         struct stat ds{};
         if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode) || (ds.st_mode & 0222) == 0 ||
             ::access(dir.c_str(), W_OK | X_OK) != 0)

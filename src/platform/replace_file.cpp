@@ -223,8 +223,7 @@ const ReplaceStatus& FileReplacement::commit() {
     done_ = true;
     // The new name on the disk too. The data is in place already; a directory that cannot
     // be flushed changes nothing about that.
-    const std::size_t slash = target_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+    const std::string dir = parent_directory(target_);
     const int dfd = open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -249,6 +248,11 @@ ReplaceStatus replace_file(const std::string& path, std::string_view bytes, Repl
     FileReplacement replacement(path, options);
     if (replacement.write(bytes.data(), bytes.size())) replacement.commit();
     return replacement.status();
+}
+
+std::string parent_directory(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace kt4

@@ -91,4 +91,7 @@ private:
 // The whole routine at once: `bytes` in place of whatever `path` holds.
 ReplaceStatus replace_file(const std::string& path, std::string_view bytes, ReplaceOptions options = {});
 
+// The directory a host path stands in: "." for a bare name, "/" for a name at the root.
+std::string parent_directory(const std::string& path);
+
 }  // namespace kt4

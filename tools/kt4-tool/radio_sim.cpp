@@ -35,6 +35,7 @@
 #include "commands.h"
 #include "model/channel_ops.h"
 #include "model/records.h"
+#include "platform/replace_file.h"
 #include "tool_io.h"
 
 namespace kt4::tool {
@@ -128,7 +129,7 @@ public:
             if (ready > 0 && master_ >= 0 && (fds[0].revents & POLLIN)) take_input();
             if (sending_ && now_ns() >= next_send_ns_) send_next_image_byte();
         }
-        end_transfer(line_dropped_ ? "DSR dropped" : "the simulator ended");
+        end_transfer(master_ < 0 ? "DSR dropped" : "the simulator ended");  // only hang_up closes it
         if (master_ >= 0) drain();
         return 0;
     }
@@ -161,7 +162,6 @@ private:
     void hang_up() {
         ::close(master_);
         master_ = -1;
-        line_dropped_ = true;
         finish("DSR dropped: line hung up after " + std::to_string(line_bytes_) + " bytes");
     }
 
@@ -291,7 +291,6 @@ private:
     int master_ = -1;
     int slave_ = -1;
     bool done_ = false;
-    bool line_dropped_ = false;
     bool sending_ = false;
     std::size_t image_pos_ = 0;
     std::int64_t next_send_ns_ = 0;
@@ -335,8 +334,7 @@ bool check_output(const std::string& path, std::string& error) {
         error = path + ": is a directory";
         return false;
     }
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string dir = parent_directory(path);
     if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     error = path + ": no such directory";
     return false;
