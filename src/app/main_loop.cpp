@@ -17,8 +17,6 @@ namespace kt4 {
 
 namespace {
 
-constexpr KeyHelpLines no_key_help{"", "", ""};
-
 constexpr std::array<std::string_view, grid_columns> column_topics{
     "chedit_prich", "chedit_name", "chedit_rxf",  "chedit_cdec", "chedit_ddec", "chedit_scan", "chedit_save",
     "chedit_txf",   "chedit_cenc", "chedit_denc", "chedit_bclo", "chedit_tpwr", "chedit_tot"};

@@ -31,10 +31,9 @@ constexpr int lockout_x = grid_cell_columns[grid_column::lockout];
 // The name character a key types (letters upper-cased), or 0 when it types none. ASCII
 // only: the host's locale must not turn another byte into a name character.
 char name_character(KeyCode pressed) {
-    std::uint8_t character = key::character(pressed);
-    if (character >= 'a' && character <= 'z') character = static_cast<std::uint8_t>(character - 'a' + 'A');
-    if (character == 0 || NameAlphabet.find(static_cast<char>(character)) == std::string_view::npos) return 0;
-    return static_cast<char>(character);
+    const char character = ascii_upper(static_cast<char>(key::character(pressed)));
+    if (character == 0 || NameAlphabet.find(character) == std::string_view::npos) return 0;
+    return character;
 }
 
 void place_cursor(AppContext& ctx, int x, int y) {

@@ -64,7 +64,7 @@ int select_from_box(AppContext& ctx, std::string_view help_topic, const ListBox&
                     std::int16_t& result) {
     ScopedRegion saved(ctx, box.left, box.top, box.right, box.bottom);
     draw_box(ctx, box.left, box.top, box.right, box.bottom, BoxStyle::highlight, false);
-    put_text_at(ctx, box.title_x, box.top, box.title, ctx.console().attribute());
+    write_at(ctx, box.title_x, box.top, box.title);
     show_key_help(ctx, list_help);
     discard_keys(ctx);
     const int answer = pick_from_list(ctx, help_topic, box.left, box.top, start, box.columns, box.rows, box.labels,

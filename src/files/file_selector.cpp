@@ -24,9 +24,6 @@ constexpr std::size_t max_directory_name = 8;
 bool is_letter(char character) {
     return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
 }
-char upper(char character) {
-    return (character >= 'a' && character <= 'z') ? static_cast<char>(character - 'a' + 'A') : character;
-}
 char lower(char character) {
     return (character >= 'A' && character <= 'Z') ? static_cast<char>(character - 'A' + 'a') : character;
 }
@@ -105,7 +102,7 @@ void type_character(std::string& text, std::size_t& cursor, bool insert, char ch
 
 std::string to_upper(std::string_view text) {
     std::string out(text);
-    for (char& character : out) character = upper(character);
+    for (char& character : out) character = ascii_upper(character);
     return out;
 }
 
@@ -574,7 +571,7 @@ std::optional<std::string> take_path(std::string& work_path, bool& offer, Listin
 bool enter_listing_directory(DosFileSystem& fs, std::string& work_path, const ListingPatterns& patterns,
                              PathParts& listing) {
     if (work_path.size() >= 2 && is_letter(work_path[0]) && work_path[1] == ':')
-        fs.set_current_drive(upper(work_path[0]) - 'A');
+        fs.set_current_drive(ascii_upper(work_path[0]) - 'A');
     fs.change_directory(work_path);
     std::string current;
     const bool readable = fs.current_directory(current) == DosError::none;

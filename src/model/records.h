@@ -11,7 +11,7 @@ namespace kt4 {
 
 inline constexpr int channel_count = 32;
 
-// The memory image buffer: the 664-byte FileForm; the RadioForm is its first 469 bytes.
+// The memory image buffer: the 664-byte file form; the radio form is its first 469 bytes.
 inline constexpr std::size_t image_size = 664;
 inline constexpr std::size_t radio_image_size = 469;
 using ImageBuffer = std::array<std::uint8_t, image_size>;

@@ -281,7 +281,7 @@ void print_report(AppContext& ctx) {
 }
 
 void print_channel_data(AppContext& ctx) {
-    show_key_help(ctx, {"", "", ""});
+    show_key_help(ctx, no_key_help);
     if (!message_box(ctx, "Channel Data will be printed. Is printer ready?", MessageKind::yes_to_cancel,
                      BoxStyle::highlight_double))
         return;

@@ -136,7 +136,7 @@ void change_serial_port(AppContext& ctx) {
 }
 
 void hex_dump(AppContext& ctx) {
-    show_key_help(ctx, {"", "", ""});
+    show_key_help(ctx, no_key_help);
     show_function_keys(ctx, blank_key_labels);
     show_hex_dump(ctx);
 }

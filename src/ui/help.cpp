@@ -281,7 +281,7 @@ void open_help_page(AppContext& ctx, int page) {
     draw_box(ctx, 9, 5, 72, 22, BoxStyle::dialog, false);
     char title[24];
     std::snprintf(title, sizeof title, " HELP.%d ", page);
-    put_text_at(ctx, 12, 5, title, ctx.console().attribute());
+    write_at(ctx, 12, 5, title);
     ctx.console().window(10, 6, 71, 22);
     ctx.console().gotoxy(1, 1);
 }
@@ -309,7 +309,7 @@ void show_help(AppContext& ctx, std::string_view topic) {
     ScopedRegion function_keys(ctx, 1, 25, 79, 25);
     ScopedRegion key_help(ctx, 41, 2, 79, 4);
     ScopedRegion window(ctx, 9, 5, 72, 22);
-    show_key_help(ctx, {"", "", ""});
+    show_key_help(ctx, no_key_help);
     show_function_keys(ctx, {"Help", "     ", "     ", "    ", "    ", "     ", "     ", "    ", "     "});
 
     open_help_page(ctx, 1);

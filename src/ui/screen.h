@@ -82,6 +82,8 @@ struct SavedRegion {
 using RegionHandle = std::unique_ptr<SavedRegion>;
 
 using KeyHelpLines = std::array<std::string_view, 3>;
+// The key help area left blank.
+inline constexpr KeyHelpLines no_key_help{"", "", ""};
 using FunctionKeyLabels = std::array<std::string_view, 9>;
 
 void set_cursor_shape(AppContext& ctx, int shape);
