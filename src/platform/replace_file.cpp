@@ -20,12 +20,6 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
     }
 }
 
-std::string link_text(const std::string& path) {
-    char buf[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), buf, sizeof buf);
-    return length > 0 ? std::string(buf, static_cast<std::size_t>(length)) : std::string();
-}
-
 // Six characters no one can guess, for a temporary name: O_EXCL keeps whatever is there
 // safe, this keeps others from taking the names first.
 std::string random_suffix(unsigned attempt) {
@@ -248,6 +242,12 @@ ReplaceStatus replace_file(const std::string& path, std::string_view bytes, Repl
     FileReplacement replacement(path, options);
     if (replacement.write(bytes.data(), bytes.size())) replacement.commit();
     return replacement.status();
+}
+
+std::string link_text(const std::string& path) {
+    char buf[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), buf, sizeof buf);
+    return length > 0 ? std::string(buf, static_cast<std::size_t>(length)) : std::string();
 }
 
 std::string parent_directory(const std::string& path) {

@@ -91,6 +91,8 @@ private:
 // The whole routine at once: `bytes` in place of whatever `path` holds.
 ReplaceStatus replace_file(const std::string& path, std::string_view bytes, ReplaceOptions options = {});
 
+// What a symbolic link holds, as written in it; empty when the path is no link.
+std::string link_text(const std::string& path);
 // The directory a host path stands in: "." for a bare name, "/" for a name at the root.
 std::string parent_directory(const std::string& path);
 

@@ -345,12 +345,7 @@ bool check_output(const std::string& path, std::string& error) {
 bool may_make_link(const std::string& link, const std::string& slave_path, std::string& error) {
     struct stat st{};
     if (::lstat(link.c_str(), &st) != 0) return true;
-    std::string target;
-    if (S_ISLNK(st.st_mode)) {
-        char buf[4096];
-        const ssize_t length = ::readlink(link.c_str(), buf, sizeof buf);
-        if (length > 0) target.assign(buf, static_cast<std::size_t>(length));
-    }
+    const std::string target = S_ISLNK(st.st_mode) ? link_text(link) : std::string();
     if (target.rfind("/dev/pts/", 0) != 0) {
         error = link + ": already exists and is not a simulator's link; it is left as it is";
         return false;
@@ -366,9 +361,7 @@ bool may_make_link(const std::string& link, const std::string& slave_path, std::
 
 // Removes the link at exit only while it is still the one made for this terminal.
 void remove_own_link(const std::string& link, const std::string& slave_path) {
-    char buf[4096];
-    const ssize_t length = ::readlink(link.c_str(), buf, sizeof buf);
-    if (length > 0 && std::string(buf, static_cast<std::size_t>(length)) == slave_path) ::unlink(link.c_str());
+    if (!slave_path.empty() && link_text(link) == slave_path) ::unlink(link.c_str());
 }
 
 struct TerminalMode {
