@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/transfer.h"
-#include "link/transfer_log.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_log.h"
 #include "model/image.h"
 #include "platform/serial_posix.h"
 #include "ui/help.h"

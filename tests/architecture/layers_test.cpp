@@ -25,9 +25,11 @@ struct Layer {
 };
 
 // Lowest first. Folders of one rank are peers and do not include each other.
-constexpr std::array<Layer, 9> layer_order{{
+constexpr std::array<Layer, 11> layer_order{{
     {"platform", 0},  // the machine behind one interface
     {"model", 0},     // records, tables, rules, codec, checks: no screen, no machine
+    {"transfer", 1},  // the byte loops of a radio transfer, a line on a device, the log's lines
+    {"formats", 1},   // JSON, CSV, CHIRP, differences: the documents kt4-tool reads and writes
     {"ui", 1},        // the context with the screen state, the toolkit, message boxes, help
     {"chedit", 2},    // the channel grid, its column edits, entry fields and list pickers
     {"reports", 2},   // the printed report and the hex dump lines

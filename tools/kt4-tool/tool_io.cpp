@@ -11,7 +11,7 @@
 #include <iostream>
 #include <vector>
 
-#include "message_text.h"
+#include "formats/message_text.h"
 #include "model/channel_ops.h"
 #include "platform/replace_file.h"
 #include "model/tables.h"

@@ -9,7 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "json_model.h"
+#include "formats/json_model.h"
 #include "model/image.h"
 #include "model/records.h"
 

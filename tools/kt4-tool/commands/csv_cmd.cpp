@@ -1,0 +1,314 @@
+// csv-export and csv-import: channel plans to and from CSV, for spreadsheets and version
+// control.
+//
+// Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "formats/chirp_csv.h"
+#include "commands.h"
+#include "formats/csv_plan.h"
+#include "formats/csv_reader.h"
+#include "model/image.h"
+#include "model/tables.h"
+#include "tool_io.h"
+
+namespace kt4::tool {
+
+namespace {
+
+constexpr std::size_t max_csv_bytes = 1u << 20;
+
+// True when both name one existing file, so that writing one would destroy the other.
+bool same_file(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty() || first == "-" || second == "-") return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(first, second, ec) && !ec;
+}
+
+bool read_csv_file(const std::string& path, CsvSource& source, std::string& error) {
+    std::string text;
+    if (!read_bytes(path, max_csv_bytes, text, error)) return false;
+    source.name = shown_input(path);
+    if (text.size() > max_csv_bytes) {
+        error = source.name + ": larger than " + std::to_string(max_csv_bytes) + " bytes";
+        return false;
+    }
+    if (!read_csv(text, source.records, error)) {
+        error = source.name + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// An empty path or "-" is standard output.
+bool write_text(const std::string& path, const std::string& text, std::string& error) {
+    return write_output(path.empty() ? "-" : path, text, error);
+}
+
+// Every problem, one line each, in file order.
+void print_problems(const char* command, const std::vector<PlanProblem>& problems) {
+    for (const PlanProblem& problem : problems) error_line(command, problem.text());
+}
+
+const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
+
+// The CHIRP branch of csv-import: the memories applied to doc, every problem printed.
+int import_chirp(const ChirpPlan& plan, RadioDocument& doc, std::optional<long> first_location) {
+    const ChirpResult result = apply_chirp(doc, plan, first_location);
+    for (const PlanProblem& warning : result.warnings) error_line("csv-import", "warning: " + warning.text());
+    print_problems("csv-import", result.problems);
+    return result.problems.empty() ? 0 : exit_bad;
+}
+
+}  // namespace
+
+int cmd_csv_export(int argc, char** argv) {
+    CLI::App app{"Writes the channels of a data file as CSV, one row per channel, and its settings as a "
+                 "setting,value CSV. csv-import reads both back.",
+                 "csv-export"};
+    std::string path, out_path, settings_path;
+    bool section = false, crlf = false;
+    app.add_option("FILE", path, "the data file (- for standard input)")->required();
+    app.add_option("-o,--output", out_path, "write the channels here instead of standard output (-)");
+    auto* settings_option =
+        app.add_option("-s,--settings", settings_path, "write the settings to this second CSV as well (- for standard "
+                                                       "output)");
+    app.add_flag("--settings-section", section, "put the settings after the channels, in the same CSV")
+        ->excludes(settings_option);
+    app.add_flag("--crlf", crlf, "end lines with CR LF instead of LF");
+    std::string format = "auto";
+    app.add_option("--format", format, "kt4 (the default; auto is the same here) or chirp, CHIRP's generic CSV")
+        ->check(CLI::IsMember(format_names));
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
+    const bool chirp = format == "chirp";
+    if (chirp && (section || !settings_path.empty())) {
+        error_line("csv-export", "a CHIRP file holds channels only; --settings and --settings-section are for kt4's "
+                                 "own format");
+        return exit_usage;
+    }
+
+    const bool out_to_stdout = out_path.empty() || out_path == "-";
+    if (same_file(path, out_path) || same_file(path, settings_path) || same_file(out_path, settings_path) ||
+        (!out_path.empty() && out_path == settings_path) || (out_to_stdout && settings_path == "-")) {
+        error_line("csv-export", "the outputs must be other files than the data file and each other");
+        return exit_usage;
+    }
+    RadioDocument doc;
+    std::string error;
+    if (!load_document(path, doc, error)) {
+        error_line("csv-export", error);
+        return exit_bad;
+    }
+    const std::string line_end = crlf ? "\r\n" : "\n";
+    if (chirp) {
+        const std::string text = chirp_csv(doc.data, line_end);
+        // What csv-import would refuse in this plan, as for the own format below.
+        CsvSource written{out_to_stdout ? "standard output" : out_path, {}};
+        std::string parse_error;
+        read_csv(text, written.records, parse_error);
+        RadioDocument check = doc;
+        for (const PlanProblem& problem : apply_chirp(check, read_chirp(written), std::nullopt).problems)
+            error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
+        if (!write_text(out_path, text, error)) {
+            error_line("csv-export", error);
+            return exit_bad;
+        }
+        return 0;
+    }
+    const std::string channels_text = channels_csv(doc.data, line_end);
+    const std::string settings_text = settings_csv(doc, line_end);
+
+    // What csv-import would refuse in this plan: the file holds values the editor cannot
+    // set (a damaged file, or one from elsewhere). The plan is written all the same.
+    CsvSource channels{out_to_stdout ? "standard output" : out_path, {}};
+    CsvSource settings{section ? channels.name : settings_path, {}};
+    std::string parse_error;
+    read_csv(channels_text, channels.records, parse_error);
+    read_csv(settings_text, settings.records, parse_error);
+    if (section)
+        for (CsvRecord& record : settings.records) record.row += channels.records.size() + 1;
+    RadioDocument check = doc;
+    const bool with_settings = section || !settings_path.empty();
+    for (const PlanProblem& problem : apply_plan(check, channels, with_settings ? &settings : nullptr))
+        error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
+
+    if (!settings_path.empty() && !write_text(settings_path, settings_text, error)) {
+        error_line("csv-export", error);
+        return exit_bad;
+    }
+    if (!write_text(out_path, section ? channels_text + line_end + settings_text : channels_text, error)) {
+        error_line("csv-export", error);
+        return exit_bad;
+    }
+    return 0;
+}
+
+namespace {
+
+struct ImportOptions {
+    std::string csv_path, settings_path, base_path, band_name, out_path;
+    std::string format = "auto";
+    std::optional<long> first_location;
+};
+
+// What the plan's files hold: the channel rows, the settings (when there are any) and
+// which format it is in.
+struct ImportPlan {
+    CsvSource channels, settings;
+    bool chirp = false;
+    std::optional<ChirpPlan> memories;  // a CHIRP file's rows, read from `channels` once
+    bool have_settings = false;
+};
+
+// The steps below answer -1 to go on, else the exit status.
+constexpr int go_on = -1;
+
+int check_import_options(const ImportOptions& options) {
+    if (options.format == "kt4" && options.first_location) {
+        error_line("csv-import", "--first-location is for CHIRP files");
+        return exit_usage;
+    }
+    if (options.format == "chirp" && !options.settings_path.empty()) {
+        error_line("csv-import", "a CHIRP file holds channels only; --settings is for kt4's own format");
+        return exit_usage;
+    }
+    const int from_stdin = (options.csv_path == "-") + (options.settings_path == "-") + (options.base_path == "-");
+    if (same_file(options.csv_path, options.out_path) || same_file(options.settings_path, options.out_path) ||
+        from_stdin > 1) {
+        error_line("csv-import", "the output must be another file than the CSV files, and only one can be - ");
+        return exit_usage;
+    }
+    return go_on;
+}
+
+int read_import_plan(const ImportOptions& options, ImportPlan& plan) {
+    std::string error;
+    if (!read_csv_file(options.csv_path, plan.channels, error)) {
+        error_line("csv-import", error);
+        return exit_bad;
+    }
+    const std::string& name = plan.channels.name;
+    plan.chirp = options.format == "chirp" || (options.format == "auto" && is_chirp_heading(plan.channels.records));
+    if (plan.chirp && !options.settings_path.empty()) {
+        error_line("csv-import", name + ": a CHIRP file, which holds channels only; --settings is for kt4's own format");
+        return exit_usage;
+    }
+    if (!plan.chirp && options.first_location) {
+        error_line("csv-import", name + ": not a CHIRP file (its heading row has no Location and Frequency "
+                                        "columns); --first-location is for CHIRP files");
+        return exit_usage;
+    }
+    if (plan.chirp) plan.memories = read_chirp(plan.channels);
+    plan.have_settings = !plan.chirp && split_settings_part(plan.channels, plan.settings);
+    const bool any_row = std::any_of(plan.channels.records.begin(), plan.channels.records.end(),
+                                     [](const CsvRecord& record) { return !record.blank(); });
+    if (!any_row && !plan.have_settings && !plan.chirp) {
+        error_line("csv-import", name + ": no rows; a plan starts with a heading row such as csv-export writes");
+        return exit_bad;
+    }
+    if (!options.settings_path.empty()) {
+        if (plan.have_settings) {
+            error_line("csv-import", name + ": holds a settings part, and --settings names another");
+            return exit_usage;
+        }
+        if (!read_csv_file(options.settings_path, plan.settings, error)) {
+            error_line("csv-import", error);
+            return exit_bad;
+        }
+        plan.have_settings = true;
+    }
+    return go_on;
+}
+
+// The data the plan is applied to: the base file, the named band's defaults, or the
+// defaults of the band the plan itself names.
+int starting_document(const ImportOptions& options, const ImportPlan& plan, RadioDocument& doc) {
+    if (!options.base_path.empty()) {
+        std::string error;
+        if (load_document(options.base_path, doc, error)) return go_on;
+        error_line("csv-import", error);
+        return exit_bad;
+    }
+    int band = -1;
+    if (!options.band_name.empty()) {
+        band = band_from_letter(options.band_name);
+        if (band < 0) {
+            error_line("csv-import", "band '" + options.band_name + "': expected L, V or U");
+            return exit_usage;
+        }
+    } else if (plan.have_settings) {
+        band = settings_band(plan.settings);
+        // A Band row that names no band: any start will do, applying the plan reports the row.
+        if (band == -2) band = 1;
+    } else if (plan.chirp) {
+        // The band of channel 1's frequency, as loading a data file derives it; when the
+        // frequency cannot be read any start will do, applying the plan reports it.
+        const auto hz = chirp_channel1_frequency(*plan.memories, options.first_location);
+        band = hz ? band_for_frequency(*hz) : 1;
+    }
+    if (band < 0) {
+        error_line("csv-import", "give --base FILE or --band L|V|U (or a Band row in the settings)");
+        return exit_usage;
+    }
+    doc = band_document(static_cast<unsigned>(band));
+    return go_on;
+}
+
+}  // namespace
+
+int cmd_csv_import(int argc, char** argv) {
+    CLI::App app{"Writes a data file from a channel plan in CSV, as csv-export writes it: the rows are applied "
+                 "to a data file or to a band's defaults, every cell checked as the editor checks it. "
+                 "Nothing is written when a cell is refused.",
+                 "csv-import"};
+    ImportOptions options;
+    app.add_option("CSV", options.csv_path, "the channel plan (- for standard input); it may end in a settings part")
+        ->required();
+    app.add_option("-s,--settings", options.settings_path, "the settings, a setting,value CSV (- for standard input)");
+    auto* base_option =
+        app.add_option("-b,--base", options.base_path, "start from this data file (- for standard input)");
+    app.add_option("--band", options.band_name, "start from this band's defaults, L, V or U")->excludes(base_option);
+    app.add_option("-o,--output", options.out_path, "the data file to write (- for standard output)")->required();
+    app.add_option("--format", options.format,
+                   "auto (the default: a CHIRP file is known by its heading row), kt4 or chirp, CHIRP's generic CSV")
+        ->check(CLI::IsMember(format_names));
+    long first_location_value = 0;
+    auto* first_location_option =
+        app.add_option("--first-location", first_location_value,
+                       "CHIRP files: the Location that becomes channel 1-01 (the smallest in the file if left out)")
+            ->check(CLI::Range(0L, 999'999'999L));
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
+    if (first_location_option->count()) options.first_location = first_location_value;
+
+    ImportPlan plan;
+    RadioDocument doc;
+    if (const int status = check_import_options(options); status != go_on) return status;
+    if (const int status = read_import_plan(options, plan); status != go_on) return status;
+    if (const int status = starting_document(options, plan, doc); status != go_on) return status;
+
+    if (plan.chirp) {
+        if (const int status = import_chirp(*plan.memories, doc, options.first_location); status != 0) return status;
+    } else if (const std::vector<PlanProblem> problems =
+                   apply_plan(doc, plan.channels, plan.have_settings ? &plan.settings : nullptr);
+               !problems.empty()) {
+        print_problems("csv-import", problems);
+        return exit_bad;
+    }
+    ImageBuffer image;
+    encode_image(doc.data, doc.working_file_name, doc.hardware_mode, image, ImageForm::file);
+    std::string error;
+    if (!write_bytes(options.out_path, image.data(), image.size(), error)) {
+        error_line("csv-import", error);
+        return exit_bad;
+    }
+    return 0;
+}
+
+}  // namespace kt4::tool
