@@ -21,7 +21,7 @@
 
 #include "formats/csv_plan.h"
 #include "formats/csv_reader.h"
-#include "formats/json_model.h"
+#include "formats/document.h"
 
 namespace kt4::tool {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "formats/csv_reader.h"
-#include "formats/json_model.h"
+#include "formats/document.h"
 
 namespace kt4::tool {
 

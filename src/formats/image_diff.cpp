@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "formats/json_model.h"
 #include "model/channel_ops.h"
 #include "model/tables.h"
 #include "model/channel_rules.h"

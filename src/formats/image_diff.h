@@ -31,7 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "formats/json_model.h"
+#include "formats/document.h"
 
 namespace kt4::tool {
 

@@ -11,16 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/records.h"
+#include "formats/document.h"
 
 namespace kt4::tool {
-
-// What a JSON document carries besides the records.
-struct RadioDocument {
-    RadioData data;
-    std::string working_file_name;
-    bool hardware_mode = false;
-};
 
 class JsonInputError : public std::runtime_error {
 public:

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/context.h"
 #include "model/records.h"
 
 namespace kt4 {
@@ -88,15 +87,6 @@ std::string radio_image_problems(std::span<const std::uint8_t> image) {
     if ((image[0] >> 4) != 5)
         text += (text.empty() ? "" : "; ") + ("byte 0 is " + hex(image[0]) + ", its high nibble must be 5");
     return text;
-}
-
-bool log_transfer(AppContext& ctx, const TransferRecord& record) {
-    Platform& platform = ctx.platform;
-    const std::string path = transfer_log_path([&](std::string_view name) { return platform.get_env(name); });
-    if (path.empty()) return false;
-    const std::int64_t now = platform.clock_ms();
-    const std::string line = transfer_log_line(record, now, platform.utc_offset_seconds(now / 1000)) + "\n";
-    return platform.append_host_file(path, line);
 }
 
 }  // namespace kt4

@@ -1,7 +1,8 @@
 // The transfer log: one JSON line per transfer, by the editor (F5, F6) and by kt4-tool,
 // appended to $KT4_LOG, else $XDG_STATE_HOME/kt4/transfers.log, else
 // ~/.local/state/kt4/transfers.log. The screens keep their one message for every failure;
-// the log holds what actually happened.
+// the log holds what actually happened. The editor writes its lines through its Platform
+// (link/radio_link.cpp), kt4-tool straight to the file.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 #include <string_view>
 
 namespace kt4 {
-
-struct AppContext;
 
 struct TransferRecord {
     std::string program;    // "kt4", "kt4-tool"
@@ -43,9 +42,5 @@ std::string transfer_log_line(const TransferRecord& record, std::int64_t epoch_m
 // Why decode_image refuses a 469-byte radio image, "; "-separated ("checksum of bytes
 // 0..467 is 3C but byte 468 holds 3D"); empty when it would take it.
 std::string radio_image_problems(std::span<const std::uint8_t> image);
-
-// The editor's entry, written through its Platform; false when it could not be written
-// (the editor says nothing: a log never stops or disturbs a transfer).
-bool log_transfer(AppContext& ctx, const TransferRecord& record);
 
 }  // namespace kt4

@@ -1,5 +1,6 @@
 // What the kt4-tool subcommands share: argument parsing, one-line errors, reading and
-// writing files, and the records as the program holds them after start-up or a load.
+// writing files (standard input and output for "-"), and a data file loaded as the
+// editor loads one.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "formats/json_model.h"
+#include "formats/document.h"
 #include "model/image.h"
-#include "model/records.h"
 
 namespace kt4::tool {
 
@@ -46,21 +46,9 @@ inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::
     return write_output(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
 }
 
-std::size_t form_size(ImageForm form);
 // Reads an image of the given form into a zero-filled buffer; the length must be exact.
 bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error);
-// Why decode_image refuses an image: the checksums and the fixed nibble, "; "-separated;
-// empty when it would accept it.
-std::string verdict_problems(const ImageBuffer& image, ImageForm form);
 
-// The records as the program holds them when it starts: band V's defaults, decoded.
-RadioDocument start_up_document();
-// An image decoded as every command reads one: over the records of a fresh start (which
-// a refused image leaves as they are), the hardware mode as the image's marker byte says.
-DecodeVerdict decode_document(const ImageBuffer& image, ImageForm form, RadioDocument& doc);
-// A band's default data file as `kt4-tool defaults` writes it, decoded: "noname.ch",
-// without the hardware option.
-RadioDocument band_document(unsigned band);
 // A data file loaded over the start-up records, as the editor's load does; the hardware
 // option is what byte 8 says. False with a one-line message when the file cannot be read
 // or is refused.
