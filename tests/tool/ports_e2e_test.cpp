@@ -87,11 +87,14 @@ TEST_F(Ports, ListsTheAdaptersWithTheirNamesIdentityAndState) {
     const int held = ::open(uart.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(held, 0);
 
+    std::string self = read_file("/proc/self/comm");  // this program's name, as the tool finds it
+    if (!self.empty() && self.back() == '\n') self.pop_back();
+
     const CommandResult r = ports({{"KT4_COM1", by_id}});
     ::close(held);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dev("ttyACM0") + ", USB 2341:0043 Arduino Uno, no device node\n" + dev("ttyS0") +
-                         ", busy (opened by test_fleet (pid " + std::to_string(::getpid()) + "))\n" + by_id +
+                         ", busy (opened by " + self + " (pid " + std::to_string(::getpid()) + "))\n" + by_id +
                          " -> " + dev("ttyUSB0") + ", USB 0403:6001 FTDI FT232R USB UART, free, COM1\n");
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
