@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "formats/message_text.h"
+#include "formats/tone_values.h"
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
 #include "model/image.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "formats/tone_values.h"
 
 namespace kt4::tool {
 

@@ -8,9 +8,9 @@
 
 #include "formats/json_model.h"
 #include "model/channel_ops.h"
-#include "model/tables.h"
 #include "model/channel_rules.h"
 #include "model/setting_tables.h"
+#include "model/tables.h"
 
 namespace kt4::tool {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "transfer/transfer.h"
 #include "platform/serial_posix.h"
+#include "transfer/transfer.h"
 
 namespace kt4 {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "transfer/transfer.h"
 #include "platform/serial_posix.h"
+#include "transfer/transfer.h"
 
 namespace kt4 {
 namespace {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "formats/message_text.h"
@@ -30,6 +31,10 @@ int parse(CLI::App& app, int argc, char** argv) {
         return exit_usage;
     }
     return -1;
+}
+
+void add_form_flag(CLI::App& app, bool& radio) {
+    app.add_flag("-r,--radio", radio, "a 469-byte radio image instead of a 664-byte data file");
 }
 
 std::string shown_input(const std::string& path) { return path == "-" ? "standard input" : escaped(path); }
@@ -56,6 +61,12 @@ std::string plain_error(int error) {
     std::string text = std::strerror(error);
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
+}
+
+bool same_file(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty() || first == "-" || second == "-") return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(first, second, ec) && !ec;
 }
 
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {

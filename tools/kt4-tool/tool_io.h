@@ -25,6 +25,8 @@ void error_line(const char* command, const std::string& message);
 
 // Parses the command's arguments; returns -1 to go on, else the exit status.
 int parse(CLI::App& app, int argc, char** argv);
+// The -r, --radio flag of the commands that read or write an image of either form.
+void add_form_flag(CLI::App& app, bool& radio);
 
 // A path as messages name it: "standard input" or "standard output" for "-", else the
 // path with its control characters escaped.
@@ -32,6 +34,9 @@ std::string shown_input(const std::string& path);
 std::string shown_output(const std::string& path);
 // An errno value in plain words ("no such file", "permission denied").
 std::string plain_error(int error);
+
+// True when both name one existing file, so that writing one would destroy the other.
+bool same_file(const std::string& first, const std::string& second);
 
 // Reads at most limit + 1 bytes, so that a file too long for its purpose is told from one
 // that fits without reading all of it. "-" is standard input. The error is

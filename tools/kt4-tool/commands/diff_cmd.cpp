@@ -10,8 +10,8 @@
 
 #include "commands.h"
 #include "formats/image_diff.h"
-#include "tool_io.h"
 #include "model/image.h"
+#include "tool_io.h"
 
 namespace kt4::tool {
 

@@ -8,10 +8,10 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "transfer/transfer.h"
 #include "platform/serial_posix.h"
 #include "radio/serial_scan.h"
 #include "tool_io.h"
+#include "transfer/transfer.h"
 
 namespace kt4::tool {
 

@@ -9,11 +9,11 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "transfer/transfer_log.h"
 #include "model/image.h"
 #include "model/tables.h"
 #include "radio/radio_common.h"
 #include "tool_io.h"
+#include "transfer/transfer_log.h"
 
 namespace kt4::tool {
 

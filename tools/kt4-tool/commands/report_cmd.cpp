@@ -34,7 +34,7 @@ int cmd_report(int argc, char** argv) {
     bool radio = false;
     app.add_option("FILE", path, "the data file (- for standard input)")->required();
     app.add_option("-o,--output", out_path, "write the report here instead of standard output (-)");
-    app.add_flag("-r,--radio", radio, "a 469-byte radio image instead of a 664-byte data file");
+    add_form_flag(app, radio);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;

@@ -11,8 +11,8 @@
 #include "model/checks.h"
 #include "model/image.h"
 #include "radio/radio_common.h"
-#include "tool_io.h"
 #include "radio/verify_ports.h"
+#include "tool_io.h"
 
 namespace kt4::tool {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "transfer/posix_line.h"
-#include "transfer/transfer.h"
 #include "model/records.h"
 #include "radio/operator_io.h"
 #include "radio/tool_log.h"
+#include "transfer/posix_line.h"
+#include "transfer/transfer.h"
 
 namespace kt4::tool {
 

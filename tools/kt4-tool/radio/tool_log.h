@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "transfer/transfer_log.h"
 #include "radio/operator_io.h"
+#include "transfer/transfer_log.h"
 
 namespace kt4::tool {
 

@@ -1,18 +1,18 @@
-// csv-export and csv-import: channel plans to and from CSV, for spreadsheets and version
-// control.
+// csv-import: a channel plan in CSV (kt4's own or CHIRP's) applied to a data file or a
+// band's defaults, every cell checked as the editor checks it.
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "formats/chirp_csv.h"
 #include "commands.h"
+#include "commands/csv_formats.h"
+#include "formats/chirp_csv.h"
 #include "formats/csv_plan.h"
 #include "formats/csv_reader.h"
 #include "model/image.h"
@@ -24,13 +24,6 @@ namespace kt4::tool {
 namespace {
 
 constexpr std::size_t max_csv_bytes = 1u << 20;
-
-// True when both name one existing file, so that writing one would destroy the other.
-bool same_file(const std::string& first, const std::string& second) {
-    if (first.empty() || second.empty() || first == "-" || second == "-") return false;
-    std::error_code ec;
-    return std::filesystem::equivalent(first, second, ec) && !ec;
-}
 
 bool read_csv_file(const std::string& path, CsvSource& source, std::string& error) {
     std::string text;
@@ -47,17 +40,10 @@ bool read_csv_file(const std::string& path, CsvSource& source, std::string& erro
     return true;
 }
 
-// An empty path or "-" is standard output.
-bool write_text(const std::string& path, const std::string& text, std::string& error) {
-    return write_output(path.empty() ? "-" : path, text, error);
-}
-
 // Every problem, one line each, in file order.
 void print_problems(const char* command, const std::vector<PlanProblem>& problems) {
     for (const PlanProblem& problem : problems) error_line(command, problem.text());
 }
-
-const std::vector<std::string> format_names{"auto", "kt4", "chirp"};
 
 // The CHIRP branch of csv-import: the memories applied to doc, every problem printed.
 int import_chirp(const ChirpPlan& plan, RadioDocument& doc, std::optional<long> first_location) {
@@ -66,91 +52,6 @@ int import_chirp(const ChirpPlan& plan, RadioDocument& doc, std::optional<long> 
     print_problems("csv-import", result.problems);
     return result.problems.empty() ? 0 : exit_bad;
 }
-
-}  // namespace
-
-int cmd_csv_export(int argc, char** argv) {
-    CLI::App app{"Writes the channels of a data file as CSV, one row per channel, and its settings as a "
-                 "setting,value CSV. csv-import reads both back.",
-                 "csv-export"};
-    std::string path, out_path, settings_path;
-    bool section = false, crlf = false;
-    app.add_option("FILE", path, "the data file (- for standard input)")->required();
-    app.add_option("-o,--output", out_path, "write the channels here instead of standard output (-)");
-    auto* settings_option =
-        app.add_option("-s,--settings", settings_path, "write the settings to this second CSV as well (- for standard "
-                                                       "output)");
-    app.add_flag("--settings-section", section, "put the settings after the channels, in the same CSV")
-        ->excludes(settings_option);
-    app.add_flag("--crlf", crlf, "end lines with CR LF instead of LF");
-    std::string format = "auto";
-    app.add_option("--format", format, "kt4 (the default; auto is the same here) or chirp, CHIRP's generic CSV")
-        ->check(CLI::IsMember(format_names));
-    if (const int status = parse(app, argc, argv); status >= 0) return status;
-    const bool chirp = format == "chirp";
-    if (chirp && (section || !settings_path.empty())) {
-        error_line("csv-export", "a CHIRP file holds channels only; --settings and --settings-section are for kt4's "
-                                 "own format");
-        return exit_usage;
-    }
-
-    const bool out_to_stdout = out_path.empty() || out_path == "-";
-    if (same_file(path, out_path) || same_file(path, settings_path) || same_file(out_path, settings_path) ||
-        (!out_path.empty() && out_path == settings_path) || (out_to_stdout && settings_path == "-")) {
-        error_line("csv-export", "the outputs must be other files than the data file and each other");
-        return exit_usage;
-    }
-    RadioDocument doc;
-    std::string error;
-    if (!load_document(path, doc, error)) {
-        error_line("csv-export", error);
-        return exit_bad;
-    }
-    const std::string line_end = crlf ? "\r\n" : "\n";
-    if (chirp) {
-        const std::string text = chirp_csv(doc.data, line_end);
-        // What csv-import would refuse in this plan, as for the own format below.
-        CsvSource written{out_to_stdout ? "standard output" : out_path, {}};
-        std::string parse_error;
-        read_csv(text, written.records, parse_error);
-        RadioDocument check = doc;
-        for (const PlanProblem& problem : apply_chirp(check, read_chirp(written), std::nullopt).problems)
-            error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
-        if (!write_text(out_path, text, error)) {
-            error_line("csv-export", error);
-            return exit_bad;
-        }
-        return 0;
-    }
-    const std::string channels_text = channels_csv(doc.data, line_end);
-    const std::string settings_text = settings_csv(doc, line_end);
-
-    // What csv-import would refuse in this plan: the file holds values the editor cannot
-    // set (a damaged file, or one from elsewhere). The plan is written all the same.
-    CsvSource channels{out_to_stdout ? "standard output" : out_path, {}};
-    CsvSource settings{section ? channels.name : settings_path, {}};
-    std::string parse_error;
-    read_csv(channels_text, channels.records, parse_error);
-    read_csv(settings_text, settings.records, parse_error);
-    if (section)
-        for (CsvRecord& record : settings.records) record.row += channels.records.size() + 1;
-    RadioDocument check = doc;
-    const bool with_settings = section || !settings_path.empty();
-    for (const PlanProblem& problem : apply_plan(check, channels, with_settings ? &settings : nullptr))
-        error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
-
-    if (!settings_path.empty() && !write_text(settings_path, settings_text, error)) {
-        error_line("csv-export", error);
-        return exit_bad;
-    }
-    if (!write_text(out_path, section ? channels_text + line_end + settings_text : channels_text, error)) {
-        error_line("csv-export", error);
-        return exit_bad;
-    }
-    return 0;
-}
-
-namespace {
 
 struct ImportOptions {
     std::string csv_path, settings_path, base_path, band_name, out_path;
@@ -278,7 +179,7 @@ int cmd_csv_import(int argc, char** argv) {
     app.add_option("-o,--output", options.out_path, "the data file to write (- for standard output)")->required();
     app.add_option("--format", options.format,
                    "auto (the default: a CHIRP file is known by its heading row), kt4 or chirp, CHIRP's generic CSV")
-        ->check(CLI::IsMember(format_names));
+        ->check(CLI::IsMember(csv_format_names));
     long first_location_value = 0;
     auto* first_location_option =
         app.add_option("--first-location", first_location_value,
