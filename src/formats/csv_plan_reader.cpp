@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "formats/csv_plan_table.h"
 #include "formats/message_text.h"
 #include "formats/tone_values.h"
 #include "model/channel_ops.h"
@@ -21,12 +22,14 @@ namespace kt4::tool {
 
 namespace {
 
+using namespace plan;
+
 // ---- texts ------------------------------------------------------------------------------
 
 // Equal after trimming, ignoring case. Every heading and keyword goes through here: no copies.
 bool same(std::string_view left, std::string_view right) { return same_ignoring_case(trimmed(left), trimmed(right)); }
 
-// ---- numbers ----------------------------------------------------------------------------
+// ---- numbers and texts ------------------------------------------------------------------
 
 // MHz with up to three whole digits and five decimals, as the frequency field takes it.
 std::optional<std::int32_t> parse_mhz(std::string_view text) {
@@ -87,187 +90,12 @@ std::optional<Decimal> parse_decimal(std::string_view text, bool sign_allowed) {
     return number;
 }
 
-// ---- tables as cell texts ---------------------------------------------------------------
-
-std::string mhz_text(std::int32_t hz) { return trim(format_frequency(hz)); }
 // A derived frequency can fall below zero.
 std::string signed_mhz_text(std::int64_t hz) {
     return hz < 0 ? "-" + mhz_text(static_cast<std::int32_t>(-hz)) : mhz_text(static_cast<std::int32_t>(hz));
 }
-std::string dcs_text(unsigned index) { return "D" + std::string(dcs_label(index)); }
-std::string burst_text(unsigned index) { return trim(burst_label(index)); }
-// Group 1,2,3 has blank labels at 30 and 31, which are not tones.
-std::string two_tone_text(unsigned group, unsigned index) {
-    const std::string label = trim(two_tone_label(group, index));
-    return label.empty() ? "??????" : label;
-}
-std::string pair_text(unsigned group, unsigned tone_a, unsigned tone_b) {
-    return two_tone_text(group, tone_a) + "/" + two_tone_text(group, tone_b);
-}
 std::string group_name(unsigned group) { return trim(setting_label(labels::two_tone_group, group)); }
 int two_tone_choices(unsigned group) { return group == 0 ? two_tone_valid_in_group0 : two_tone_count; }
-
-// ---- the channel columns ----------------------------------------------------------------
-
-enum Column : int {
-    col_channel,
-    col_hidden,
-    col_name,
-    col_dtmf_code,
-    col_dtmf,
-    col_transpond,
-    col_rx_freq,
-    col_tx_freq,
-    col_decoder,
-    col_encoder,
-    col_scan,
-    col_power_saver,
-    col_lockout,
-    col_power,
-    col_tot,
-    col_tx_inhibit,
-    col_tone,
-    col_decoder_type,
-    col_decoder_ctcss,
-    col_decoder_dcs,
-    col_encoder_type,
-    col_encoder_ctcss,
-    col_encoder_dcs,
-    col_tone_type,
-    col_two_tone,
-    col_burst,
-    column_count
-};
-
-constexpr std::array<std::string_view, column_count> column_names{
-    "channel",      "hidden",        "name",        "dtmf code",    "dtmf",          "transpond",
-    "rx freq",      "tx freq",       "decoder",     "encoder",      "scan",          "power saver",
-    "lockout",      "power",         "tot",         "tx inhibit",   "tone",          "decoder type",
-    "decoder ctcss", "decoder dcs",  "encoder type", "encoder ctcss", "encoder dcs", "tone type",
-    "2-tone",       "burst",
-};
-
-const char* lockout_text(Lockout lockout) {
-    switch (lockout) {
-    case Lockout::carrier: return "cw";
-    case Lockout::tone: return "tone";
-    case Lockout::off: break;
-    }
-    return "off";
-}
-
-const char* yes_no(unsigned flag) { return flag ? "yes" : "no"; }
-const char* on_off(unsigned flag) { return flag ? "on" : "off"; }
-
-std::string side_text(unsigned on, unsigned dcs, unsigned ctcss_index, unsigned dcs_index) {
-    if (!on) return "off";
-    return dcs ? dcs_text(dcs_index) : ctcss_text(ctcss_index);
-}
-
-std::vector<std::string> channel_cells(const RadioData& data, int index) {
-    const ChannelRecord& ch = data.channels[static_cast<std::size_t>(index)];
-    const unsigned group = data.common.two_tone_group;
-    std::vector<std::string> cells(column_count);
-    cells[col_channel] = channel_label(index);
-    cells[col_hidden] = yes_no(ch.hidden);
-    cells[col_name] = std::string(ch.name.begin(), ch.name.end());
-    cells[col_dtmf_code] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
-    cells[col_dtmf] = on_off(ch.dtmf_on);
-    cells[col_transpond] = yes_no(ch.dtmf_transpond);
-    cells[col_rx_freq] = mhz_text(ch.rx_freq_hz);
-    cells[col_tx_freq] = mhz_text(ch.tx_freq_hz);
-    cells[col_decoder] = side_text(ch.rx_decode_on, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
-    cells[col_encoder] = side_text(ch.tx_encode_on, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
-    cells[col_scan] = ch.scan_skip ? "skip" : "stop";
-    cells[col_power_saver] = on_off(ch.power_saver_on);
-    cells[col_lockout] = lockout_text(lockout_of(ch));
-    cells[col_power] = ch.low_power ? "Low" : "Hi";
-    cells[col_tot] = on_off(ch.tot_on);
-    cells[col_tx_inhibit] = yes_no(ch.tx_inhibit);
-    cells[col_tone] = !ch.tone_on        ? std::string("off")
-                      : ch.tone_is_burst ? burst_text(ch.burst_index)
-                                         : pair_text(group, ch.tone_a_index, ch.tone_b_index);
-    cells[col_decoder_type] = ch.rx_dcs ? "DCS" : "CTCSS";
-    cells[col_decoder_ctcss] = ctcss_text(ch.rx_ctcss_index);
-    cells[col_decoder_dcs] = dcs_text(ch.rx_dcs_index);
-    cells[col_encoder_type] = ch.tx_dcs ? "DCS" : "CTCSS";
-    cells[col_encoder_ctcss] = ctcss_text(ch.tx_ctcss_index);
-    cells[col_encoder_dcs] = dcs_text(ch.tx_dcs_index);
-    cells[col_tone_type] = ch.tone_is_burst ? "burst" : "2-tone";
-    cells[col_two_tone] = pair_text(group, ch.tone_a_index, ch.tone_b_index);
-    cells[col_burst] = burst_text(ch.burst_index);
-    return cells;
-}
-
-// ---- the settings -----------------------------------------------------------------------
-
-enum class Kind { list, power_save, power_on_display, priority, if_frequency, split, band, file_name, hardware_option };
-
-struct Setting {
-    std::string_view key;
-    Kind kind;
-    std::uint8_t CommonData::*common = nullptr;
-    std::uint8_t HardwareEnvironment::*hardware = nullptr;
-    SettingList list{};
-};
-
-// The labels of the editors, without their colons and padding, in the editors' order.
-const std::array<Setting, 31> settings_table{{
-    {"Band", Kind::band},
-    {"File Name", Kind::file_name},
-    {"Hardware Option", Kind::hardware_option},
-    {"Channel Scan", Kind::list, &CommonData::channel_scan, nullptr, labels::enabled_first},
-    {"Scan-Stop Resume", Kind::list, &CommonData::scan_stop_resume, nullptr, labels::scan_stop_resume},
-    {"User Scan Program", Kind::list, &CommonData::user_scan_program, nullptr, labels::disabled_first},
-    {"Dual Watch", Kind::list, &CommonData::dual_watch, nullptr, labels::enabled_first},
-    {"Power-On Dual Watch", Kind::list, &CommonData::power_on_dual_watch, nullptr, labels::enabled_first},
-    {"Dual Watch Speed", Kind::list, &CommonData::dual_watch_speed, nullptr, labels::dual_watch_speed},
-    {"Channel after PTT", Kind::list, &CommonData::channel_after_ptt, nullptr, labels::channel_after_ptt},
-    {"Monitor", Kind::list, &CommonData::monitor, nullptr, labels::enabled_first},
-    {"Beep", Kind::list, &CommonData::beep, nullptr, labels::enabled_first},
-    {"Lighting Lock", Kind::list, &CommonData::lighting_lock, nullptr, labels::disabled_first},
-    {"Power Save", Kind::power_save},
-    {"Tx Time-Out", Kind::list, &CommonData::tx_time_out, nullptr, labels::enabled_first},
-    {"Tx Time-Out Time", Kind::list, &CommonData::tx_time_out_time, nullptr, labels::tx_time_out_time},
-    {"Time-Out Resume", Kind::list, &CommonData::time_out_resume, nullptr, labels::time_out_resume},
-    {"Squelch Tail Elim.", Kind::list, &CommonData::squelch_tail_elim, nullptr, labels::disabled_first},
-    {"A Button", Kind::list, &CommonData::a_button, nullptr, labels::buttons},
-    {"B Button", Kind::list, &CommonData::b_button, nullptr, labels::buttons},
-    {"DTMF SelCall/Ch Name", Kind::list, &CommonData::dtmf_selcall, nullptr, labels::dtmf_selcall},
-    {"Power-on Display", Kind::power_on_display},
-    {"2-Tone Decoder", Kind::list, &CommonData::two_tone_group, nullptr, labels::two_tone_group},
-    {"Priority Channel", Kind::priority},
-    {"Prescaling", Kind::list, nullptr, &HardwareEnvironment::prescaling, labels::prescaling},
-    {"Channel Step", Kind::list, nullptr, &HardwareEnvironment::channel_step, labels::channel_step},
-    {"IF", Kind::if_frequency},
-    {"Local Offset", Kind::list, nullptr, &HardwareEnvironment::local_offset, labels::local_offset},
-    {"Default Split", Kind::split},
-    {"Scan Speed", Kind::list, nullptr, &HardwareEnvironment::scan_speed, labels::scan_speed},
-    {"Power Save Timer", Kind::list, nullptr, &HardwareEnvironment::power_save_timer, labels::power_save_timer},
-}};
-
-std::string setting_value(const RadioDocument& doc, const Setting& setting) {
-    const RadioData& data = doc.data;
-    switch (setting.kind) {
-    case Kind::list: {
-        const unsigned value = setting.common ? data.common.*setting.common : data.hardware.*setting.hardware;
-        return trim(setting_label(setting.list, value));
-    }
-    case Kind::power_save: return power_save_text(data.common.power_save, data.hardware.power_save_timer);
-    case Kind::power_on_display:
-        return trim(power_on_display_label(data.common.power_on_display, data.common.dtmf_selcall));
-    case Kind::priority: {
-        const unsigned priority = effective_priority_channel(data);
-        return priority == 0 ? std::string("off") : channel_label(static_cast<int>(priority) - 1);
-    }
-    case Kind::if_frequency: return trim(if_value_text(data.hardware.if_frequency));
-    case Kind::split: return trim(split_value_text(data.hardware.default_split));
-    case Kind::band: return std::string(1, band_letter(data.band_index));
-    case Kind::file_name: return doc.working_file_name;
-    case Kind::hardware_option: return on_off(doc.hardware_mode);
-    }
-    return {};
-}
 
 bool is_settings_heading(const CsvRecord& record) {
     return record.fields.size() == 2 && same(record.fields[0], "setting") && same(record.fields[1], "value");
@@ -946,20 +774,6 @@ std::string PlanProblem::text() const {
         out += ": ";
     }
     out += reason;
-    return out;
-}
-
-std::string channels_csv(const RadioData& data, std::string_view line_end) {
-    std::vector<std::string> heading(column_names.begin(), column_names.end());
-    std::string out = csv_row(heading, line_end);
-    for (int i = 0; i < channel_count; ++i) append_csv_row(out, channel_cells(data, i), line_end);
-    return out;
-}
-
-std::string settings_csv(const RadioDocument& doc, std::string_view line_end) {
-    std::string out = csv_row({"setting", "value"}, line_end);
-    for (const Setting& setting : settings_table)
-        append_csv_row(out, {std::string(setting.key), setting_value(doc, setting)}, line_end);
     return out;
 }
 
