@@ -12,7 +12,7 @@ FUZZ_DIR ?=
 FUZZ_JOBS ?=
 FUZZ_TARGETS ?=
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz-build fuzz-smoke fuzz bench clean
+.PHONY: all deps configure build run test test-unit test-tiers test-asan fuzz-build fuzz-smoke fuzz bench clean
 
 all: build
 
@@ -30,7 +30,11 @@ run: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target kt4 kt4-tool
 	@PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/kt4" $(ARGS)
 
+# The unit tier alone (seconds); test-tiers runs every tier of tests/CMakeLists.txt.
 test-unit: build
+	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L '^unit$$'
+
+test-tiers: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test-asan: deps
@@ -50,7 +54,7 @@ fuzz: fuzz-build
 	@FUZZ_DIR="$(FUZZ_DIR)" FUZZ_JOBS="$(FUZZ_JOBS)" FUZZ_TARGETS="$(FUZZ_TARGETS)" \
 	    scripts/fuzz.sh --campaign $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: test-unit test-asan fuzz-smoke
+test: test-tiers test-asan fuzz-smoke
 
 bench: build
 	@scripts/bench.sh $(BUILD)

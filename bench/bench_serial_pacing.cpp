@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/posix_line.h"
-#include "link/transfer.h"
+#include "transfer/posix_line.h"
+#include "transfer/transfer.h"
 
 namespace {
 

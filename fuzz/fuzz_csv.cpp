@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chirp_csv.h"
-#include "csv_plan.h"
-#include "csv_reader.h"
+#include "formats/chirp_csv.h"
+#include "formats/csv_plan.h"
+#include "formats/csv_reader.h"
 #include "fuzz_check.h"
 #include "model/channel_ops.h"
 #include "model/image.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/json_model.h"
 #include "fuzz_check.h"
-#include "json_model.h"
 #include "model/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {

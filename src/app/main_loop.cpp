@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/print_job.h"
 #include "chedit/column_edit.h"
 #include "chedit/grid.h"
 #include "files/data_files.h"
@@ -9,7 +10,6 @@
 #include "model/channel_ops.h"
 #include "model/checks.h"
 #include "model/image.h"
-#include "reports/print_report.h"
 #include "settings/common_editor.h"
 #include "ui/help.h"
 

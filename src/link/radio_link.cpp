@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "link/transfer.h"
-#include "link/transfer_log.h"
 #include "model/image.h"
 #include "platform/serial_posix.h"
+#include "transfer/transfer.h"
+#include "transfer/transfer_log.h"
 #include "ui/help.h"
 #include "ui/screen.h"
 
@@ -32,6 +32,17 @@ constexpr FunctionKeyLabels transfer_keys{"Help", "     ", "    ", "    ", "    
                                           "    ", "     ", "Ch Edit", "    "};
 
 int port_of(const AppContext& ctx) { return ctx.settings.com_port_index; }
+
+// The editor's log entry, written through its Platform. A log never stops or disturbs a
+// transfer: a line that cannot be written is not mentioned.
+void log_transfer(AppContext& ctx, const TransferRecord& record) {
+    Platform& platform = ctx.platform;
+    const std::string path = transfer_log_path([&](std::string_view name) { return platform.get_env(name); });
+    if (path.empty()) return;
+    const std::int64_t now = platform.clock_ms();
+    const std::string line = transfer_log_line(record, now, platform.utc_offset_seconds(now / 1000)) + "\n";
+    platform.append_host_file(path, line);
+}
 
 enum class Step { go_on, leave };
 

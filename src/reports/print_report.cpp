@@ -5,7 +5,6 @@
 #include "model/channel_ops.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "ui/screen.h"
 
 namespace kt4 {
 
@@ -151,14 +150,6 @@ void tx_line(std::string& out, const RadioData& data, int index) {
     out += '\n';
 }
 
-// One DosFile write of the whole text, then the close, which for a print command is when
-// its exit status comes in. False when either failed.
-bool print_job(DosFile& prn, const std::string& text) {
-    const long written = prn.write(text.data(), text.size());
-    const bool closed = prn.close();
-    return written == static_cast<long>(text.size()) && closed;
-}
-
 }  // namespace
 
 std::string report_page1(const RadioData& data, std::string_view working_file_name) {
@@ -262,37 +253,6 @@ std::string report_page3(const RadioData& data, std::string_view working_file_na
 std::string report_text(const RadioData& data, std::string_view working_file_name) {
     return report_page1(data, working_file_name) + report_page2(data, working_file_name) +
            report_page3(data, working_file_name);
-}
-
-void print_report(AppContext& ctx) {
-    const std::string_view name = ctx.settings.working_file_name;
-    const std::string jobs[2] = {report_page1(ctx.data, name),
-                                 report_page2(ctx.data, name) + report_page3(ctx.data, name)};
-    for (const std::string& job : jobs) {
-        std::unique_ptr<DosFile> prn = ctx.platform.fs().open("PRN", OpenMode::write_text);
-        if (!prn || !print_job(*prn, job)) {
-            // Saying nothing here would pass a lost report off as printed; the pages after
-            // a failed job are not sent.
-            message_box(ctx, "Ooops, Printer not ready! Please try again.", MessageKind::press_a_key,
-                        BoxStyle::highlight_double);
-            return;
-        }
-    }
-}
-
-void print_channel_data(AppContext& ctx) {
-    show_key_help(ctx, no_key_help);
-    if (!message_box(ctx, "Channel Data will be printed. Is printer ready?", MessageKind::yes_to_cancel,
-                     BoxStyle::highlight_double))
-        return;
-    const std::uint8_t status = ctx.platform.printer_status(0);
-    constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
-    if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
-        message_box(ctx, "Ooops, Printer not ready! Please try again.", MessageKind::press_a_key,
-                    BoxStyle::highlight_double);
-        return;
-    }
-    print_report(ctx);
 }
 
 }  // namespace kt4

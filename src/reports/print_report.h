@@ -1,6 +1,7 @@
 // The three-page printed report (F7): page 1 the hardware environment and the common data,
 // page 2 the receive side of the 32 channels, page 3 the transmit side. The text is built
-// by pure functions so that kt4-tool prints exactly what the printer gets.
+// by pure functions so that kt4-tool prints exactly what the printer gets; the editor's
+// print job is app/print_job.h.
 #pragma once
 
 #include <string>
@@ -10,21 +11,11 @@
 
 namespace kt4 {
 
-struct AppContext;
-
 // The text the printer gets, each page ended by a form feed. Dots are the CP437 byte F9h.
 std::string report_page1(const RadioData& data, std::string_view working_file_name);
 std::string report_page2(const RadioData& data, std::string_view working_file_name);
 std::string report_page3(const RadioData& data, std::string_view working_file_name);
 // All three pages in order.
 std::string report_text(const RadioData& data, std::string_view working_file_name);
-
-// Page 1 as one print job on "PRN", pages 2 and 3 as another. A job that cannot be opened,
-// written or closed (a print command that fails) is reported with the printer's not-ready
-// message and ends the report.
-void print_report(AppContext& ctx);
-// F7: asks whether the printer is ready, checks the printer status of the first parallel
-// port (time-out, I/O error, paper out, not selected: the not-ready box) and prints.
-void print_channel_data(AppContext& ctx);
 
 }  // namespace kt4

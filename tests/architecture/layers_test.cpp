@@ -1,17 +1,21 @@
 // The folders under src/ are layers: a file may include headers of its own folder and of
 // the layers below it, never of a layer beside or above it. The order is written here and
 // nowhere else; docs/architecture.md explains it. kt4-tool works on files, never on the
-// screen, so it uses only the folders below the screens.
+// screen: it links only the folders without screens, which none of their files, sources or
+// headers, may leave, and its binary holds no function of the screens.
+#include <cxxabi.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,25 +29,24 @@ struct Layer {
 };
 
 // Lowest first. Folders of one rank are peers and do not include each other.
-constexpr std::array<Layer, 9> layer_order{{
+constexpr std::array<Layer, 11> layer_order{{
     {"platform", 0},  // the machine behind one interface
     {"model", 0},     // records, tables, rules, codec, checks: no screen, no machine
+    {"transfer", 1},  // the byte loops of a radio transfer, a line on a device, the log's lines
+    {"formats", 1},   // JSON, CSV, CHIRP, differences: the documents kt4-tool reads and writes
+    {"reports", 1},   // the printed report's pages and the hex dump lines, as text
     {"ui", 1},        // the context with the screen state, the toolkit, message boxes, help
     {"chedit", 2},    // the channel grid, its column edits, entry fields and list pickers
-    {"reports", 2},   // the printed report and the hex dump lines
     {"settings", 3},  // common data, hardware environment, tone editor, hex dump screen
     {"files", 3},     // data file load and save, file selector
     {"link", 3},      // radio read and write
-    {"app", 4},       // start-up, the main command loop, shutdown
+    {"app", 4},       // start-up, the main command loop, shutdown, the print job
 }};
 
-// The folders of src/ that hold screens; kt4-tool reaches none of them, not even through
-// a header of another folder.
-constexpr std::array<std::string_view, 5> screen_folders{"ui", "chedit", "settings", "files", "app"};
-
-bool is_screen_folder(std::string_view folder) {
-    return std::find(screen_folders.begin(), screen_folders.end(), folder) != screen_folders.end();
-}
+// What kt4-tool links (the libraries kt4core and kt4formats): the folders without screens.
+// The terminal backend in platform/terminal is the editor's (kt4term).
+constexpr std::array<std::string_view, 5> core_folders{"platform", "model", "reports", "transfer", "formats"};
+constexpr std::string_view terminal_backend = "platform/terminal/";
 
 std::optional<int> rank_of(std::string_view folder) {
     for (const Layer& l : layer_order)
@@ -112,38 +115,85 @@ std::vector<Violation> upward_includes(const std::vector<SourceFile>& files) {
     return found;
 }
 
-// The includes of kt4-tool's sources that reach a screen of src/, directly or through the
-// headers they include (looked up in `src`; a header not there is taken as it stands).
-std::vector<Violation> tool_screen_includes(const std::vector<SourceFile>& tool,
-                                            const std::vector<SourceFile>& src = {}) {
-    const auto text_of = [&](const std::string& path) -> const std::string* {
-        for (const SourceFile& f : src)
-            if (f.path == path) return &f.text;
-        return nullptr;
+bool in_core(std::string_view path) {
+    const std::string folder = first_component(path);
+    return std::find(core_folders.begin(), core_folders.end(), folder) != core_folders.end() &&
+           !path.starts_with(terminal_backend);
+}
+
+// The includes that take kt4-tool beyond what it links: a tool file's include of a header
+// that is neither the tool's own nor of the core, and an include of a header outside the
+// core by any file of it, source or header (a source that reaches a screen puts the
+// screen into the tool as surely as a header does).
+std::vector<Violation> beyond_the_core(const std::vector<SourceFile>& tool, const std::vector<SourceFile>& src) {
+    const auto tool_header = [&](const std::string& path) {
+        return std::any_of(tool.begin(), tool.end(), [&](const SourceFile& f) { return f.path == path; });
     };
-    // The screen header a src/ header leads to, or empty; `seen` stops include cycles.
-    std::function<std::string(const std::string&, std::set<std::string>&)> screen_behind =
-        [&](const std::string& path, std::set<std::string>& seen) -> std::string {
-        if (is_screen_folder(first_component(path))) return path;
-        if (!seen.insert(path).second) return {};
-        const std::string* text = text_of(path);
-        if (!text) return {};
-        for (const Include& include : folder_includes(*text))
-            if (std::string screen = screen_behind(include.path, seen); !screen.empty()) return screen;
-        return {};
+    const auto where = [](const std::string& path) {
+        return path.starts_with(terminal_backend) ? std::string(terminal_backend) : first_component(path) + "/";
     };
     std::vector<Violation> found;
-    for (const SourceFile& file : tool) {
-        for (const Include& include : folder_includes(file.text)) {
-            std::set<std::string> seen;
-            const std::string screen = screen_behind(include.path, seen);
-            if (screen.empty()) continue;
-            const std::string folder = first_component(screen);
-            found.push_back({file.path, include.line, include.path,
-                             screen == include.path ? "kt4-tool uses no " + folder + "/"
-                                                    : "it leads to " + screen + ", and kt4-tool uses no " + folder + "/"});
+    for (const SourceFile& file : tool)
+        for (const Include& include : folder_includes(file.text))
+            if (!tool_header(include.path) && !in_core(include.path))
+                found.push_back({"kt4-tool/" + file.path, include.line, include.path,
+                                 "kt4-tool links no " + where(include.path)});
+    for (const SourceFile& file : src) {
+        if (!in_core(file.path)) continue;
+        for (const Include& include : folder_includes(file.text))
+            if (!in_core(include.path))
+                found.push_back({file.path, include.line, include.path,
+                                 "kt4-tool links this file, and no " + where(include.path)});
+    }
+    return found;
+}
+
+// The names an ELF file's symbol table defines, demangled; empty when it has no table.
+std::vector<std::string> defined_symbols(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+        return offset <= bytes.size() && size <= bytes.size() - offset;
+    };
+    Elf64_Ehdr header{};
+    if (!fits(0, sizeof header)) return {};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return {};
+    const auto section = [&](std::size_t index) {
+        Elf64_Shdr sh{};
+        const std::uint64_t at = header.e_shoff + index * std::uint64_t{header.e_shentsize};
+        if (index < header.e_shnum && header.e_shentsize >= sizeof sh && fits(at, sizeof sh))
+            std::memcpy(&sh, bytes.data() + at, sizeof sh);
+        return sh;
+    };
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_SYMTAB || symbols.sh_entsize < sizeof(Elf64_Sym) ||
+            !fits(symbols.sh_offset, symbols.sh_size))
+            continue;
+        const Elf64_Shdr strings = section(symbols.sh_link);
+        if (!fits(strings.sh_offset, strings.sh_size)) continue;
+        const std::string_view table(bytes.data() + strings.sh_offset, strings.sh_size);
+        for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += symbols.sh_entsize) {
+            Elf64_Sym symbol{};
+            std::memcpy(&symbol, bytes.data() + symbols.sh_offset + at, sizeof symbol);
+            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= table.size()) continue;
+            const std::string name(table.substr(symbol.st_name, table.find('\0', symbol.st_name) - symbol.st_name));
+            int status = 0;
+            char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+            names.push_back(status == 0 && plain ? plain : name);
+            std::free(plain);
         }
     }
+    return names;
+}
+
+// Every screen takes the context: a function of the screens is one whose name mentions it.
+std::vector<std::string> screen_symbols(const std::vector<std::string>& symbols) {
+    std::vector<std::string> found;
+    std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(found),
+                 [](const std::string& name) { return name.find("kt4::AppContext") != std::string::npos; });
     return found;
 }
 
@@ -173,7 +223,7 @@ TEST(LayerChecker, FindsIncludesThatRunUpOrSideways) {
     const std::vector<SourceFile> files{
         {"model/records.h", "#pragma once\n#include <array>\n#include \"model/tables.h\"\n"},
         {"model/bad.cpp", "#include \"model/records.h\"\n#include \"ui/screen.h\"\n"},
-        {"chedit/grid.cpp", "#include \"reports/print_report.h\"\n#include \"ui/screen.h\"\n"},
+        {"settings/tone_editor.cpp", "#include \"files/data_files.h\"\n#include \"ui/screen.h\"\n"},
         {"app/main.cpp", "  #  include \"settings/common_editor.h\"\n#include \"platform/platform.h\"\n"},
         {"ui/screen.cpp", "// #include \"app/main_loop.h\" in a comment is no include\n#include <cstdio>\n"},
         {"ui/help.cpp", "#include \"local.h\"\n#include \"app/program.h\"\n"},
@@ -184,8 +234,8 @@ TEST(LayerChecker, FindsIncludesThatRunUpOrSideways) {
     EXPECT_EQ(found[0].line, 2);
     EXPECT_EQ(found[0].included, "ui/screen.h");
     EXPECT_EQ(found[0].why, "a layer above model");
-    EXPECT_EQ(found[1].file, "chedit/grid.cpp");
-    EXPECT_EQ(found[1].why, "a layer beside chedit");
+    EXPECT_EQ(found[1].file, "settings/tone_editor.cpp");
+    EXPECT_EQ(found[1].why, "a layer beside settings");
     EXPECT_EQ(found[2].file, "ui/help.cpp");
     EXPECT_EQ(found[2].line, 2);
 }
@@ -200,27 +250,29 @@ TEST(LayerChecker, AFolderOutsideTheOrderIsReported) {
     EXPECT_EQ(found[1].why, "the folder gadgets is not in the layer order");
 }
 
-TEST(LayerChecker, FindsAToolIncludeOfAScreen) {
-    const std::vector<Violation> found = tool_screen_includes({
-        {"csv_plan.cpp", "#include \"csv_plan.h\"\n#include \"model/tables.h\"\n#include \"settings/hardware_editor.h\"\n"},
-        {"report_cmd.cpp", "#include \"reports/print_report.h\"\n#include \"ui/screen.h\"\n"},
-    });
-    ASSERT_EQ(found.size(), 2u) << describe(found);
-    EXPECT_EQ(found[0].file, "csv_plan.cpp");
-    EXPECT_EQ(found[0].line, 3);
-    EXPECT_EQ(found[1].included, "ui/screen.h");
-}
-
-TEST(LayerChecker, FindsAToolIncludeThatLeadsToAScreen) {
-    const std::vector<SourceFile> src = {
-        {"link/transfer.h", "#include \"platform/serial_posix.h\"\n"},
-        {"link/radio_link.h", "#include \"link/transfer.h\"\n#include \"ui/context.h\"\n"},
+TEST(LayerChecker, FindsWhatTakesTheToolBeyondTheCore) {
+    const std::vector<SourceFile> tool = {
+        {"commands/csv_cmd.cpp", "#include \"radio/operator_io.h\"\n#include \"formats/csv_plan.h\"\n"
+                                 "#include \"settings/hardware_editor.h\"\n#include \"link/radio_link.h\"\n"},
+        {"radio/operator_io.h", "#include \"transfer/transfer.h\"\n#include \"platform/terminal/terminfo.h\"\n"},
     };
-    const std::vector<Violation> found = tool_screen_includes(
-        {{"write_cmd.cpp", "#include \"link/transfer.h\"\n#include \"link/radio_link.h\"\n"}}, src);
-    ASSERT_EQ(found.size(), 1u) << describe(found);
-    EXPECT_EQ(found[0].line, 2);
-    EXPECT_EQ(found[0].why, "it leads to ui/context.h, and kt4-tool uses no ui/");
+    const std::vector<SourceFile> src = {
+        {"reports/print_report.h", "#include \"model/records.h\"\n"},
+        {"reports/print_report.cpp", "#include \"reports/print_report.h\"\n#include \"ui/screen.h\"\n"},
+        {"link/radio_link.cpp", "#include \"ui/screen.h\"\n"},  // the editor's own: allowed
+    };
+    const std::vector<Violation> found = beyond_the_core(tool, src);
+    ASSERT_EQ(found.size(), 4u) << describe(found);
+    EXPECT_EQ(found[0].file, "kt4-tool/commands/csv_cmd.cpp");
+    EXPECT_EQ(found[0].line, 3);
+    EXPECT_EQ(found[0].why, "kt4-tool links no settings/");
+    // A header that would lead on to a screen is refused where the tool names it.
+    EXPECT_EQ(found[1].line, 4);
+    EXPECT_EQ(found[1].why, "kt4-tool links no link/");
+    EXPECT_EQ(found[2].why, "kt4-tool links no platform/terminal/");
+    EXPECT_EQ(found[3].file, "reports/print_report.cpp");
+    EXPECT_EQ(found[3].line, 2);
+    EXPECT_EQ(found[3].why, "kt4-tool links this file, and no ui/");
 }
 
 TEST(Layers, NoFileUnderSrcIncludesOneFromAHigherLayer) {
@@ -236,13 +288,23 @@ TEST(Layers, NoFileUnderSrcIncludesOneFromAHigherLayer) {
     EXPECT_TRUE(found.empty()) << describe(found);
 }
 
-TEST(Layers, TheToolIncludesNoScreen) {
-    const std::vector<SourceFile> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "tools" / "kt4-tool");
+TEST(Layers, TheToolAndWhatItLinksIncludeNothingBeyondTheCore) {
+    const std::vector<SourceFile> tool = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "tools" / "kt4-tool");
     const std::vector<SourceFile> src = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "src");
-    ASSERT_FALSE(files.empty());
+    ASSERT_FALSE(tool.empty());
     ASSERT_FALSE(src.empty());
-    const std::vector<Violation> found = tool_screen_includes(files, src);
+    const std::vector<Violation> found = beyond_the_core(tool, src);
     EXPECT_TRUE(found.empty()) << describe(found);
+}
+
+TEST(Layers, TheToolsBinaryHoldsNoFunctionOfTheScreens) {
+    // The editor's binary shows that the symbols are read and the screens are found.
+    const std::vector<std::string> editor = defined_symbols(KT4_PROGRAM);
+    ASSERT_FALSE(screen_symbols(editor).empty()) << editor.size() << " symbols in " << KT4_PROGRAM;
+    const std::vector<std::string> tool = defined_symbols(KT4_TOOL);
+    ASSERT_GT(tool.size(), 1000u) << KT4_TOOL << " has no symbol table";
+    const std::vector<std::string> screens = screen_symbols(tool);
+    EXPECT_TRUE(screens.empty()) << screens.size() << " functions of the screens, the first " << screens.front();
 }
 
 }  // namespace

@@ -1,2 +1,2 @@
 # The journeys run the built program and kt4-tool in tmux panes.
-add_dependencies(test_${dir} kt4 kt4-tool)
+add_dependencies(${target} kt4 kt4-tool)

@@ -9,7 +9,7 @@
 
 #include "journey.h"
 #include "temp_dir.h"
-#include "link/transfer_log.h"
+#include "transfer/transfer_log.h"
 
 namespace kt4::e2e {
 namespace {

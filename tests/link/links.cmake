@@ -1,4 +1,4 @@
 # The end-to-end tests run the real kt4 in a pseudo-terminal and kt4-tool's radio simulator.
-add_dependencies(test_${dir} kt4 kt4-tool)
-target_compile_definitions(test_${dir} PRIVATE
+add_dependencies(${target} kt4 kt4-tool)
+target_compile_definitions(${target} PRIVATE
   KT4_PROGRAM="$<TARGET_FILE:kt4>" KT4_TOOL="$<TARGET_FILE:kt4-tool>")

@@ -14,10 +14,10 @@
 
 #include "app_fixture.h"
 #include "link/radio_link.h"
-#include "link/transfer_log.h"
 #include "model/image.h"
 #include "platform/serial_posix.h"
 #include "sim_radio.h"
+#include "transfer/transfer_log.h"
 #include "ui/screen.h"
 
 namespace kt4 {

@@ -1,2 +1,2 @@
 # The serial tests run the radio simulator of kt4-tool over a pseudo-terminal.
-add_dependencies(test_${dir} kt4-tool)
+add_dependencies(${target} kt4-tool)

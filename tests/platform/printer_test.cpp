@@ -1,16 +1,13 @@
-// The host printer: where print jobs go, what its status byte says, and the bytes that
-// arrive.
+// The host printer: where print jobs go, what its status byte says without a destination,
+// and the bytes that arrive in a file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <stdexcept>
+#include <filesystem>
+#include <string>
 
 #include "platform/host_fs.h"
 #include "platform/printer_host.h"
+#include "printer_jobs.h"
 #include "programs.h"
 #include "temp_dir.h"
 
@@ -18,43 +15,6 @@ namespace kt4::test {
 namespace {
 
 using Kind = PrinterDestination::Kind;
-
-// The F7 test before printing: time-out, I/O error or paper out set, or selected clear.
-bool printer_not_ready(std::uint8_t s) { return (s & 0x29) != 0 || (s & 0x10) == 0; }
-
-// A stand-in for lp that appends its input to `out`.
-std::filesystem::path fake_lp(const TempDir& dir, const std::string& subdir, const std::filesystem::path& out,
-                              std::filesystem::perms mode = std::filesystem::perms(0755)) {
-    const auto p = dir.write(subdir + "/lp", "#!/bin/sh\ncat >> '" + out.string() + "'\n");
-    std::filesystem::permissions(p, mode);
-    return p;
-}
-
-// A pseudo-terminal pair; the slave's path is a character device nobody else uses.
-class PseudoTerminal {
-public:
-    PseudoTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        slave_path_ = ::ptsname(master_);
-    }
-    ~PseudoTerminal() { ::close(master_); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    const std::string& slave_path() const { return slave_path_; }
-
-private:
-    int master_ = -1;
-    std::string slave_path_;
-};
-
-bool print(const HostPrinter& printer, const std::string& text) {
-    auto job = printer.open_job();
-    if (!job) return false;
-    const long n = job->write(text.data(), text.size());
-    return job->close() && n == static_cast<long>(text.size());
-}
 
 TEST(PrinterDestination, FromKt4PrnElseLpOnPath) {
     TempDir dir;
@@ -92,43 +52,6 @@ TEST(PrinterStatus, NoDestinationReadsNotSelected) {
     EXPECT_FALSE(printer.open_job());
 }
 
-TEST(PrinterStatus, FollowsWhatTheDestinationCanTake) {
-    TempDir dir;
-    const PseudoTerminal terminal;  // a device that takes a job
-    dir.write("existing.txt", "");
-    dir.write("ro.txt", "");
-    std::filesystem::permissions(dir / "ro.txt", std::filesystem::perms(0444));
-    dir.mkdir("locked");
-    std::filesystem::permissions(dir / "locked", std::filesystem::perms(0555));
-    const auto lp = fake_lp(dir, "bin", dir / "out");
-    const std::string path = (dir / "bin").string() + ":/usr/bin:/bin";
-    struct Case {
-        std::string prn;
-        std::uint8_t status;
-    } cases[] = {
-        {(dir / "new.txt").string(), 0x90},
-        {(dir / "existing.txt").string(), 0x90},
-        {terminal.slave_path(), 0x90},
-        {(dir / "ro.txt").string(), 0x08},
-        {(dir / "locked/new.txt").string(), 0x08},
-        {(dir / "no-dir/new.txt").string(), 0x08},
-        {dir.str(), 0x08},
-        {"|cat > out.txt", 0x90},
-        {"|lp -d office", 0x90},
-        {"|" + lp.string(), 0x90},
-        {"|no-such-print-command-here -x", 0x08},
-    };
-    for (const auto& c : cases) {
-        const HostPrinter printer(printer_destination_from(c.prn, path));
-        EXPECT_EQ(printer.status(), c.status) << c.prn;
-        EXPECT_EQ(printer_not_ready(printer.status()), c.status != 0x90) << c.prn;
-    }
-    const HostPrinter via_lp(printer_destination_from("", path));
-    EXPECT_EQ(via_lp.status(), 0x90);
-    std::filesystem::remove(lp);
-    EXPECT_EQ(via_lp.status(), 0x08);
-}
-
 TEST(PrinterJobs, EveryJobIsAppendedToAFileByteForByte) {
     TempDir dir;
     const auto out = dir.write("printer.txt", "earlier\f");
@@ -143,38 +66,6 @@ TEST(PrinterJobs, EveryJobIsAppendedToAFileByteForByte) {
     std::filesystem::permissions(out, std::filesystem::perms(0444));
     EXPECT_FALSE(printer.open_job());
     EXPECT_EQ(read_file(out), "earlier\f" + page1 + page2);
-}
-
-TEST(PrinterJobs, PipedToACommandOrToLp) {
-    TempDir dir;
-    const auto out = dir / "piped.txt";
-    const std::string text = "page\n\xF9\xF9\f";
-    const HostPrinter command(printer_destination_from("|cat >> '" + out.string() + "'", "/usr/bin:/bin"));
-    ASSERT_TRUE(print(command, text));
-    ASSERT_TRUE(print(command, text));
-    EXPECT_EQ(read_file(out), text + text);
-
-    const auto lp_out = dir / "lp.txt";
-    fake_lp(dir, "bin", lp_out);
-    const HostPrinter lp(printer_destination_from("", (dir / "bin").string()));
-    ASSERT_EQ(lp.destination().kind, Kind::program);
-    ASSERT_TRUE(print(lp, text));
-    EXPECT_EQ(read_file(lp_out), text);
-}
-
-TEST(PrinterJobs, AFailingCommandFailsTheCloseAndOneThatStopsReadingDoesNotKillUs) {
-    TempDir dir;
-    const auto out = dir / "printed.txt";
-    const HostPrinter failing(printer_destination_from("|cat > '" + out.string() + "'; exit 3", "/usr/bin:/bin"));
-    EXPECT_FALSE(print(failing, "text"));
-    EXPECT_EQ(read_file(out), "text");  // it ran, took the job and failed all the same
-
-    const HostPrinter deaf(printer_destination_from("|true", "/usr/bin:/bin"));
-    auto job = deaf.open_job();
-    ASSERT_TRUE(job);
-    const std::string lots(4 << 20, 'x');
-    EXPECT_LT(job->write(lots.data(), lots.size()), static_cast<long>(lots.size()));
-    EXPECT_TRUE(job->close());
 }
 
 TEST(PrinterJobs, PrnThroughTheFileSystemView) {

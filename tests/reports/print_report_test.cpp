@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/print_job.h"
 #include "app_fixture.h"
 #include "report_pages.h"
 #include "reports/print_report.h"

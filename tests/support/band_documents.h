@@ -3,7 +3,7 @@
 // with kt4-tool's sources (json_model.h on their include path).
 #pragma once
 
-#include "json_model.h"
+#include "formats/json_model.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
 

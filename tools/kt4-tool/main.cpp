@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "commands.h"
-#include "message_text.h"
+#include "formats/message_text.h"
 
 namespace {
 

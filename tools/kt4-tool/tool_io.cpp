@@ -8,13 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
-#include <vector>
 
-#include "message_text.h"
-#include "model/channel_ops.h"
+#include "formats/message_text.h"
 #include "platform/replace_file.h"
-#include "model/tables.h"
 
 namespace kt4::tool {
 
@@ -33,6 +31,10 @@ int parse(CLI::App& app, int argc, char** argv) {
         return exit_usage;
     }
     return -1;
+}
+
+void add_form_flag(CLI::App& app, bool& radio) {
+    app.add_flag("-r,--radio", radio, "a 469-byte radio image instead of a 664-byte data file");
 }
 
 std::string shown_input(const std::string& path) { return path == "-" ? "standard input" : escaped(path); }
@@ -59,6 +61,12 @@ std::string plain_error(int error) {
     std::string text = std::strerror(error);
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
+}
+
+bool same_file(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty() || first == "-" || second == "-") return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(first, second, ec) && !ec;
 }
 
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
@@ -134,8 +142,6 @@ bool write_output(const std::string& path, std::string_view bytes, std::string& 
     return false;
 }
 
-std::size_t form_size(ImageForm form) { return form == ImageForm::file ? image_size : radio_image_size; }
-
 bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error) {
     std::string bytes;
     if (!read_bytes(path, form_size(form), bytes, error)) return false;
@@ -149,64 +155,6 @@ bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std
     image.fill(0);
     std::memcpy(image.data(), bytes.data(), bytes.size());
     return true;
-}
-
-namespace {
-
-std::string byte_hex(std::uint8_t byte) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
-}  // namespace
-
-std::string verdict_problems(const ImageBuffer& image, ImageForm form) {
-    namespace off = image_offset;
-    std::vector<std::string> problems;
-    const std::uint8_t radio_sum = image_sum(image, 0, off::radio_checksum - 1);
-    if (radio_sum != image[off::radio_checksum])
-        problems.push_back("checksum of bytes 0..467 is " + byte_hex(radio_sum) + " but byte 468 holds " +
-                           byte_hex(image[off::radio_checksum]));
-    if (form == ImageForm::file) {
-        const std::uint8_t file_sum = image_sum(image, off::default_split, off::file_checksum - 1);
-        if (file_sum != image[off::file_checksum])
-            problems.push_back("checksum of bytes 469..660 is " + byte_hex(file_sum) + " but byte 661 holds " +
-                               byte_hex(image[off::file_checksum]));
-    }
-    if ((image[0] >> 4) != 5) problems.push_back("byte 0 is " + byte_hex(image[0]) + ", its high nibble must be 5");
-    std::string text;
-    for (const auto& problem : problems) text += (text.empty() ? "" : "; ") + problem;
-    return text;
-}
-
-RadioDocument start_up_document() {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer buffer{};
-    load_band_defaults(1, buffer);
-    decode_image(doc.data, doc.working_file_name, buffer, ImageForm::file);
-    doc.data.common.scan_stop_resume = 1;
-    doc.working_file_name = "noname.ch";
-    return doc;
-}
-
-RadioDocument band_document(unsigned band) {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer image{};
-    load_band_defaults(band, image);
-    decode_image(doc.data, doc.working_file_name, image, ImageForm::file);
-    doc.working_file_name = "noname.ch";
-    doc.hardware_mode = false;
-    return doc;
-}
-
-DecodeVerdict decode_document(const ImageBuffer& image, ImageForm form, RadioDocument& doc) {
-    doc = start_up_document();
-    const DecodeVerdict verdict = decode_image(doc.data, doc.working_file_name, image, form);
-    doc.hardware_mode = image[image_offset::marker] == hardware_write_marker;
-    return verdict;
 }
 
 bool load_document(const std::string& path, RadioDocument& doc, std::string& error) {

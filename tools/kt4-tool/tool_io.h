@@ -1,5 +1,6 @@
 // What the kt4-tool subcommands share: argument parsing, one-line errors, reading and
-// writing files, and the records as the program holds them after start-up or a load.
+// writing files (standard input and output for "-"), and a data file loaded as the
+// editor loads one.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "json_model.h"
+#include "formats/document.h"
 #include "model/image.h"
-#include "model/records.h"
 
 namespace kt4::tool {
 
@@ -25,6 +25,8 @@ void error_line(const char* command, const std::string& message);
 
 // Parses the command's arguments; returns -1 to go on, else the exit status.
 int parse(CLI::App& app, int argc, char** argv);
+// The -r, --radio flag of the commands that read or write an image of either form.
+void add_form_flag(CLI::App& app, bool& radio);
 
 // A path as messages name it: "standard input" or "standard output" for "-", else the
 // path with its control characters escaped.
@@ -32,6 +34,9 @@ std::string shown_input(const std::string& path);
 std::string shown_output(const std::string& path);
 // An errno value in plain words ("no such file", "permission denied").
 std::string plain_error(int error);
+
+// True when both name one existing file, so that writing one would destroy the other.
+bool same_file(const std::string& first, const std::string& second);
 
 // Reads at most limit + 1 bytes, so that a file too long for its purpose is told from one
 // that fits without reading all of it. "-" is standard input. The error is
@@ -46,21 +51,9 @@ inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::
     return write_output(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
 }
 
-std::size_t form_size(ImageForm form);
 // Reads an image of the given form into a zero-filled buffer; the length must be exact.
 bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error);
-// Why decode_image refuses an image: the checksums and the fixed nibble, "; "-separated;
-// empty when it would accept it.
-std::string verdict_problems(const ImageBuffer& image, ImageForm form);
 
-// The records as the program holds them when it starts: band V's defaults, decoded.
-RadioDocument start_up_document();
-// An image decoded as every command reads one: over the records of a fresh start (which
-// a refused image leaves as they are), the hardware mode as the image's marker byte says.
-DecodeVerdict decode_document(const ImageBuffer& image, ImageForm form, RadioDocument& doc);
-// A band's default data file as `kt4-tool defaults` writes it, decoded: "noname.ch",
-// without the hardware option.
-RadioDocument band_document(unsigned band);
 // A data file loaded over the start-up records, as the editor's load does; the hardware
 // option is what byte 8 says. False with a one-line message when the file cannot be read
 // or is refused.

@@ -1,8 +1,0 @@
-# The difference module and the JSON model live with kt4-tool; the command-line tests run
-# the built tool as well.
-target_sources(test_${dir} PRIVATE
-  ${CMAKE_SOURCE_DIR}/tools/kt4-tool/image_diff.cpp
-  ${CMAKE_SOURCE_DIR}/tools/kt4-tool/json_model.cpp)
-target_include_directories(test_${dir} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool)
-target_link_libraries(test_${dir} PRIVATE nlohmann_json::nlohmann_json)
-add_dependencies(test_${dir} kt4-tool)

@@ -1,0 +1,55 @@
+#include "test_user.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "programs.h"
+#include "temp_dir.h"
+
+namespace kt4::test {
+
+std::vector<std::string> as_test_user(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        const std::string id = std::to_string(test_user_id);
+        command = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    if (!env.empty() || !command.empty()) {
+        command.push_back("/usr/bin/env");
+        command.insert(command.end(), env.begin(), env.end());
+    }
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+bool ran_as_test_user() {
+    if (::geteuid() != 0) return false;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        ADD_FAILURE() << "cannot find this test's binary: " << ec.message();
+        return true;
+    }
+    // Root's home is not the test user's to write in.
+    TempDir home;
+    if (::chown(home.str().c_str(), test_user_id, test_user_id) != 0) {
+        ADD_FAILURE() << "cannot give " << home.str() << " to the test user";
+        return true;
+    }
+    const CommandResult run = run_command(
+        as_test_user({self.string(), "--gtest_filter=" + name, "--gtest_color=no"},
+                     {"HOME=" + home.str()}));
+    EXPECT_EQ(run.status, 0) << name << " as uid " << test_user_id << ":\n" << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos)
+        << name << " did not run as uid " << test_user_id << " (a build tree it may not read?):\n"
+        << run.out << run.err;
+    return true;
+}
+
+}  // namespace kt4::test

@@ -1,0 +1,290 @@
+// kt4-tool csv-import and csv-export with CHIRP's generic CSV, as a script sees them: the
+// format known by its heading, the files written or left alone, every problem on its own
+// line on standard error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plan_support.h"
+#include "tool_cli.h"
+
+namespace kt4::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string heading =
+    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,RxDtcsCode,CrossMode,Mode,"
+    "TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n";
+
+fs::path fixture(const std::string& name) { return fs::path(KT4_SOURCE_DIR) / "tests/formats/data/chirp" / name; }
+std::string fixture_arg(const std::string& name) { return shell_quote(fixture(name).string()); }
+
+class ChirpCli : public ToolCliTest {
+protected:
+    void write_file(const std::string& name, const RadioDocument& doc) const {
+        const ImageBuffer image = encoded(doc);
+        write(name, std::string(image.begin(), image.end()));
+    }
+    RadioDocument read_doc(const std::string& name) const {
+        const std::string bytes = read_file(at(name));
+        EXPECT_EQ(bytes.size(), image_size);
+        ImageBuffer image{};
+        std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+        return loaded(image);
+    }
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ChirpCli, ImportKnowsTheFormatByItsHeadingAndTheBandByChannelOne) {
+    // No --base, --band or --format: the heading says CHIRP, 146.52 MHz says band V.
+    CommandResult r = run("csv-import " + fixture_arg("repeaters.csv") + " -o " + q("rep.ch"));
+    EXPECT_EQ(r.status, 0);
+    const std::string file = "kt4-tool csv-import: warning: " + fixture("repeaters.csv").string();
+    EXPECT_EQ(r.err, file + ": row 2 (location 1, column \"Name\"): \"Simplex\" cut to 4 characters, \"SIMP\"\n" +
+                         file + ": row 3 (location 2, column \"Name\"): \"W1ABC\" cut to 4 characters, \"W1AB\"\n" +
+                         file + ": row 4 (location 3, column \"Name\"): \"k2xyz rpt\" cut to 4 characters, \"K2XY\"\n" +
+                         file + ": row 5 (location 4, column \"Name\"): \"Metro\" cut to 4 characters, \"METR\"\n");
+    EXPECT_EQ(read_doc("rep.ch").data.band_index, 1);
+    r = run("csv-export --format chirp " + q("rep.ch"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, heading +
+                         "1,SIMP,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "2,W1AB,146.940000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "3,K2XY,147.120000,+,0.600000,Tone,123.0,88.5,023,NN,023,Tone->Tone,FM,5.00,S,Low,,,,,\n"
+                         "4,METR,145.310000,-,0.600000,Tone,67.0,88.5,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "6,HILL,147.225000,+,0.600000,Tone,250.3,88.5,023,NN,023,Tone->Tone,FM,5.00,,Low,,,,,\n");
+
+    // A UHF file from location 10 on, band U's defaults with their 10/12.5 kHz step.
+    r = run("csv-import " + fixture_arg("older.csv") + " -o " + q("uhf.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const RadioDocument uhf = read_doc("uhf.ch");
+    EXPECT_EQ(uhf.data.band_index, 2);
+    EXPECT_EQ(uhf.data.channels[2].tx_freq_hz, 447'500'000);
+    EXPECT_EQ(uhf.data.channels[1].hidden, 1);
+
+    // From standard input, onto a base that is replaced in place.
+    ASSERT_EQ(run("defaults V " + q("base.ch")).status, 0);
+    r = run("csv-import - -b " + q("base.ch") + " -o " + q("base.ch") + " < " + fixture_arg("modes.csv"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_doc("base.ch").data.common.priority_channel, 2);
+}
+
+TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
+    const std::string modes = fixture_arg("modes.csv");
+    ASSERT_EQ(run("csv-import " + modes + " -o " + q("a.ch")).status, 0);
+    ASSERT_EQ(run("csv-import --format chirp --first-location 0 --band V " + modes + " -o " + q("b.ch")).status, 0);
+    EXPECT_EQ(read_file(at("b.ch")), read_file(at("a.ch")));
+
+    CommandResult r = run("csv-import --first-location 1 " + modes + " -o " + q("c.ch"));
+    EXPECT_EQ(r.status, 1);
+    const std::string file = "kt4-tool csv-import: " + fixture("modes.csv").string();
+    EXPECT_EQ(r.err, file +
+                         ": row 2 (location 0, column \"Location\"): below the first location, 1, which is channel "
+                         "1-01\n");
+    r = run("csv-import --first-location 7 " + fixture_arg("repeaters.csv") + " -o " + q("c.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(fixture("repeaters.csv").string() +
+                         ": no memory at location 7, which would be channel 1-01; that channel is always in use\n"),
+              std::string::npos)
+        << r.err;
+
+    // --band decides over channel 1: every frequency is then outside band L.
+    r = run("csv-import --band L " + fixture_arg("older.csv") + " -o " + q("c.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_NE(r.err.find("(location 10, column \"Frequency\"): \"446.012500\" is outside band L (Frequency range: 29.7 "
+                         "MHz - 50.0 MHz)\n"),
+              std::string::npos)
+        << r.err;
+
+    // A base whose Dual Watch is disabled takes no priority channel.
+    RadioDocument no_dual_watch = band_doc(1);
+    no_dual_watch.data.common.dual_watch = 1;
+    write_file("dw.ch", no_dual_watch);
+    r = run("csv-import " + modes + " -b " + q("dw.ch") + " -o " + q("c.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, file +
+                         ": row 3 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, "
+                         "and the data this plan is applied to has it Disabled\n");
+
+    // Each format read as the other is refused, and the options of one are not the other's.
+    ASSERT_EQ(run("defaults V " + q("v.ch")).status, 0);
+    ASSERT_EQ(run("csv-export " + q("v.ch") + " -o " + q("own.csv") + " -s " + q("own.s.csv")).status, 0);
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;  // what standard error begins with
+    };
+    const Case cases[] = {
+        {"csv-import --format kt4 " + modes + " --band V -o " + q("c.ch"), 1,
+         "kt4-tool csv-import: " + fixture("modes.csv").string() +
+             ": row 1 (column \"Location\"): not a column of a "
+             "channel plan\n"},
+        {"csv-import --format chirp " + q("own.csv") + " --band V -o " + q("c.ch"), 1,
+         "kt4-tool csv-import: " + at("own.csv").string() + ": row 1: the heading row has no \"Location\" column\n"},
+        {"csv-import --first-location 3 " + q("own.csv") + " --band V -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: " + at("own.csv").string() +
+             ": not a CHIRP file (its heading row has no Location and Frequency columns); --first-location is for "
+             "CHIRP files\n"},
+        {"csv-import --format kt4 --first-location 3 " + q("own.csv") + " --band V -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --first-location is for CHIRP files\n"},
+        {"csv-import " + modes + " -s " + q("own.s.csv") + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: " + fixture("modes.csv").string() +
+             ": a CHIRP file, which holds channels only; --settings is for kt4's own format\n"},
+        {"csv-import --format chirp " + modes + " -s " + q("own.s.csv") + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: a CHIRP file holds channels only; --settings is for kt4's own format\n"},
+        {"csv-import --format csv " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --format: csv not in {auto,kt4,chirp}"},
+        {"csv-import --first-location -1 " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --first-location: Value -1 not in range 0 to 999999999"},
+        {"csv-export --format chirp " + q("v.ch") + " -s " + q("s.csv"), 2,
+         "kt4-tool csv-export: a CHIRP file holds channels only; --settings and --settings-section are for kt4's own "
+         "format\n"},
+        {"csv-export --format chirp " + q("v.ch") + " --settings-section", 2,
+         "kt4-tool csv-export: a CHIRP file holds channels only; --settings and --settings-section are for kt4's own "
+         "format\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
+        EXPECT_FALSE(fs::exists(at("c.ch")));
+        EXPECT_FALSE(fs::exists(at("s.csv")));
+    }
+}
+
+TEST_F(ChirpCli, EveryRefusalOnItsOwnLineAndNothingWritten) {
+    ASSERT_EQ(run("defaults V " + q("out.ch")).status, 0);
+    const std::string before = read_file(at("out.ch"));
+    const CommandResult r = run("csv-import " + fixture_arg("refusals.csv") + " -o " + q("out.ch"));
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> expected = {
+        "row 3 (column \"Location\"): \"A1\": expected a memory number, such as 12",
+        "row 4 (location 1, column \"Location\"): also on row 2",
+        "row 5 (location 40, column \"Location\"): would be channel 40 (location 1 is channel 1-01); the radio has 32, "
+        "up to 2-16",
+        "row 6 (location 2, column \"Frequency\"): empty; every memory needs its receive frequency",
+        "row 7 (location 3, column \"Frequency\"): \"146.52 MHz\": expected MHz, such as 146.520000",
+        "row 8 (location 4, column \"Frequency\"): \"446.000000\" is outside band V (Frequency range: 134.0 MHz - "
+        "174.0 MHz)",
+        "row 9 (location 5, column \"Frequency\"): \"146.522000\" is not on the channel step 5.0,6.25kHz (the nearest "
+        "is 146.520000)",
+        "row 10 (location 6, column \"Duplex\"): \"minus\": expected empty, +, -, split or off",
+        "row 11 (location 7, column \"Offset\"): empty, but Duplex + uses it",
+        "row 12 (location 8, column \"Offset\"): the transmit frequency, 173.800000 + 0.600000 = 174.400000, is "
+        "outside "
+        "band V (Frequency range: 134.0 MHz - 174.0 MHz)",
+        "row 13 (location 9, column \"Offset\"): \"151.001000\" is not on the channel step 5.0,6.25kHz (the nearest is "
+        "151.000000)",
+        "row 14 (location 10, column \"Tone\"): \"TSQL-R\": expected empty, Tone, TSQL, DTCS or Cross",
+        "row 15 (location 11, column \"rToneFreq\"): \"159.8\": not a CTCSS tone of the radio (the nearest is 162.2)",
+        "row 16 (location 12, column \"cToneFreq\"): \"high\": expected a tone in Hz, such as 88.5",
+        "row 17 (location 13, column \"DtcsCode\"): \"017\": not a DCS code of the radio (the nearest is 023)",
+        "row 18 (location 14, column \"DtcsCode\"): \"D23\": expected a DCS code of three digits, such as 023",
+        "row 19 (location 15, column \"DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN",
+        "row 20 (location 16, column \"DtcsPolarity\"): \"XX\": expected NN, NR, RN or RR",
+        "row 21 (location 17, column \"CrossMode\"): \"Tone->DTCS\": a channel has one tone type, CTCSS or DCS, while "
+        "both sides are on",
+        "row 22 (location 18, column \"CrossMode\"): empty, but tone mode Cross takes its sides from it",
+        "row 23 (location 19, column \"CrossMode\"): \"Tone=>Tone\": expected Tone->Tone, Tone->, ->Tone, DTCS->, "
+        "->DTCS, DTCS->DTCS, Tone->DTCS or DTCS->Tone",
+        "row 24 (location 20, column \"Mode\"): \"AM\": the radio has FM only; expected FM or NFM",
+        "row 25 (location 21, column \"Skip\"): \"X\": expected empty, S or P",
+        "row 26 (location 22, column \"Skip\"): \"P\": location 1 (row 2) is the priority channel already; the radio "
+        "has one",
+        "row 27 (location 23, column \"Power\"): \"Medium\": expected High, H, Low, L or watts, such as 5.0W",
+        "row 28 (location 24, column \"Power\"): \"2.5W\": the radio has two power levels; the file's lowest, 0.5W, is "
+        "Low and its highest, 5.0W, High",
+        "row 30 (location 26, column \"Name\"): \"A.B\": \".\" is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
+        "blank)",
+        "row 31 (location 27, column \"Name\"): \"\xC3\x84"
+        "bc\": a character outside ASCII is not a name character "
+        "(0-9, A-Z, <=>*+-\\/_ and the blank)",
+        "row 32: 20 fields, but the heading row has 21",
+        "row 33 (location 29, column \"RxDtcsCode\"): empty, but tone mode Cross ->DTCS uses it",
+    };
+    std::string lines;
+    for (const std::string& e : expected)
+        lines += "kt4-tool csv-import: " + fixture("refusals.csv").string() + ": " + e + "\n";
+    EXPECT_EQ(r.err, lines);
+    EXPECT_EQ(read_file(at("out.ch")), before);
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.ch"});
+}
+
+TEST_F(ChirpCli, ExportWritesWhereAskedAndWarnsOfWhatImportWouldRefuse) {
+    RadioDocument doc = band_doc(1);
+    auto& ch = doc.data.channels;
+    use(ch[1], 146.52, 146.52), ch[1].rx_decode_on = ch[1].tx_encode_on = 1, ch[1].rx_dcs = 1;  // DCS in, CTCSS out
+    use(ch[2], 146.52, 446.0);                                                                  // another band
+    set_name(ch[3], "A?B "), use(ch[3], 146.52, 146.52);
+    write_file("odd.ch", doc);
+    CommandResult r = run("csv-export --format chirp " + q("odd.ch") + " --crlf -o " + q("odd.csv"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string file = "kt4-tool csv-export: warning: " + at("odd.csv").string();
+    EXPECT_EQ(r.err, file +
+                         ": row 3 (location 2, column \"CrossMode\"): \"Tone->DTCS\": a channel has one tone type, "
+                         "CTCSS or DCS, while both sides are on; csv-import will refuse it\n" +
+                         file +
+                         ": row 4 (location 3, column \"Offset\"): \"446.000000\" is outside band V (Frequency "
+                         "range: 134.0 MHz - 174.0 MHz); csv-import will refuse it\n" +
+                         file +
+                         ": row 5 (location 4, column \"Name\"): \"A?B \": \"?\" is not a name character (0-9, "
+                         "A-Z, <=>*+-\\/_ and the blank); csv-import will refuse it\n");
+    const std::string text = read_file(at("odd.csv"));
+    EXPECT_NE(text.find("\r\n2,CH02,146.520000,,0.000000,Cross,67.0,88.5,023,NN,023,Tone->DTCS,FM,5.00,,High,,,,,\r\n"
+                        "3,CH03,146.520000,split,446.000000,"),
+              std::string::npos)
+        << text;
+    r = run("csv-import " + q("odd.csv") + " -b " + q("odd.ch") + " -o " + q("back.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_FALSE(fs::exists(at("back.ch")));
+}
+
+struct Varied {
+    const char* name;
+    RadioDocument (*make)();
+};
+void PrintTo(const Varied& c, std::ostream* os) { *os << c.name; }
+
+class ChirpCliRoundTrip : public ChirpCli, public ::testing::WithParamInterface<Varied> {};
+
+TEST_P(ChirpCliRoundTrip, ImportOfTheExportOntoTheSameFileGivesItBack) {
+    const RadioDocument doc = loaded(encoded(GetParam().make()));
+    write_file("f.ch", doc);
+    const std::string file = read_file(at("f.ch"));
+    CommandResult r = run("csv-export --format chirp " + q("f.ch") + " -o " + q("c.csv"));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = run("csv-import " + q("c.csv") + " --base " + q("f.ch") + " -o " + q("g.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(at("g.ch")), file);
+    // Through the pipes.
+    r = run("csv-export --format chirp " + q("f.ch") + " | " + shell_quote(kt4_tool_path()) + " csv-import - -b " +
+            q("f.ch") + " -o " + q("h.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(at("h.ch")), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChirpCliRoundTrip,
+                         ::testing::Values(Varied{"dtmf", dtmf_plan}, Varied{"dcs", dcs_plan},
+                                           Varied{"burst", burst_plan}, Varied{"negative_split", negative_split_plan}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kt4::test

@@ -1,0 +1,3 @@
+# The tool's tests run the built kt4-tool: on files, and against its own radio simulator.
+add_dependencies(${target} kt4-tool)
+target_compile_definitions(${target} PRIVATE KT4_VERSION="${PROJECT_VERSION}")

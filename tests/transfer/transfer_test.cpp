@@ -1,0 +1,323 @@
+// The transfer core on a scripted line with a clock of its own: pacing by deadline, what
+// each fault is called and at which byte, echo counting, and the port preparation.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/serial_posix.h"
+#include "transfer/transfer.h"
+
+namespace kt4 {
+namespace {
+
+constexpr std::uint16_t dsr = serial_bits::dsr;
+constexpr std::uint16_t ready = serial_bits::data_ready;
+
+// A line whose every operation costs time on a virtual clock, and whose answers a test
+// sets per byte sent or received.
+class ScriptedLine final : public TransferLine {
+public:
+    std::int64_t clock_us = 1'000'000;
+    // What the port work between two bytes costs (status, echo) and a send itself.
+    std::int64_t status_cost_us = 0;
+    std::int64_t send_cost_us = 0;
+    std::vector<std::int64_t> sent_at;  // when each send returned
+    std::vector<std::uint8_t> sent;
+
+    std::uint16_t open_result = dsr;
+    int open_errno = 0;
+    bool hung = false;
+    // By the number of bytes sent so far: the send's and the status's results.
+    std::map<std::size_t, std::uint16_t> send_result, status_result;
+    // Bytes waiting in the port (echoes or the radio's image), and results by receive.
+    std::vector<std::uint8_t> incoming;
+    std::map<std::size_t, std::uint16_t> receive_result;
+    std::size_t received = 0;
+    // Echo each byte sent, `echo_lag` bytes late; with `echo_xor` for the bytes listed.
+    bool echo = false;
+    std::size_t echo_lag = 0;
+    std::map<std::size_t, std::uint8_t> echo_xor;
+    // How late each sleep wakes, in turn (a real kernel's wake-up latency).
+    std::vector<std::int64_t> wake_late_us;
+    std::size_t sleeps = 0;
+
+    std::uint16_t open() override { return open_result; }
+    std::uint16_t status() override {
+        clock_us += status_cost_us;
+        if (auto it = status_result.find(sent.size()); it != status_result.end()) return it->second;
+        return static_cast<std::uint16_t>(dsr | (received < available() ? ready : 0));
+    }
+    std::uint16_t send(std::uint8_t byte) override {
+        clock_us += send_cost_us;
+        if (auto it = send_result.find(sent.size()); it != send_result.end()) return it->second;
+        sent.push_back(byte);
+        sent_at.push_back(clock_us);
+        if (echo) {
+            const std::size_t i = sent.size() - 1;
+            const auto x = echo_xor.find(i);
+            incoming.push_back(static_cast<std::uint8_t>(byte ^ (x == echo_xor.end() ? 0 : x->second)));
+        }
+        return 0;
+    }
+    std::uint16_t receive() override {
+        if (auto it = receive_result.find(received); it != receive_result.end()) return it->second;
+        if (received >= available()) return serial_bits::timeout;
+        return incoming[received++];
+    }
+    bool wait_data(std::int64_t deadline_us) override {
+        if (received < incoming.size()) return true;
+        clock_us = std::max(clock_us, deadline_us);
+        return false;
+    }
+    std::int64_t now_us() override { return clock_us; }
+    void sleep_until(std::int64_t deadline_us) override {
+        clock_us = std::max(clock_us, deadline_us);
+        if (!wake_late_us.empty()) clock_us += wake_late_us[sleeps++ % wake_late_us.size()];
+    }
+    int open_error() override { return open_errno; }
+    bool hung_up() override { return hung; }
+    std::string device() override { return "/dev/ttyUSB0"; }
+
+private:
+    // While sending, the echoes come `echo_lag` bytes late; afterwards all are there.
+    std::size_t available() const {
+        if (!echo || sent.size() == 469) return incoming.size();
+        return incoming.size() > echo_lag ? incoming.size() - echo_lag : 0;
+    }
+};
+
+std::vector<std::uint8_t> image() {
+    std::vector<std::uint8_t> v(469);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    return v;
+}
+
+TEST(TransferPacing, EachByteIsDueFourMillisecondsAfterTheLastHandOffWhateverThePortWorkCosts) {
+    for (std::int64_t work_us : {0, 900, 3500}) {
+        SCOPED_TRACE(work_us);
+        ScriptedLine line;
+        line.status_cost_us = work_us;
+        line.send_cost_us = 150;  // a slow adapter's write
+        line.echo = true;
+        const std::int64_t start = line.clock_us;
+        const auto bytes = image();
+        const SendResult r = send_image(line, bytes);
+        ASSERT_FALSE(r.fault) << fault_text(r.fault);
+        ASSERT_EQ(line.sent, bytes);
+        // The first 4 ms after the start (plus its own write), then every 4 ms plus the write:
+        // the status and echo work between bytes never adds.
+        EXPECT_EQ(line.sent_at[0], start + 4000 + 150);
+        for (std::size_t i = 1; i < line.sent_at.size(); ++i)
+            ASSERT_EQ(line.sent_at[i] - line.sent_at[i - 1], 4150) << "byte " << i;
+    }
+}
+
+TEST(TransferPacing, AKernelThatWakesLateNeverSendsEarlyAndCostsTheSendItsLatenessOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> late;
+        std::int64_t most_excess_us;  // over 469 x 4 ms, for the whole send
+    } cases[] = {
+        // The same lateness each time is learnt from the first pause and then aimed before.
+        {"steady", {40}, 40},
+        // Varying lateness: never more than the spread.
+        {"varying", {40, 17, 60, 25, 33}, 469 * (60 - 17)},
+        // Mostly steady with a rare quick wake-up, as a virtual machine's timer: aimed at the
+        // usual lateness, only the pause after a quick one sleeps twice (about 4 us a byte).
+        // Aiming at the least ever seen would pay 469 x 18 us.
+        {"rare quick wake-ups", {40, 40, 40, 40, 40, 40, 40, 40, 40, 22}, 469 * 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLine line;
+        line.wake_late_us = c.late;
+        const std::int64_t start = line.clock_us;
+        const auto bytes = image();
+        ASSERT_FALSE(send_image(line, bytes).fault);
+        ASSERT_EQ(line.sent.size(), bytes.size());
+        ASSERT_GE(line.sent_at[0] - start, 4000);
+        for (std::size_t i = 1; i < line.sent_at.size(); ++i)
+            ASSERT_GE(line.sent_at[i] - line.sent_at[i - 1], 4000) << "byte " << i;
+        const std::int64_t excess = line.sent_at.back() - start - 469 * 4000;
+        EXPECT_LE(excess, c.most_excess_us);
+    }
+}
+
+TEST(TransferPacing, PortWorkLongerThanThePauseDelaysOnlyThatByte) {
+    ScriptedLine line;
+    line.status_cost_us = 6000;
+    const auto bytes = image();
+    send_image(line, bytes);
+    for (std::size_t i = 1; i < line.sent_at.size(); ++i) ASSERT_EQ(line.sent_at[i] - line.sent_at[i - 1], 6000);
+}
+
+TEST(TransferEchoes, DifferingEchoesAreCountedInTheOrderTheyCome) {
+    struct Case {
+        std::size_t lag;
+        std::map<std::size_t, std::uint8_t> bad;
+        std::size_t expected;
+    } cases[] = {{0, {}, 0}, {0, {{3, 0x01}, {200, 0x80}, {468, 0xFF}}, 3}, {2, {{0, 0x10}, {467, 0x04}}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lag);
+        ScriptedLine line;
+        line.echo = true;
+        line.echo_lag = c.lag;
+        line.echo_xor = c.bad;
+        const auto bytes = image();
+        SendResult r = send_image(line, bytes);
+        ASSERT_FALSE(r.fault);
+        EXPECT_EQ(r.echoes, 469 - c.lag);
+        collect_echoes(line, bytes, r, line.now_us() + 2'000'000);
+        EXPECT_EQ(r.echoes, 469u);
+        EXPECT_EQ(r.echo_mismatches, c.expected);
+    }
+    // A radio that does not echo: nothing counted, nothing waited for beyond the deadline.
+    ScriptedLine silent;
+    const auto bytes = image();
+    SendResult r = send_image(silent, bytes);
+    const std::int64_t before = silent.now_us();
+    collect_echoes(silent, bytes, r, before + 2'000'000);
+    EXPECT_EQ(r.echoes, 0u);
+    EXPECT_EQ(r.echo_mismatches, 0u);
+    EXPECT_EQ(silent.now_us(), before + 2'000'000);
+}
+
+TEST(TransferFaults, SendingStopsAtTheByteWithItsName) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedLine&)> setup;
+        std::string text;
+        std::size_t sent;
+    } cases[] = {
+        {"send time-out", [](ScriptedLine& l) { l.send_result[17] = serial_bits::timeout; }, "time-out at byte 17", 17},
+        {"hang-up",
+         [](ScriptedLine& l) {
+             l.send_result[40] = serial_bits::timeout;
+             l.hung = true;
+         },
+         "the interface box was unplugged (hang-up) at byte 40", 40},
+        {"framing", [](ScriptedLine& l) { l.status_result[6] = dsr | serial_bits::framing_error; },
+         "line error (framing) at byte 5", 6},
+        {"parity and overrun",
+         [](ScriptedLine& l) { l.status_result[300] = dsr | serial_bits::parity_error | serial_bits::overrun_error; },
+         "line error (parity, overrun) at byte 299", 300},
+        {"DSR gone", [](ScriptedLine& l) { l.status_result[3] = 0; }, "no DSR from the interface box at byte 2", 3},
+        {"echo unreadable",
+         [](ScriptedLine& l) {
+             l.echo = true;
+             l.receive_result[9] = serial_bits::timeout | serial_bits::overrun_error;
+         },
+         "time-out at byte 9", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedLine line;
+        c.setup(line);
+        const auto bytes = image();
+        const SendResult r = send_image(line, bytes);
+        EXPECT_EQ(fault_text(r.fault), c.text);
+        EXPECT_EQ(r.sent, c.sent);
+        EXPECT_EQ(line.sent.size(), c.sent);
+    }
+}
+
+TEST(TransferFaults, ReceivingStopsAtTheByteAndLeavesItZero) {
+    struct Case {
+        std::uint16_t result;
+        bool hung;
+        std::string text;
+    } cases[] = {{serial_bits::timeout, false, "time-out at byte 234"},
+                 {serial_bits::timeout, true, "the interface box was unplugged (hang-up) at byte 234"},
+                 {static_cast<std::uint16_t>(serial_bits::framing_error | 0x5A), false, "line error (framing) at byte 234"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedLine line;
+        line.incoming = image();
+        line.receive_result[234] = c.result;
+        line.hung = c.hung;
+        std::vector<std::uint8_t> into(469, 0xEE);
+        const ReceiveResult r = receive_image(line, into);
+        EXPECT_EQ(fault_text(r.fault), c.text);
+        EXPECT_EQ(r.received, 234u);
+        EXPECT_EQ(std::vector<std::uint8_t>(into.begin(), into.begin() + 234),
+                  std::vector<std::uint8_t>(line.incoming.begin(), line.incoming.begin() + 234));
+        EXPECT_EQ(into[234], 0);
+    }
+}
+
+TEST(TransferFaults, OpeningFailuresByTheirCause) {
+    struct Case {
+        std::uint16_t status;
+        int error;
+        bool hung;
+        std::string text;
+    } cases[] = {
+        {serial_bits::timeout, ENOENT, false, "no such device"},
+        {serial_bits::timeout, EACCES, false,
+         "permission denied (the user needs to be in the group dialout: sudo adduser $USER dialout, then log in "
+         "again)"},
+        {serial_bits::timeout, EBUSY, false, "device busy (opened by another program)"},
+        {serial_bits::timeout, ENOTTY, false, "not a serial device"},
+        {serial_bits::timeout, EIO, false, "cannot open: Input/output error"},
+        {0, 0, false, "no DSR from the interface box"},
+        {0, 0, true, "the interface box was unplugged (hang-up)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedLine line;
+        line.open_result = c.status;
+        line.open_errno = c.error;
+        line.hung = c.hung;
+        const PrepareResult r = prepare_line(line, {});
+        EXPECT_EQ(r.outcome, Outcome::failed);
+        EXPECT_EQ(fault_text(r.fault), c.text);
+    }
+}
+
+TEST(TransferPrepare, DropsOneByteBeforeOpeningAndOneAfter) {
+    ScriptedLine line;
+    line.incoming = {1, 2, 3, 4};
+    bool asked = false;
+    const PrepareResult r = prepare_line(line, [&] {
+        asked = true;
+        return false;
+    });
+    EXPECT_EQ(r.outcome, Outcome::done);
+    EXPECT_EQ(line.received, 2u);
+    EXPECT_TRUE(asked);
+    // Leaving is asked after the second byte, and honoured.
+    ScriptedLine again;
+    again.incoming = {1, 2};
+    EXPECT_EQ(prepare_line(again, [] { return true; }).outcome, Outcome::cancelled);
+    // Nothing waiting: nothing taken, nothing asked.
+    ScriptedLine empty;
+    asked = false;
+    EXPECT_EQ(prepare_line(empty, [&] { return asked = true; }).outcome, Outcome::done);
+    EXPECT_FALSE(asked);
+}
+
+TEST(TransferPrepare, TheWaitForTheFirstByteHasNoLimitButSeesTheBoxGo) {
+    ScriptedLine line;
+    int checks = 0;
+    const std::int64_t start = line.now_us();
+    const PrepareResult r = wait_for_first_byte(line, [&] {
+        if (++checks == 1000) line.status_result[0] = 0;  // the box unplugged after a while
+        return false;
+    });
+    EXPECT_EQ(r.outcome, Outcome::failed);
+    EXPECT_EQ(fault_text(r.fault), "no DSR from the interface box");
+    // Every look a quarter of a second after the last: 250 s of waiting, no spinning.
+    EXPECT_EQ(line.now_us() - start, 1000LL * 250'000);
+
+    ScriptedLine radio;
+    radio.incoming = {0x5A};
+    EXPECT_EQ(wait_for_first_byte(radio, {}).outcome, Outcome::done);
+    EXPECT_EQ(radio.received, 0u);  // the byte is left for the transfer
+}
+
+}  // namespace
+}  // namespace kt4

@@ -1,0 +1,69 @@
+// hexdump: the radio-form image of a data file as the editor's hex dump shows it, with
+// row, column and grand sums.
+//
+// Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "model/image.h"
+#include "reports/hex_layout.h"
+#include "tool_io.h"
+
+namespace kt4::tool {
+
+int cmd_hexdump(int argc, char** argv) {
+    CLI::App app{"Prints the radio-form image of a data file as a hex dump with row, column and grand sums.",
+                 "hexdump"};
+    std::string path;
+    bool radio = false;
+    bool raw = false;
+    app.add_option("FILE", path, "the data file (- for standard input)")->required();
+    add_form_flag(app, radio);
+    app.add_flag("--raw", raw,
+                 "the file's first 469 bytes as they are, without decoding, whatever its length (for damaged "
+                 "files)");
+    if (const int status = parse(app, argc, argv); status >= 0) return status;
+
+    const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
+    ImageBuffer image;
+    std::string error;
+    if (raw) {
+        // A damaged file may have any length: its first 469 bytes, or what there is of them.
+        std::string bytes;
+        if (!read_bytes(path, radio_image_size, bytes, error)) {
+            error_line("hexdump", error);
+            return exit_bad;
+        }
+        if (bytes.size() < radio_image_size)
+            error_line("hexdump", shown_input(path) + ": warning: only " + std::to_string(bytes.size()) +
+                                      " bytes; the positions after them show 00");
+        image.fill(0);
+        std::memcpy(image.data(), bytes.data(), std::min(bytes.size(), radio_image_size));
+    } else if (!read_image(path, form, image, error)) {
+        error_line("hexdump", error);
+        return exit_bad;
+    }
+    if (!raw) {
+        // What the program sends after loading the file: the records encoded afresh, byte 8
+        // as the file has it.
+        RadioDocument doc = start_up_document();
+        if (decode_image(doc.data, doc.working_file_name, image, form) != DecodeVerdict::ok) {
+            error_line("hexdump", shown_input(path) + ": rejected: " + verdict_problems(image, form) + " (--raw shows it)");
+            return exit_bad;
+        }
+        const bool hardware = image[image_offset::marker] == hardware_write_marker;
+        encode_image(doc.data, doc.working_file_name, hardware, image, ImageForm::radio);
+    }
+    const HexDumpLines lines = hex_dump_lines(image);
+    std::printf("%s\n", lines.heading.c_str());
+    for (const auto& row : lines.rows) std::printf("%s\n", row.c_str());
+    std::printf("%s\n%s\n", lines.rule.c_str(), lines.sum_line.c_str());
+    return 0;
+}
+
+}  // namespace kt4::tool

@@ -1,0 +1,25 @@
+// The transfer log as kt4-tool writes it: one line per transfer from any of its threads;
+// a log that cannot be written is warned about once and never stops a transfer.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "radio/operator_io.h"
+#include "transfer/transfer_log.h"
+
+namespace kt4::tool {
+
+class ToolLog {
+public:
+    explicit ToolLog(OperatorIo& io);
+    void write(const TransferRecord& record);
+
+private:
+    OperatorIo& io_;
+    std::string path_;
+    std::mutex mutex_;
+    bool warned_ = false;
+};
+
+}  // namespace kt4::tool
