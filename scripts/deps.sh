@@ -3,7 +3,7 @@
 # is missing; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
 need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev nlohmann-json3-dev
-      libcli11-dev libbenchmark-dev libssl-dev tmux clang)
+      libcli11-dev libbenchmark-dev libssl-dev libacl1-dev tmux clang)
 
 missing_of() {
   local p

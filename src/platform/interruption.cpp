@@ -19,6 +19,7 @@ constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // A slot is free (0), being filled or emptied (1), or holds a file to remove (2).
 struct Slot {
     std::atomic<int> state{0};
+    std::atomic<int> dir_fd{AT_FDCWD};  // what `path` is relative to
     char path[PATH_MAX];
 };
 
@@ -34,7 +35,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler needs loc
 
 void remove_pending() {
     for (auto& slot : pending)
-        if (slot.state.load() == 2) ::unlink(slot.path);
+        if (slot.state.load() == 2) ::unlinkat(slot.dir_fd.load(), slot.path, 0);
 }
 
 extern "C" void on_interruption(int sig) {
@@ -80,11 +81,14 @@ Deferral::~Deferral() {
     if (deferrals.fetch_sub(1) == 1 && received() != 0) end_process(received());
 }
 
-PendingFile::PendingFile(std::string_view path) {
+PendingFile::PendingFile(std::string_view path) : PendingFile(AT_FDCWD, path) {}
+
+PendingFile::PendingFile(int dir_fd, std::string_view path) {
     if (path.empty() || path.size() >= PATH_MAX) return;
     for (std::size_t index = 0; index < pending.size(); ++index) {
         int free_state = 0;
         if (!pending[index].state.compare_exchange_strong(free_state, 1)) continue;
+        pending[index].dir_fd.store(dir_fd);
         std::memcpy(pending[index].path, path.data(), path.size());
         pending[index].path[path.size()] = '\0';
         pending[index].state.store(2);

@@ -45,6 +45,9 @@ public:
 class PendingFile {
 public:
     explicit PendingFile(std::string_view path);
+    // A file named within a directory open as `dir_fd` (O_PATH will do), which must stay
+    // open while this lives: a name of a directory whose path is longer than a slot holds.
+    PendingFile(int dir_fd, std::string_view name);
     ~PendingFile();  // forgets the file (it was put in place or removed)
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;

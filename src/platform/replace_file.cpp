@@ -1,7 +1,11 @@
 #include "platform/replace_file.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/acl.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +54,30 @@ mode_t kept_mode(const struct stat& old, bool owner_kept, bool group_kept) {
         mode = (mode & ~static_cast<mode_t>(S_ISGID | 077)) | (mode & group);
     }
     return mode;
+}
+
+bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+// An ACL for a new file whose group is not the old one's: the old owning group's members
+// now count as others, so the owning group gets nothing and others keep only what the
+// group had (as kept_mode does for the bits).
+void narrow_to_others(acl_t acl) {
+    acl_permset_t group_perms = nullptr, other_perms = nullptr, mask_perms = nullptr;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        acl_permset_t perms;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &perms) != 0) continue;
+        if (tag == ACL_GROUP_OBJ) group_perms = perms;
+        if (tag == ACL_OTHER) other_perms = perms;
+        if (tag == ACL_MASK) mask_perms = perms;
+    }
+    if (!group_perms || !other_perms) return;
+    for (const acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
+        const bool group_had = ::acl_get_perm(group_perms, perm) == 1 && (!mask_perms || ::acl_get_perm(mask_perms, perm) == 1);
+        if (!group_had) ::acl_delete_perm(other_perms, perm);
+        ::acl_delete_perm(group_perms, perm);
+    }
 }
 
 }  // namespace
@@ -123,26 +151,48 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
         old_ = st;
     }
 
-    // Beside the final target, so the rename stays within one directory.
+    // Beside the final target, so the rename stays within one directory. Names are taken
+    // within the directory, so the temporary file's longer name never makes a path too long.
+    status_.directory = parent_directory(target_);
     const std::size_t slash = target_.rfind('/');
-    const std::string prefix = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    if (base.size() > 200) base.resize(200);
+    name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    dir_fd_ = open_retrying(status_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) {
+        fail(ReplaceStep::create, errno, path);
+        return;
+    }
+    // Enough of the name to tell whose it is, cut where no UTF-8 character is split.
+    std::string base = name_;
+    if (base.size() > 32) {
+        std::size_t cut = 32;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
     // Private until the old file's bits are put on it; a new file gets 0666 less the umask.
     const mode_t mode = existed_ ? 0600 : 0666;
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = prefix + "." + base + ".kt4-" + random_suffix(attempt);
-        fd_ = open_retrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        temporary_ = "." + base + ".kt4-" + random_suffix(attempt);
+        fd_ = ::openat(dir_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ < 0 && errno == EINTR) {
+            --attempt;
+            continue;
+        }
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
         const int create_error = errno;
         temporary_.clear();
         fail(ReplaceStep::create, create_error, path);
+        return;
     }
+    // From here a signal that ends the process takes the temporary file with it.
+    pending_ = std::make_unique<interruption::PendingFile>(dir_fd_, temporary_);
 }
 
-FileReplacement::~FileReplacement() { discard(); }
+FileReplacement::~FileReplacement() {
+    discard();
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+}
 
 void FileReplacement::fail(ReplaceStep step, int error, const std::string& about) {
     if (status_.ok()) {
@@ -169,16 +219,73 @@ bool FileReplacement::write(const void* data, std::size_t size) {
     return true;
 }
 
-const ReplaceStatus& FileReplacement::commit() {
-    if (!ok() || done_) return status_;
+// The old file's access ACL and user extended attributes on the new one. A new file may
+// have taken an ACL from its directory's default ACL; where the old file has none, the
+// new one must not give more than the old file's bits did.
+bool FileReplacement::copy_attributes() {
     const std::string about = status_.path;
-    if (in_place_) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) fail(ReplaceStep::flush, errno, about);
-        done_ = true;
-        return status_;
+    errno = 0;
+    const int extended = ::acl_extended_file(target_.c_str());
+    if (extended < 0 && !unsupported(errno)) {
+        fail(ReplaceStep::attributes, errno, about);
+        return false;
     }
+    if (extended > 0) {
+        acl_t acl = ::acl_get_file(target_.c_str(), ACL_TYPE_ACCESS);
+        if (!acl) {
+            fail(ReplaceStep::attributes, errno, about);
+            return false;
+        }
+        struct stat now{};
+        const bool group_kept = ::fstat(fd_, &now) == 0 && now.st_gid == old_.st_gid;
+        if (!group_kept) narrow_to_others(acl);
+        const int set = ::acl_set_fd(fd_, acl);
+        const int set_error = errno;
+        ::acl_free(acl);
+        if (set != 0) {
+            fail(ReplaceStep::attributes, set_error, about);
+            return false;
+        }
+    } else if (::fremovexattr(fd_, "system.posix_acl_access") != 0 && errno != ENODATA && !unsupported(errno)) {
+        fail(ReplaceStep::attributes, errno, about);
+        return false;
+    }
+
+    std::vector<char> names(256);
+    ssize_t length;
+    while ((length = ::llistxattr(target_.c_str(), names.data(), names.size())) < 0 && errno == ERANGE) {
+        const ssize_t needed = ::llistxattr(target_.c_str(), nullptr, 0);
+        if (needed < 0) break;
+        names.resize(static_cast<std::size_t>(needed) + 1);
+    }
+    if (length < 0) {
+        if (unsupported(errno)) return true;
+        fail(ReplaceStep::attributes, errno, about);
+        return false;
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(length);) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        if (name.rfind("user.", 0) != 0) continue;
+        ssize_t size;
+        while ((size = ::lgetxattr(target_.c_str(), name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
+            const ssize_t needed = ::lgetxattr(target_.c_str(), name.c_str(), nullptr, 0);
+            if (needed < 0) break;
+            value.resize(static_cast<std::size_t>(needed) + 1);
+        }
+        if (size < 0 && errno == ENODATA) continue;  // removed since the list was read
+        if (size < 0 || ::fsetxattr(fd_, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
+            fail(ReplaceStep::attributes, errno, about);
+            return false;
+        }
+    }
+    return true;
+}
+
+const ReplaceStatus& FileReplacement::prepare() {
+    if (!ok() || done_ || prepared_ || in_place_) return status_;
+    const std::string about = status_.path;
     // The data on the disk before the name points at it.
     if (::fsync(fd_) != 0 && errno != EINVAL) {
         fail(ReplaceStep::flush, errno, about);
@@ -202,6 +309,7 @@ const ReplaceStatus& FileReplacement::commit() {
             fail(ReplaceStep::permissions, errno, about);
             return status_;
         }
+        if (!copy_attributes()) return status_;
     }
     const int fd = fd_;
     fd_ = -1;
@@ -209,21 +317,117 @@ const ReplaceStatus& FileReplacement::commit() {
         fail(ReplaceStep::flush, errno, about);
         return status_;
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        fail(ReplaceStep::rename, errno, about);
-        return status_;
-    }
-    temporary_.clear();
-    done_ = true;
-    // The new name on the disk too. The data is in place already; a directory that cannot
-    // be flushed changes nothing about that.
-    const std::string dir = parent_directory(target_);
+    prepared_ = true;
+    return status_;
+}
+
+namespace {
+
+// The new name on the disk too. The data is in place already; a directory that cannot be
+// flushed changes nothing about that.
+void flush_directory(const std::string& dir) {
     const int dfd = open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+}  // namespace
+
+const ReplaceStatus& FileReplacement::commit() {
+    if (!ok() || done_) return status_;
+    const std::string about = status_.path;
+    if (in_place_) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) fail(ReplaceStep::flush, errno, about);
+        done_ = true;
+        return status_;
+    }
+    if (!prepare().ok()) return status_;
+    {
+        // A signal between the rename and forgetting the temporary name would remove the
+        // file just put in place.
+        const interruption::Deferral deferral;
+        if (::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) != 0) {
+            fail(ReplaceStep::rename, errno, about);
+            return status_;
+        }
+        pending_.reset();
+        temporary_.clear();
+    }
+    done_ = true;
+    flush_directory(status_.directory);
     return status_;
+}
+
+const ReplaceStatus& FileReplacement::place_keeping_old() {
+    if (!ok() || done_ || in_place_) return status_;
+    if (!prepare().ok()) return status_;
+    const std::string about = status_.path;
+    if (existed_) {
+        // Swapped in one step: the old file takes the temporary name.
+        if (::renameat2(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
+            old_kept_ = true;
+        } else if (errno == EINVAL || errno == ENOSYS || unsupported(errno)) {
+            // A file system that cannot swap: a second name for the old file first.
+            const std::string kept = "." + temporary_.substr(1) + "-old";
+            if (::linkat(dir_fd_, name_.c_str(), dir_fd_, kept.c_str(), 0) != 0) {
+                fail(ReplaceStep::rename, errno, about);
+                return status_;
+            }
+            if (::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) != 0) {
+                const int rename_error = errno;
+                ::unlinkat(dir_fd_, kept.c_str(), 0);
+                fail(ReplaceStep::rename, rename_error, about);
+                return status_;
+            }
+            pending_.reset();
+            temporary_ = kept;
+            pending_ = std::make_unique<interruption::PendingFile>(dir_fd_, temporary_);
+            old_kept_ = true;
+        } else {
+            fail(ReplaceStep::rename, errno, about);
+            return status_;
+        }
+    } else if (::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) != 0) {
+        fail(ReplaceStep::rename, errno, about);
+        return status_;
+    } else {
+        pending_.reset();
+        temporary_.clear();
+    }
+    done_ = true;
+    return status_;
+}
+
+bool FileReplacement::put_back() {
+    if (!done_ || !ok()) return true;
+    if (in_place_) return false;
+    bool back;
+    if (old_kept_) {
+        back = ::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) == 0;
+        if (back) {
+            pending_.reset();
+            temporary_.clear();
+            old_kept_ = false;
+        }
+    } else {
+        back = ::unlinkat(dir_fd_, name_.c_str(), 0) == 0;
+    }
+    if (back) flush_directory(status_.directory);
+    return back;
+}
+
+void FileReplacement::forget_old() {
+    if (old_kept_) {
+        ::unlinkat(dir_fd_, temporary_.c_str(), 0);
+        pending_.reset();
+        temporary_.clear();
+        old_kept_ = false;
+    }
+    if (done_ && ok() && !in_place_) flush_directory(status_.directory);
 }
 
 void FileReplacement::discard() {
@@ -231,9 +435,11 @@ void FileReplacement::discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+    // A kept old file is removed only by forget_old(): it may have to go back.
+    if (!temporary_.empty() && !old_kept_) {
+        ::unlinkat(dir_fd_, temporary_.c_str(), 0);
         temporary_.clear();
+        pending_.reset();
     }
     done_ = true;
 }
@@ -242,6 +448,85 @@ ReplaceStatus replace_file(const std::string& path, std::string_view bytes, Repl
     FileReplacement replacement(path, options);
     if (replacement.write(bytes.data(), bytes.size())) replacement.commit();
     return replacement.status();
+}
+
+namespace {
+
+bool write_all(int fd, std::string_view bytes, int& error) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+TogetherStatus replace_together(const std::vector<TogetherOutput>& outputs, ReplaceOptions options) {
+    TogetherStatus result;
+    result.failed = outputs.size();
+    result.replaced.assign(outputs.size(), false);
+    std::vector<std::unique_ptr<FileReplacement>> files(outputs.size());
+    const auto failed_at = [&](std::size_t index, const ReplaceStatus& status) {
+        result.failed = index;
+        result.status = status;
+        return result;
+    };
+    const auto streamed = [&](std::size_t index) { return outputs[index].fd >= 0 || files[index]->in_place(); };
+    // Every new file complete beside its target; a device or a pipe only opened.
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        if (outputs[index].fd >= 0) continue;
+        files[index] = std::make_unique<FileReplacement>(outputs[index].path, options);
+        FileReplacement& file = *files[index];
+        if (!file.in_place()) {
+            file.write(outputs[index].bytes.data(), outputs[index].bytes.size());
+            file.prepare();
+        }
+        if (!file.ok()) return failed_at(index, file.status());
+    }
+    // A signal while the targets change is acted on once they are all new or all old.
+    const interruption::Deferral deferral;
+    const auto put_back_all = [&] {
+        for (std::size_t index = 0; index < outputs.size(); ++index)
+            if (result.replaced[index] && !streamed(index) && files[index]->put_back()) result.replaced[index] = false;
+    };
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        if (streamed(index)) continue;
+        if (!files[index]->place_keeping_old().ok()) {
+            put_back_all();
+            return failed_at(index, files[index]->status());
+        }
+        result.replaced[index] = true;
+    }
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        if (!streamed(index)) continue;
+        const TogetherOutput& output = outputs[index];
+        ReplaceStatus status;
+        if (output.fd >= 0) {
+            status.path = output.path;
+            int error = 0;
+            if (!write_all(output.fd, output.bytes, error)) {
+                status.step = ReplaceStep::write;
+                status.error = error;
+            }
+        } else {
+            files[index]->write(output.bytes.data(), output.bytes.size());
+            status = files[index]->commit();
+        }
+        if (!status.ok()) {
+            put_back_all();
+            return failed_at(index, status);
+        }
+        result.replaced[index] = true;
+    }
+    for (auto& file : files)
+        if (file) file->forget_old();
+    return result;
 }
 
 std::string link_text(const std::string& path) {

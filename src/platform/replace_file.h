@@ -4,10 +4,13 @@
 // - A new name or an existing regular file: the data goes to a temporary file beside the
 //   final target (symbolic links followed, so a link stays a link and its target gets the
 //   data), is flushed to the disk, gets the old file's permission bits (and owner and
-//   group where the process may set them; permissions are never widened) or, for a new
-//   file, 0666 less the umask, and is renamed over the target; then the directory is
-//   flushed. Until the rename the old file is untouched; on any failure the temporary
-//   file is removed.
+//   group where the process may set them; permissions are never widened), its access
+//   ACL and its user extended attributes, or, for a new file, 0666 less the umask, and is
+//   renamed over the target; then the directory is flushed. Until the rename the old file
+//   is untouched; on any failure the temporary file is removed, and so it is when SIGINT,
+//   SIGTERM or SIGHUP ends the process (platform/interruption.h). Its name is short and
+//   taken within the directory, so a target whose path is as long as the system allows
+//   can be replaced too.
 // - A character or block device, a FIFO or a socket is opened and written in place, never
 //   replaced or removed.
 // - A directory and a dangling link are refused.
@@ -19,8 +22,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/interruption.h"
 
 namespace kt4 {
 
@@ -32,6 +39,7 @@ enum class ReplaceStep {
     write,        // writing the data
     flush,        // pushing the data to the disk, or closing the file
     permissions,  // giving the temporary file the old file's permission bits
+    attributes,   // giving it the old file's access ACL and user extended attributes
     rename,       // putting the temporary file in the target's place
 };
 
@@ -42,6 +50,7 @@ struct ReplaceStatus {
     mode_t kind = 0;          // S_IFMT bits of the target when it exists (after links)
     bool dangling_link = false;  // `path` is a symbolic link to nothing
     std::string link_target;  // what the dangling link points at
+    std::string directory;    // the directory the new file is made in (once known)
 
     bool ok() const { return step == ReplaceStep::none; }
 };
@@ -75,21 +84,62 @@ public:
     // Gives up: closes and removes the temporary file. Idempotent.
     void discard();
 
+    // ---- For outputs that must change together (replace_together): commit() in two
+    // halves, and a way back.
+    // Everything but the rename: the data on the disk, the old file's permissions and
+    // attributes on the new one. Nothing for a target written in place.
+    const ReplaceStatus& prepare();
+    // The rename, keeping the old file under the temporary name so that put_back() can
+    // restore it; forget_old() drops it once every output is in place.
+    const ReplaceStatus& place_keeping_old();
+    // The old file (or, for a new target, nothing) back at the target; false when that
+    // failed and the new data stays.
+    bool put_back();
+    void forget_old();
+
 private:
     void fail(ReplaceStep step, int error, const std::string& about);
+    bool copy_attributes();
 
     ReplaceStatus status_;
     std::string target_;     // the final target (links resolved)
-    std::string temporary_;  // empty when writing in place
+    std::string name_;       // its name within the directory
+    std::string temporary_;  // the temporary file's name within the directory; empty when none
+    int dir_fd_ = -1;        // the target's directory (O_PATH)
     int fd_ = -1;
     bool in_place_ = false;
     bool existed_ = false;
+    bool prepared_ = false;
+    bool old_kept_ = false;  // the old file is at `temporary_` (place_keeping_old)
     struct stat old_{};  // the old file's status, when replacing one
     bool done_ = false;
+    std::unique_ptr<interruption::PendingFile> pending_;
 };
 
 // The whole routine at once: `bytes` in place of whatever `path` holds.
 ReplaceStatus replace_file(const std::string& path, std::string_view bytes, ReplaceOptions options = {});
+
+// Several files that belong together (the channels and the settings of one plan): every
+// new file is written and flushed beside its target before any target changes, then all
+// are put in place; when one cannot be, those already replaced get their old files back.
+// Targets written in place (a device, a pipe) are written last, once the files are in
+// place, and cannot be taken back.
+struct TogetherOutput {
+    std::string path;  // with fd: only the name messages give it
+    std::string_view bytes;
+    int fd = -1;       // an open descriptor (standard output) to write instead, in place
+};
+struct TogetherStatus {
+    // The output that failed (an index into the list), or the list's size when all went well.
+    std::size_t failed = 0;
+    ReplaceStatus status;  // its failure
+    // For each output: whether the target holds the new data now. After a failure these
+    // are all false unless a put-back failed too (or a target written in place had its
+    // bytes already).
+    std::vector<bool> replaced;
+    bool ok() const { return status.ok(); }
+};
+TogetherStatus replace_together(const std::vector<TogetherOutput>& outputs, ReplaceOptions options = {});
 
 // What a symbolic link holds, as written in it; empty when the path is no link.
 std::string link_text(const std::string& path);

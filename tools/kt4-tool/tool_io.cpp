@@ -1,6 +1,7 @@
 #include "tool_io.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,10 +64,40 @@ std::string plain_error(int error) {
     return text;
 }
 
-bool same_file(const std::string& first, const std::string& second) {
-    if (first.empty() || second.empty() || first == "-" || second == "-") return false;
-    std::error_code ec;
-    return std::filesystem::equivalent(first, second, ec) && !ec;
+namespace {
+
+// The regular file a path (or "-": standard input or output) stands for, if it is one.
+bool regular_file(const std::string& path, bool output, struct stat& st) {
+    if (path.empty()) return false;
+    const int got = path == "-" ? ::fstat(output ? STDOUT_FILENO : STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
+    return got == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool outputs_apart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                   std::string& error) {
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        struct stat out {};
+        if (!regular_file(outputs[index], true, out)) continue;
+        const auto same = [&](const std::string& other, bool other_output) {
+            struct stat st {};
+            return regular_file(other, other_output, st) && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+        };
+        for (const std::string& input : inputs) {
+            if (!same(input, false)) continue;
+            error = shown_output(outputs[index]) + ": the same file as the input " + shown_input(input) +
+                    "; nothing written";
+            return false;
+        }
+        for (std::size_t other = index + 1; other < outputs.size(); ++other) {
+            if (!same(outputs[other], true)) continue;
+            error = shown_output(outputs[other]) + ": the same file as the output " + shown_output(outputs[index]) +
+                    "; nothing written";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error) {
@@ -112,14 +143,20 @@ std::string replace_failure(const ReplaceStatus& status) {
     case ReplaceStep::create:
         if (status.kind == S_IFSOCK) return "is a socket, which cannot be written";
         if (status.kind == S_IFIFO && os_error == ENXIO) return "no process reads the pipe";
-        if (status.kind != 0) return plain_error(os_error);
+        if (status.kind != 0 && status.kind != S_IFREG) return plain_error(os_error);
         if (os_error == ENOENT) return "no such directory";
-        return "cannot create a file in its directory: " + plain_error(os_error);
+        // A file that may be written is replaced through a new file beside it: the
+        // directory is what refuses.
+        return "cannot create a file in its directory" +
+               (status.directory.empty() ? std::string() : " " + escaped(status.directory)) + ": " +
+               plain_error(os_error);
     case ReplaceStep::write:
     case ReplaceStep::flush:
         return "write failed: " + plain_error(os_error);
     case ReplaceStep::permissions:
         return "cannot give the new file the old one's permissions: " + plain_error(os_error);
+    case ReplaceStep::attributes:
+        return "cannot give the new file the old one's ACL and extended attributes: " + plain_error(os_error);
     case ReplaceStep::rename:
         return "cannot put the new file in the old one's place: " + plain_error(os_error);
     case ReplaceStep::none:
@@ -132,14 +169,57 @@ std::string replace_failure(const ReplaceStatus& status) {
 
 bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
     if (path == "-") {
-        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
-        if (!ok) error = "standard output: write failed: " + plain_error(errno ? errno : EIO);
-        return ok;
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0)
+            return true;
+        error = "standard output: write failed: " + plain_error(errno ? errno : EIO);
+        // Told here: the close at the end must not tell it again.
+        ::__fpurge(stdout);
+        std::clearerr(stdout);
+        return false;
     }
     const ReplaceStatus status = replace_file(path, bytes);
     if (status.ok()) return true;
     error = shown_output(status.path) + ": " + replace_failure(status);
     return false;
+}
+
+bool write_outputs(const std::vector<Output>& outputs, std::string& error) {
+    std::vector<TogetherOutput> together;
+    for (const Output& output : outputs)
+        together.push_back(output.path == "-" ? TogetherOutput{"-", output.bytes, STDOUT_FILENO}
+                                              : TogetherOutput{output.path, output.bytes});
+    // What was printed before goes first.
+    if (std::fflush(stdout) != 0) return write_output("-", "", error);
+    const TogetherStatus status = replace_together(together);
+    if (status.ok()) return true;
+    const std::string& failed = outputs[status.failed].path;
+    error = failed == "-" ? "standard output: write failed: " + plain_error(status.status.error)
+                          : shown_output(status.status.path) + ": " + replace_failure(status.status);
+    std::string kept, written;
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        if (index == status.failed) continue;
+        std::string& list = status.replaced[index] ? written : kept;
+        list += (list.empty() ? "" : ", ") + shown_output(outputs[index].path);
+    }
+    if (!written.empty()) error += "; new contents in " + written;
+    if (!kept.empty()) error += (written.empty() ? "; " : ", ") + std::string("old contents kept in ") + kept;
+    return false;
+}
+
+bool close_standard_output(std::string& error) {
+    std::cout.flush();
+    const bool pending = ::__fpending(stdout) != 0;
+    const bool earlier = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    const int close_error = errno;
+    // Closed before the program started and never written: nothing was lost.
+    if (earlier || (!closed && (pending || close_error != EBADF))) {
+        error = "standard output: write failed: " + plain_error(!closed && close_error ? close_error : EIO);
+        return false;
+    }
+    return true;
 }
 
 bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error) {

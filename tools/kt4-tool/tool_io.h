@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -35,8 +36,12 @@ std::string shown_output(const std::string& path);
 // An errno value in plain words ("no such file", "permission denied").
 std::string plain_error(int error);
 
-// True when both name one existing file, so that writing one would destroy the other.
-bool same_file(const std::string& first, const std::string& second);
+// Every output must be another file than every input and than every other output: one
+// file, however it is reached (a link, a second hard link, standard input or output
+// redirected to it; "-" counts as those), would be destroyed by writing it. False with
+// "OUT: the same file as the input IN".
+bool outputs_apart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                   std::string& error);
 
 // Reads at most limit + 1 bytes, so that a file too long for its purpose is told from one
 // that fits without reading all of it. "-" is standard input. The error is
@@ -47,6 +52,19 @@ bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, 
 // whole, keeps its permissions, follows links and writes devices and pipes in place. On
 // failure the old file is whole and the error is "FILE: what went wrong".
 bool write_output(const std::string& path, std::string_view bytes, std::string& error);
+// Outputs that belong together (a plan's channels and settings) written as one: every new
+// file is complete before any target changes, and if one cannot be put in place those
+// already replaced get their old contents back (platform/replace_file.h). The error says
+// which file holds what.
+struct Output {
+    std::string path;
+    std::string_view bytes;
+};
+bool write_outputs(const std::vector<Output>& outputs, std::string& error);
+// The last flush and close of standard output, once a command is done: false, with
+// "standard output: write failed: ...", when anything printed did not get there and was
+// not told already by write_output.
+bool close_standard_output(std::string& error);
 inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
     return write_output(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
 }

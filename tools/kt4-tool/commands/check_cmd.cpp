@@ -25,6 +25,10 @@ int cmd_check(int argc, char** argv) {
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
     ImageBuffer image;
     std::string error;
+    if (!outputs_apart({path}, {"-"}, error)) {
+        error_line("check", error);
+        return exit_usage;
+    }
     if (!read_image(path, form, image, error)) {
         error_line("check", error);
         return exit_bad;
@@ -36,8 +40,12 @@ int cmd_check(int argc, char** argv) {
     }
     RadioDocument doc = start_up_document();
     decode_image(doc.data, doc.working_file_name, image, form);
-    std::printf("ok: %s: %zu bytes, checksums correct, band %c\n", shown_input(path).c_str(), form_size(form),
-                band_letter(doc.data.band_index));
+    const std::string verdict = "ok: " + shown_input(path) + ": " + std::to_string(form_size(form)) +
+                                " bytes, checksums correct, band " + band_letter(doc.data.band_index) + "\n";
+    if (!write_output("-", verdict, error)) {
+        error_line("check", error);
+        return exit_bad;
+    }
     return 0;
 }
 

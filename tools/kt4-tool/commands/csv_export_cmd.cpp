@@ -52,13 +52,18 @@ int cmd_csv_export(int argc, char** argv) {
     }
 
     const bool out_to_stdout = out_path.empty() || out_path == "-";
-    if (same_file(path, out_path) || same_file(path, settings_path) || same_file(out_path, settings_path) ||
-        (!out_path.empty() && out_path == settings_path) || (out_to_stdout && settings_path == "-")) {
+    if ((!out_path.empty() && out_path == settings_path) || (out_to_stdout && settings_path == "-")) {
         error_line("csv-export", "the outputs must be other files than the data file and each other");
         return exit_usage;
     }
     RadioDocument doc;
     std::string error;
+    std::vector<std::string> outputs{out_to_stdout ? "-" : out_path};
+    if (!settings_path.empty()) outputs.push_back(settings_path);
+    if (!outputs_apart({path}, outputs, error)) {
+        error_line("csv-export", error);
+        return exit_usage;
+    }
     if (!load_document(path, doc, error)) {
         error_line("csv-export", error);
         return exit_bad;
@@ -96,11 +101,10 @@ int cmd_csv_export(int argc, char** argv) {
     for (const PlanProblem& problem : apply_plan(check, channels, with_settings ? &settings : nullptr))
         error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
 
-    if (!settings_path.empty() && !write_text(settings_path, settings_text, error)) {
-        error_line("csv-export", error);
-        return exit_bad;
-    }
-    if (!write_text(out_path, section ? channels_text + line_end + settings_text : channels_text, error)) {
+    const std::string plan_text = section ? channels_text + line_end + settings_text : channels_text;
+    std::vector<Output> written{{out_to_stdout ? "-" : out_path, plan_text}};
+    if (!settings_path.empty()) written.push_back({settings_path, settings_text});
+    if (!write_outputs(written, error)) {
         error_line("csv-export", error);
         return exit_bad;
     }

@@ -81,9 +81,14 @@ int check_import_options(const ImportOptions& options) {
         return exit_usage;
     }
     const int from_stdin = (options.csv_path == "-") + (options.settings_path == "-") + (options.base_path == "-");
-    if (same_file(options.csv_path, options.out_path) || same_file(options.settings_path, options.out_path) ||
-        from_stdin > 1) {
+    if (from_stdin > 1) {
         error_line("csv-import", "the output must be another file than the CSV files, and only one can be - ");
+        return exit_usage;
+    }
+    // The base may be the output: the data file updated in place.
+    std::string error;
+    if (!outputs_apart({options.csv_path, options.settings_path}, {options.out_path}, error)) {
+        error_line("csv-import", error);
         return exit_usage;
     }
     return go_on;

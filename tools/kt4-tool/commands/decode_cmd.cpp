@@ -26,17 +26,24 @@ int cmd_decode(int argc, char** argv) {
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
     ImageBuffer image;
     std::string error;
+    if (!outputs_apart({path}, {"-"}, error)) {
+        error_line("decode", error);
+        return exit_usage;
+    }
     if (!read_image(path, form, image, error)) {
         error_line("decode", error);
         return exit_bad;
     }
     RadioDocument doc;
     if (decode_document(image, form, doc) != DecodeVerdict::ok) {
-        std::printf("{\"status\": 1}\n");
+        if (!write_output("-", "{\"status\": 1}\n", error)) error_line("decode", error);
         error_line("decode", shown_input(path) + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
     }
-    std::printf("%s\n", to_json(doc, 0).dump(compact ? -1 : 2).c_str());
+    if (!write_output("-", to_json(doc, 0).dump(compact ? -1 : 2) + "\n", error)) {
+        error_line("decode", error);
+        return exit_bad;
+    }
     return 0;
 }
 

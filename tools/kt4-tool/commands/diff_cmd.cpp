@@ -76,6 +76,10 @@ int cmd_diff(int argc, char** argv) {
 
     Side side_a, side_b;
     std::string error;
+    if (!outputs_apart({path_a, path_b}, {"-"}, error)) {
+        error_line("diff", error);
+        return exit_bad_input;
+    }
     if (!load_side(path_a, side_a, error) || !load_side(path_b, side_b, error)) {
         error_line("diff", error);
         return exit_bad_input;
@@ -87,10 +91,16 @@ int cmd_diff(int argc, char** argv) {
     }
 
     const std::vector<FieldDifference> diffs = document_differences(side_a.doc, side_b.doc);
+    std::string text;
     if (json) {
-        std::printf("%s\n", differences_json(diffs).dump(2).c_str());
+        text = differences_json(diffs).dump(2) + "\n";
     } else {
-        for (const FieldDifference& difference : diffs) std::printf("%s\n", difference_line(difference).c_str());
+        for (const FieldDifference& difference : diffs) text += difference_line(difference) + "\n";
+    }
+    // A difference list cut short must not pass for the whole one: trouble, not "different".
+    if (!write_output("-", text, error)) {
+        error_line("diff", error);
+        return exit_bad_input;
     }
     return diffs.empty() ? 0 : exit_different;
 }

@@ -28,6 +28,10 @@ int cmd_encode(int argc, char** argv) {
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
     std::string text, error;
+    if (!outputs_apart({in_path}, {out_path}, error)) {
+        error_line("encode", error);
+        return exit_usage;
+    }
     if (!read_bytes(in_path, max_json_bytes, text, error)) {
         error_line("encode", error);
         return exit_bad;

@@ -32,6 +32,10 @@ int cmd_hexdump(int argc, char** argv) {
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
     ImageBuffer image;
     std::string error;
+    if (!outputs_apart({path}, {"-"}, error)) {
+        error_line("hexdump", error);
+        return exit_usage;
+    }
     if (raw) {
         // A damaged file may have any length: its first 469 bytes, or what there is of them.
         std::string bytes;
@@ -60,9 +64,13 @@ int cmd_hexdump(int argc, char** argv) {
         encode_image(doc.data, doc.working_file_name, hardware, image, ImageForm::radio);
     }
     const HexDumpLines lines = hex_dump_lines(image);
-    std::printf("%s\n", lines.heading.c_str());
-    for (const auto& row : lines.rows) std::printf("%s\n", row.c_str());
-    std::printf("%s\n%s\n", lines.rule.c_str(), lines.sum_line.c_str());
+    std::string text = lines.heading + "\n";
+    for (const auto& row : lines.rows) text += row + "\n";
+    text += lines.rule + "\n" + lines.sum_line + "\n";
+    if (!write_output("-", text, error)) {
+        error_line("hexdump", error);
+        return exit_bad;
+    }
     return 0;
 }
 

@@ -40,6 +40,10 @@ int cmd_report(int argc, char** argv) {
     const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
     ImageBuffer image;
     std::string error;
+    if (!outputs_apart({path}, {out_path.empty() ? "-" : out_path}, error)) {
+        error_line("report", error);
+        return exit_usage;
+    }
     if (!read_image(path, form, image, error)) {
         error_line("report", error);
         return exit_bad;
