@@ -13,10 +13,11 @@ inline void require(bool condition, int line = __builtin_LINE()) {
     std::abort();
 }
 
-// A message for the terminal: one line, no control character from the input.
+// A message for the terminal: one line, no control character from the input (C0, DEL, and
+// no byte of 0x80-0x9F, which a terminal not reading UTF-8 takes as a C1 control).
 inline bool one_line(const std::string& text) {
     return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
+        return u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F);
     });
 }

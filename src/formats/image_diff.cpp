@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/json_model.h"
+#include "formats/message_text.h"
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
 #include "model/setting_tables.h"
@@ -145,37 +146,18 @@ Value hardware_value(const RadioData& data, int slot) {
     return number(trim(setting_label(setting.list, hw.*setting.field)), hw.*setting.field);
 }
 
-bool needs_quotes(std::string_view text) {
-    if (text.empty() || text.front() == ' ' || text.back() == ' ') return true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') return true;
-        // U+0080..U+009F, which some terminals take as control characters.
-        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return true;
-    }
-    return false;
-}
-
+// A value as a line shows it: bare when it reads as it stands, else in quotes, with its
+// quotes and backslashes marked and every byte a terminal acts on escaped.
 std::string shown(std::string_view text) {
-    if (!needs_quotes(text)) return std::string(text);
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        char escape[8];
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
-        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[++i]));
-            out += escape;
-        } else {
-            out += static_cast<char>(byte);
-        }
+    const bool bare = !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+                      text.find_first_of("\"\\") == std::string_view::npos && escaped(text) == text;
+    if (bare) return std::string(text);
+    std::string marked;
+    for (const char character : text) {
+        if (character == '"' || character == '\\') marked += '\\';
+        marked += character;
     }
-    return out + "\"";
+    return "\"" + escaped(marked) + "\"";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -213,7 +214,8 @@ std::string_view library_words(std::string_view what) {
 // (one past the end for a document cut short). Most bad text ends here: the message is
 // made in one piece, and escaped only when it holds a control character (the library's
 // words quote the input, and let a DEL through as it is).
-std::string syntax_error_text(std::string_view text, std::size_t position, const char* what) {
+// "line L, column C: " of the character at `position` (counted from 1) in text.
+std::string place_text(std::string_view text, std::size_t position) {
     const std::size_t at = std::min<std::size_t>(position == 0 ? 0 : position - 1, text.size());
     std::size_t line = 1, line_start = 0;
     for (const char *p = text.data(), *end = p + at;
@@ -222,6 +224,10 @@ std::string syntax_error_text(std::string_view text, std::size_t position, const
         ++line;
         line_start = static_cast<std::size_t>(p - text.data()) + 1;
     }
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) + ": ";
+}
+
+std::string syntax_error_text(std::string_view text, std::size_t position, const char* what) {
     std::string_view words = library_words(what);
     // "parse error at line 1, column 17: " repeats what is said above, counted otherwise.
     if (const std::size_t colon = words.find(": "); words.starts_with("parse error") && colon != std::string_view::npos)
@@ -230,16 +236,39 @@ std::string syntax_error_text(std::string_view text, std::size_t position, const
     constexpr char controls[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14"
                                 "\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
     const bool plain = std::strcspn(words.data(), controls) == words.size();
-    const std::string line_text = std::to_string(line), column_text = std::to_string(at - line_start + 1);
-    std::string out;
-    out.reserve(16 + line_text.size() + column_text.size() + words.size());
-    out.append("line ").append(line_text).append(", column ").append(column_text).append(": ");
+    std::string out = place_text(text, position);
     if (plain)
         out.append(words);
     else
         out.append(escaped(words));
     return out;
 }
+
+// The text as the parser takes it, a character at a time, leaving behind how far it got:
+// the parser hands a key over as soon as it has read the key's closing quote, so that is
+// where the key ends.
+struct TrackedText {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    const char* at;
+    const char** reached;
+
+    reference operator*() const { return *at; }
+    TrackedText& operator++() {
+        *reached = ++at;
+        return *this;
+    }
+    TrackedText operator++(int) {
+        TrackedText before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TrackedText& other) const { return at == other.at; }
+};
 
 // The handler: keeps the outline as the values come. It never stops the parse, so that a
 // syntax error anywhere is reported before what the records make of the document, as
@@ -293,6 +322,7 @@ public:
         pending_slot_ = no_slot;
         if (ignored_ || depth_ == 0) return true;
         Frame& frame = frames_[depth_ - 1];
+        if (frame.place == Place::channels) return true;
         const KeyTable::Key* found = nullptr;
         if (frame.place == Place::channel) {
             // The 32 channels hold the same keys, mostly in the same order: the key that
@@ -304,6 +334,11 @@ public:
             found = frame.table->find(name);
         }
         frame.last = found ? found->slot : max_keys;
+        if (found && frame.seen[found->slot] && twice_.empty()) {
+            twice_ = name;
+            twice_end_ = reached_ ? static_cast<std::size_t>(reached_ - text_.data()) : 0;
+        }
+        if (found) frame.seen[found->slot] = true;
         if (found) {
             pending_ = &frame.fields->values[found->slot];
             pending_text_ = found->text == no_slot ? nullptr : &frame.fields->texts[found->text];
@@ -323,6 +358,19 @@ public:
 
     bool failed() const { return failed_; }
 
+    // Where the parser has got to, for the place of a key given twice.
+    const char** reached() { return &reached_; }
+    // The first key of a known object given twice ("" when none) and its place.
+    std::string twice_text() const {
+        if (twice_.empty()) return {};
+        std::string place;
+        if (!text_.empty()) {
+            place = place_text(text_, twice_end_);  // at the key's closing quote
+            place = place.substr(0, place.find(',')) + ": ";
+        }
+        return place + "key " + in_quotes(twice_) + " given twice";
+    }
+
 private:
     enum class Place : std::uint8_t { document, hardware, common, channels, channel };
     struct Frame {
@@ -330,6 +378,7 @@ private:
         const KeyTable* table;
         Fields* fields;
         std::size_t last = max_keys;  // slot of the key before, max_keys at the first
+        std::bitset<max_keys> seen{};  // the slots given so far
     };
 
     bool scalar(Value::Kind kind) {
@@ -361,7 +410,8 @@ private:
         }
         value->kind = kind;
         const Place parent = depth_ ? frames_[depth_ - 1].place : Place::document;
-        // A key given twice: the last value stands, so its object starts afresh.
+        // A key given twice is refused once the parse is done; until then the last value
+        // stands, so its object starts afresh.
         const auto fresh = [](std::optional<Fields>& fields) { return &fields.emplace(); };
         Frame frame{};
         if (kind == Value::Kind::object && depth_ == 0) {
@@ -404,6 +454,9 @@ private:
     std::size_t pending_slot_ = no_slot;
     std::array<const KeyTable::Key*, max_keys + 1> next_channel_key_{};  // by the slot before
     bool failed_ = false;
+    const char* reached_ = nullptr;
+    std::string twice_;
+    std::size_t twice_end_ = 0;
 };
 
 // The tree's values to the handler, as the parser would give them.
@@ -696,6 +749,8 @@ RadioDocument from_json(const json& root) {
     OutlineHandler handler(outline, {}, error);
     replay(root, handler);
     RadioDocument doc;
+    // A tree holds each key once; this is for the form's sake.
+    if (error = handler.twice_text(); !error.empty()) throw JsonInputError(error);
     if (!DocumentReader(error).read(outline, doc)) throw JsonInputError(error);
     return doc;
 }
@@ -703,8 +758,11 @@ RadioDocument from_json(const json& root) {
 bool parse_document(std::string_view text, RadioDocument& doc, std::string& error) {
     Outline outline;
     OutlineHandler handler(outline, text, error);
-    json::sax_parse(text.begin(), text.end(), &handler);
+    json::sax_parse(TrackedText{text.data(), handler.reached()}, TrackedText{text.data() + text.size(), handler.reached()},
+                    &handler);
     if (handler.failed()) return false;
+    // Which of the two values was meant cannot be known.
+    if (error = handler.twice_text(); !error.empty()) return false;
     RadioDocument read;
     if (!DocumentReader(error).read(outline, read)) return false;
     doc = std::move(read);

@@ -230,8 +230,9 @@ TEST(Differences, LinesQuoteValuesThatWouldNotReadBack) {
         {" AB", "AB ", "channel 3 rx freq: \" AB\" -> \"AB \""},
         {"A\"B", "\\", "channel 3 rx freq: \"A\\\"B\" -> \"\\\\\""},
         {"X\x1B[2JY", "\x7F", "channel 3 rx freq: \"X\\x1B[2JY\" -> \"\\x7F\""},
-        // U+009B (a terminal's CSI) and U+00E9, as file name bytes 9B and E9 read.
-        {"A\xC2\x9B", "\xC3\xA9.CH", "channel 3 rx freq: \"A\\x9B\" -> \xC3\xA9.CH"},
+        // U+009B (a terminal's CSI) and U+00E9, as file name bytes 9B and E9 read: the
+        // first escaped as its UTF-8 bytes, the second as it is.
+        {"A\xC2\x9B", "\xC3\xA9.CH", "channel 3 rx freq: \"A\\xC2\\x9B\" -> \xC3\xA9.CH"},
     };
     for (const Case& c : cases) EXPECT_EQ(tool::difference_line({"channel 3", "rx freq", c.from, c.to}), c.line);
 }

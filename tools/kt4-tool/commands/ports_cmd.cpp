@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "formats/message_text.h"
 #include "platform/serial_posix.h"
 #include "radio/serial_scan.h"
 #include "tool_io.h"
@@ -67,7 +68,14 @@ int cmd_ports(int argc, char** argv) {
                             "(as root) shows the name it was given");
         return exit_bad;
     }
-    for (const SerialDeviceInfo& info : devices) std::printf("%s\n", describe(info).c_str());
+    // Names, USB strings and process names come from the devices and from other users.
+    std::string text;
+    for (const SerialDeviceInfo& info : devices) text += escaped(describe(info)) + "\n";
+    std::string error;
+    if (!write_output("-", text, error)) {
+        error_line("ports", error);
+        return exit_bad;
+    }
     return 0;
 }
 

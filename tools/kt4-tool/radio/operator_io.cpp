@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "formats/message_text.h"
+
 namespace kt4::tool {
 
 namespace {
@@ -40,12 +42,12 @@ void OperatorIo::write_err(const std::string& text) {
 
 void OperatorIo::say(const std::string& text) {
     std::lock_guard lock(mutex_);
-    write_err("kt4-tool " + command_ + ": " + text + "\n");
+    write_err("kt4-tool " + command_ + ": " + escaped(text) + "\n");
 }
 
 void OperatorIo::tell(const std::string& text) {
     std::lock_guard lock(mutex_);
-    write_err(text + "\n");
+    write_err(escaped(text) + "\n");
 }
 
 bool OperatorIo::read_line(std::string& line) {
@@ -63,7 +65,7 @@ bool OperatorIo::wait_enter(const std::string& prompt) {
     if (no_wait_) return true;
     {
         std::lock_guard lock(mutex_);
-        write_err(prompt + " ");
+        write_err(escaped(prompt) + " ");
     }
     std::string line;
     if (read_line(line)) return true;
@@ -74,7 +76,7 @@ bool OperatorIo::wait_enter(const std::string& prompt) {
 bool OperatorIo::ask_yes(const std::string& question) {
     {
         std::lock_guard lock(mutex_);
-        write_err(question + " [y/N] ");
+        write_err(escaped(question) + " [y/N] ");
     }
     std::string line;
     if (!read_line(line)) return false;
@@ -112,7 +114,7 @@ std::string OperatorIo::bar_line(const Row& row) const {
     const unsigned percent = total_ ? static_cast<unsigned>(row.done * 100 / total_) : 0;
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "] %3zu/%zu %3u %% ", row.done, total_, percent);
-    return row.port + " [" + std::string(filled, '#') + std::string(width - filled, '.') + numbers +
+    return escaped(row.port) + " [" + std::string(filled, '#') + std::string(width - filled, '.') + numbers +
            (row.done ? seconds_since(row.started) : "waiting");
 }
 
@@ -139,12 +141,12 @@ void OperatorIo::progress(std::size_t port, std::size_t done) {
     row.shown_tenth = tenth;
     char text[96];
     std::snprintf(text, sizeof text, "%zu of %zu bytes %s (%d %%), ", done, total_, verb_.c_str(), tenth * 10);
-    write_err("kt4-tool " + command_ + ": " + row.port + ": " + text + seconds_since(row.started) + "\n");
+    write_err("kt4-tool " + command_ + ": " + escaped(row.port) + ": " + text + seconds_since(row.started) + "\n");
 }
 
 void OperatorIo::finish(std::size_t port, const std::string& result) {
     std::lock_guard lock(mutex_);
-    const std::string line = "kt4-tool " + command_ + ": " + result;
+    const std::string line = "kt4-tool " + command_ + ": " + escaped(result);
     if (port < rows_.size() && stderr_terminal_ && !rows_[port].finished) {
         rows_[port].finished = true;
         redraw(port, line);

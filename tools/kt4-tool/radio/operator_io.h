@@ -20,6 +20,8 @@ public:
     bool questions_possible() const { return stdin_terminal_; }
     bool progress_on_terminal() const { return stderr_terminal_; }
 
+    // Everything said is written with the bytes a terminal acts on escaped (escaped() of
+    // formats/message_text.h): a port's name, a path or an error can come from outside.
     // "kt4-tool COMMAND: text" on standard error; safe from any thread.
     void say(const std::string& text);
     // An instruction that needs no answer, as a line of its own.
