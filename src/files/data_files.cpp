@@ -1,5 +1,8 @@
 #include "files/data_files.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "files/file_selector.h"
 #include "model/image.h"
 #include "ui/screen.h"
@@ -18,6 +21,7 @@ constexpr std::string_view exists_text = "File already exists. Overwrite?";
 constexpr std::string_view protected_text = "File or disk is write-protected!";
 constexpr std::string_view bad_name_text = "Can't write to that filename. Please enter another.";
 constexpr std::string_view write_error_text = "Sorry. Error writing file. Please try again.";
+constexpr std::string_view changed_text = "File was changed by another program since it was loaded. Overwrite?";
 
 // Every box of loading and saving.
 constexpr BoxStyle message_style = BoxStyle::highlight_double;
@@ -32,6 +36,31 @@ constexpr int frame_left = 10, frame_top = 10, frame_right = 71, frame_bottom = 
 std::string bare_name(std::string_view path) {
     const PathParts parts = split_path(path);
     return parts.name + parts.extension;
+}
+
+// The file as it is on the disk now, to be told apart from a later state of it.
+void remember_on_disk(AppContext& ctx, const std::string& path, const DosFileStamp* stamp = nullptr) {
+    DosFileStamp now;
+    if (stamp) now = *stamp;
+    else if (!ctx.platform.fs().file_stamp(path, now)) {
+        ctx.data_file_on_disk = {};
+        return;
+    }
+    ctx.data_file_on_disk = {path, now};
+}
+
+// A save over the file last loaded or saved after another program changed (or replaced)
+// it: the other change would be lost without a word.
+bool changed_by_another(AppContext& ctx, const std::string& path) {
+    const DataFileOnDisk& known = ctx.data_file_on_disk;
+    DosFileStamp now;
+    if (known.path.empty() || !ctx.platform.fs().file_stamp(path, now)) return false;
+    const bool same_name = known.path.size() == path.size() &&
+                           std::equal(path.begin(), path.end(), known.path.begin(), [](char a, char b) {
+                               return std::toupper(static_cast<unsigned char>(a)) ==
+                                      std::toupper(static_cast<unsigned char>(b));
+                           });
+    return (same_name || now.same_file(known.stamp)) && now != known.stamp;
 }
 
 bool write_protected(DosError error) { return error == DosError::access_denied || error == DosError::write_protect; }
@@ -80,6 +109,9 @@ int load_file(AppContext& ctx) {
             tell(ctx, not_found_text);
             continue;
         }
+        // Taken before the bytes: a change made while they are read shows at the save.
+        DosFileStamp stamp;
+        const bool stamped = fs.file_stamp(path, stamp);
         if (file->length() != static_cast<long>(image_size)) {
             tell(ctx, corrupt_text);
             file->close();
@@ -103,6 +135,8 @@ int load_file(AppContext& ctx) {
         // The name the file was chosen by wins over the one stored inside it.
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
+        if (stamped) remember_on_disk(ctx, path, &stamp);
+        else ctx.data_file_on_disk = {};
         return 0;
     }
 }
@@ -128,11 +162,16 @@ int save_file(AppContext& ctx) {
                      fs.find_first(path, 0, found) == DosError::none;
         }
         if (exists && !message_box(ctx, exists_text, MessageKind::yes_to_continue, message_style)) continue;
+        // Asked last, nearest the write; anything but Y keeps the other program's change.
+        if (changed_by_another(ctx, path) &&
+            !message_box(ctx, changed_text, MessageKind::yes_to_cancel, message_style))
+            continue;
         // Encoded before the name changes: the file carries the previous working name.
         encode_image(ctx, ImageForm::file);
         if (!write_image(ctx, path)) continue;
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
+        remember_on_disk(ctx, path);
         return 0;
     }
 }

@@ -93,6 +93,16 @@ struct DosFindData {
     std::shared_ptr<void> state;  // the backend's search position
 };
 
+// What tells one state of a file from another: which file (device and inode) and what it
+// held (size and modification time). Another program's change, or its replacement of the
+// file by a new one, changes it.
+struct DosFileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified_ns = 0;
+    bool operator==(const DosFileStamp&) const = default;
+    bool same_file(const DosFileStamp& other) const { return device == other.device && inode == other.inode; }
+};
+
 // DOS view of a file system. Paths are DOS paths ("C:\DATA\NONAME.CH", "..\X", "PRN").
 class DosFileSystem {
 public:
@@ -122,6 +132,10 @@ public:
 
     // Attributes of one entry (read-only from the permission bits), or an error.
     virtual DosError get_attributes(std::string_view path, std::uint8_t& attributes) = 0;
+
+    // The stamp of the file `path` names now; false when it names none (or this file
+    // system keeps no such thing).
+    virtual bool file_stamp(std::string_view /*path*/, DosFileStamp& /*stamp*/) { return false; }
 
     // Opens `path` to be written whole: a file (new or old) is replaced only at commit, a
     // device or a pipe is written in place. Fails as open() for writing does. This default

@@ -48,6 +48,13 @@ struct HelpIndex {
     std::string file_path;               // where the file was found (DOS path)
 };
 
+// The data file last loaded or saved, as it was on the disk then: a save over it asks when
+// another program has changed it since.
+struct DataFileOnDisk {
+    std::string path;  // as the selector gave it; empty: none
+    DosFileStamp stamp;
+};
+
 struct AppContext : Workspace {
     explicit AppContext(Platform& host) : platform(host) {}
     AppContext(const AppContext&) = delete;
@@ -62,6 +69,8 @@ struct AppContext : Workspace {
     GridCursor cursor;
 
     HelpIndex help;
+
+    DataFileOnDisk data_file_on_disk;
 };
 
 }  // namespace kt4
