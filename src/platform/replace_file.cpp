@@ -491,6 +491,7 @@ TogetherStatus replace_together(const std::vector<TogetherOutput>& outputs, Repl
     }
     // A signal while the targets change is acted on once they are all new or all old.
     const interruption::Deferral deferral;
+    result.while_placing = true;
     const auto put_back_all = [&] {
         for (std::size_t index = 0; index < outputs.size(); ++index)
             if (result.replaced[index] && !streamed(index) && files[index]->put_back()) result.replaced[index] = false;

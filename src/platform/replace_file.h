@@ -137,6 +137,8 @@ struct TogetherStatus {
     // are all false unless a put-back failed too (or a target written in place had its
     // bytes already).
     std::vector<bool> replaced;
+    // The failure came once targets had begun to change (and were put back where they could).
+    bool while_placing = false;
     bool ok() const { return status.ok(); }
 };
 TogetherStatus replace_together(const std::vector<TogetherOutput>& outputs, ReplaceOptions options = {});

@@ -210,8 +210,8 @@ TEST_F(ChirpCli, EveryRefusalOnItsOwnLineAndNothingWritten) {
         "Low and its highest, 5.0W, High",
         "row 30 (location 26, column \"Name\"): \"A.B\": \".\" is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
         "blank)",
-        "row 31 (location 27, column \"Name\"): \"\xC3\x84"
-        "bc\": a character outside ASCII is not a name character "
+        // Ä's second byte, 0x84, is a C1 control to a terminal that does not read UTF-8.
+        "row 31 (location 27, column \"Name\"): \"\\xC3\\x84bc\": a character outside ASCII is not a name character "
         "(0-9, A-Z, <=>*+-\\/_ and the blank)",
         "row 32: 20 fields, but the heading row has 21",
         "row 33 (location 29, column \"RxDtcsCode\"): empty, but tone mode Cross ->DTCS uses it",

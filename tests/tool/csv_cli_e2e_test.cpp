@@ -342,9 +342,11 @@ TEST_F(CsvCli, UsageAndInputErrors) {
         {"csv-import " + q("one.csv") + " -s " + q("s.csv") + " -o " + q("x.ch"), 2,
          "kt4-tool csv-import: " + at("one.csv").string() + ": holds a settings part, and --settings names another\n"},
         {"csv-import " + q("c.csv") + " --band V -o " + q("c.csv"), 2,
-         "kt4-tool csv-import: the output must be another file than the CSV files, and only one can be - \n"},
+         "kt4-tool csv-import: " + at("c.csv").string() + ": the same file as the input " + at("c.csv").string() +
+             "; nothing written\n"},
         {"csv-export " + q("v.ch") + " -o " + q("v.ch"), 2,
-         "kt4-tool csv-export: the outputs must be other files than the data file and each other\n"},
+         "kt4-tool csv-export: " + at("v.ch").string() + ": the same file as the input " + at("v.ch").string() +
+             "; nothing written\n"},
         {"csv-import " + q("empty.csv") + " --band V -o " + q("x.ch"), 1,
          "kt4-tool csv-import: " + at("empty.csv").string() +
              ": no rows; a plan starts with a heading row such as csv-export writes\n"},

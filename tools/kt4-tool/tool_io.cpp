@@ -196,6 +196,7 @@ bool write_outputs(const std::vector<Output>& outputs, std::string& error) {
     const std::string& failed = outputs[status.failed].path;
     error = failed == "-" ? "standard output: write failed: " + plain_error(status.status.error)
                           : shown_output(status.status.path) + ": " + replace_failure(status.status);
+    if (!status.while_placing) return false;  // no target was touched
     std::string kept, written;
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (index == status.failed) continue;
