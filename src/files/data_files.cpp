@@ -1,8 +1,5 @@
 #include "files/data_files.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "files/file_selector.h"
 #include "model/image.h"
 #include "ui/screen.h"
@@ -21,7 +18,7 @@ constexpr std::string_view exists_text = "File already exists. Overwrite?";
 constexpr std::string_view protected_text = "File or disk is write-protected!";
 constexpr std::string_view bad_name_text = "Can't write to that filename. Please enter another.";
 constexpr std::string_view write_error_text = "Sorry. Error writing file. Please try again.";
-constexpr std::string_view changed_text = "File was changed by another program since it was loaded. Overwrite?";
+constexpr std::string_view changed_text = "File was changed by another program since loaded. Overwrite?";
 
 // Every box of loading and saving.
 constexpr BoxStyle message_style = BoxStyle::highlight_double;
@@ -40,13 +37,8 @@ std::string bare_name(std::string_view path) {
 
 // The file as it is on the disk now, to be told apart from a later state of it.
 void remember_on_disk(AppContext& ctx, const std::string& path, const DosFileStamp* stamp = nullptr) {
-    DosFileStamp now;
-    if (stamp) now = *stamp;
-    else if (!ctx.platform.fs().file_stamp(path, now)) {
-        ctx.data_file_on_disk = {};
-        return;
-    }
-    ctx.data_file_on_disk = {path, now};
+    DataFileOnDisk& known = ctx.data_file_on_disk;
+    known.known = stamp ? (known.stamp = *stamp, true) : ctx.platform.fs().file_stamp(path, known.stamp);
 }
 
 // A save over the file last loaded or saved after another program changed (or replaced)
@@ -54,13 +46,8 @@ void remember_on_disk(AppContext& ctx, const std::string& path, const DosFileSta
 bool changed_by_another(AppContext& ctx, const std::string& path) {
     const DataFileOnDisk& known = ctx.data_file_on_disk;
     DosFileStamp now;
-    if (known.path.empty() || !ctx.platform.fs().file_stamp(path, now)) return false;
-    const bool same_name = known.path.size() == path.size() &&
-                           std::equal(path.begin(), path.end(), known.path.begin(), [](char a, char b) {
-                               return std::toupper(static_cast<unsigned char>(a)) ==
-                                      std::toupper(static_cast<unsigned char>(b));
-                           });
-    return (same_name || now.same_file(known.stamp)) && now != known.stamp;
+    if (!known.known || !ctx.platform.fs().file_stamp(path, now)) return false;
+    return (now.place == known.stamp.place || now.same_file(known.stamp)) && now != known.stamp;
 }
 
 bool write_protected(DosError error) { return error == DosError::access_denied || error == DosError::write_protect; }
@@ -136,7 +123,7 @@ int load_file(AppContext& ctx) {
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
         if (stamped) remember_on_disk(ctx, path, &stamp);
-        else ctx.data_file_on_disk = {};
+        else ctx.data_file_on_disk.known = false;
         return 0;
     }
 }

@@ -489,7 +489,7 @@ public:
             !target.leaf_exists || !S_ISREG(target.leaf_stat.st_mode))
             return false;
         const struct stat& st = target.leaf_stat;
-        stamp = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        stamp = {target.host, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                  static_cast<std::int64_t>(st.st_size),
                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
         return true;

@@ -93,10 +93,11 @@ struct DosFindData {
     std::shared_ptr<void> state;  // the backend's search position
 };
 
-// What tells one state of a file from another: which file (device and inode) and what it
-// held (size and modification time). Another program's change, or its replacement of the
-// file by a new one, changes it.
+// What tells one state of a file from another: where it is (whatever DOS path led there),
+// which file (device and inode) and what it held (size and modification time). Another
+// program's change, or its replacement of the file by a new one, changes it.
 struct DosFileStamp {
+    std::string place;  // the backend's own name for where the file is (a host path)
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = 0, modified_ns = 0;
     bool operator==(const DosFileStamp&) const = default;

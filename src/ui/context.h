@@ -51,7 +51,7 @@ struct HelpIndex {
 // The data file last loaded or saved, as it was on the disk then: a save over it asks when
 // another program has changed it since.
 struct DataFileOnDisk {
-    std::string path;  // as the selector gave it; empty: none
+    bool known = false;
     DosFileStamp stamp;
 };
 

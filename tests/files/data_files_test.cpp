@@ -7,6 +7,13 @@
 #include "model/image.h"
 #include "platform/keymap.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
 namespace kt4::test {
 namespace {
 
@@ -453,6 +460,108 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFault{"cannot_open", [](FaultyFs& f) { f.open_read_error = DosError::access_denied; },
                                 "File not found. Please check filename.", 0}),
     [](const auto& info) { return std::string(info.param.what); });
+
+
+// ---- a save over a file another program changed since it was loaded or saved
+
+constexpr std::string_view changed_elsewhere = "File was changed by another program since loaded. Overwrite?";
+
+// How another program changed plan.ch after the editor loaded it.
+struct OtherChange {
+    const char* what;
+    void (*apply)(const std::filesystem::path& file);
+};
+
+void PrintTo(const OtherChange& c, std::ostream* os) { *os << c.what; }
+
+// Another editor's save: a new file put in the old one's place.
+void replaced_by_a_new_file(const std::filesystem::path& file) {
+    const std::filesystem::path fresh = file.string() + ".new";
+    std::ofstream(fresh, std::ios::binary) << std::string(664, 'O');
+    std::filesystem::rename(fresh, file);
+}
+// Rewritten in place, to the same length, its time moved on.
+void rewritten_in_place(const std::filesystem::path& file) {
+    std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << std::string(664, 'O');
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), later, 0);
+}
+// Cut short, within the same second.
+void shortened(const std::filesystem::path& file) { std::filesystem::resize_file(file, 100); }
+
+class ChangedElsewhere : public DataFiles, public ::testing::WithParamInterface<OtherChange> {
+protected:
+    // Loads plan.ch, lets the other program change it, changes the data, and saves over it.
+    void save_after_the_other_change(char answer) {
+        write_file("plan.ch", data_file("MINE"));
+        type("plan.ch\r");
+        ASSERT_EQ(load_file(ctx), 0);
+        GetParam().apply(host("plan.ch"));
+        other_ = read_file("plan.ch");
+        change_data();
+        press(key::enter);                     // the selector's plan.ch
+        press(bios_key_for_char('y'));         // "File already exists. Overwrite?"
+        press(bios_key_for_char(answer));      // the question about the other change
+        if (answer != 'y') press(key::esc);    // the selector, open again
+        save_file(ctx);
+    }
+    std::vector<std::uint8_t> other_;
+};
+
+TEST_P(ChangedElsewhere, IsAskedAboutAndKeptUnlessTheUserSaysYes) {
+    save_after_the_other_change('n');
+    EXPECT_TRUE(seen(changed_elsewhere));
+    EXPECT_TRUE(seen(" Push [Y], or other key to Cancel "));
+    EXPECT_EQ(read_file("plan.ch"), other_) << "the other program's change stays";
+    EXPECT_TRUE(has_unsaved_changes(ctx));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"plan.ch"}));
+}
+
+TEST_P(ChangedElsewhere, YesOverwritesIt) {
+    save_after_the_other_change('y');
+    EXPECT_TRUE(seen(changed_elsewhere));
+    const std::vector<std::uint8_t> written = read_file("plan.ch");
+    const ImageBuffer expected = encoding();
+    ASSERT_EQ(written.size(), image_size);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
+    EXPECT_FALSE(has_unsaved_changes(ctx));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChangedElsewhere,
+                         ::testing::Values(OtherChange{"replaced_by_a_new_file", replaced_by_a_new_file},
+                                           OtherChange{"rewritten_in_place", rewritten_in_place},
+                                           OtherChange{"shortened", shortened}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The editor's own saves, and a file that is gone or never was the loaded one, ask nothing more.
+TEST_F(DataFiles, OnlyAnotherProgramsChangeIsAskedAbout) {
+    write_file("plan.ch", data_file("MINE"));
+    type("plan.ch\r");
+    ASSERT_EQ(load_file(ctx), 0);
+    for (int save = 0; save < 2; ++save) {  // over the loaded file, then over its own save
+        change_data();
+        ctx.data.channels[6].name[0] = static_cast<char>('A' + save);
+        press(key::enter);
+        press(bios_key_for_char('y'));
+        save_file(ctx);
+        EXPECT_FALSE(has_unsaved_changes(ctx));
+    }
+    // Removed by the other program: nothing of it to lose.
+    std::filesystem::remove(host("plan.ch"));
+    change_data();
+    ctx.data.channels[6].name[0] = 'Z';
+    press(key::enter);
+    save_file(ctx);
+    // Another file, changed at will, is not the one loaded.
+    write_file("other.ch", 664, 0x4F);
+    for (int k = 0; k < 7; ++k) press(key::backspace);  // "C:\plan.ch" back to "C:\"
+    type("other.ch\r");
+    press(bios_key_for_char('y'));
+    save_file(ctx);
+    EXPECT_FALSE(seen(changed_elsewhere));
+    EXPECT_EQ(read_file("other.ch").size(), image_size);
+    EXPECT_FALSE(has_unsaved_changes(ctx));
+}
 
 }  // namespace
 }  // namespace kt4::test
