@@ -202,6 +202,50 @@ TEST(JsonModel, SyntaxErrorsGiveLineAndColumnInPlainWords) {
     }
 }
 
+// Which of two values was meant cannot be known: a key of the document, of common,
+// hardware or a channel given twice is refused, naming the key and the line of the second.
+TEST(JsonModel, AKeyGivenTwiceIsRefusedWithTheLineOfTheSecond) {
+    const std::string good = tool::to_json(start_document(), 0).dump(2);
+    // The text with `line` put after the first line holding `after` (after its `nth` match),
+    // and the number the new line gets.
+    const auto with_line = [&](const std::string& after, const std::string& line, int nth = 1) {
+        std::size_t at = 0;
+        for (int k = 0; k < nth; ++k) at = good.find(after, k ? at + 1 : 0);
+        const std::size_t end = good.find('\n', at);
+        const int number = 2 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(end), '\n'));
+        return std::make_pair(good.substr(0, end + 1) + line + "\n" + good.substr(end + 1), number);
+    };
+    struct Case {
+        std::string after, line, key;
+        int nth = 1;
+    };
+    const Case cases[] = {
+        {"\"band_index\"", "\"band_index\": 0,", "band_index"},
+        {"\"beep\"", "\"beep\": 1,", "beep"},
+        {"\"channel_step\"", "\"channel_step\": 0,", "channel_step"},
+        {"\"rx_freq_hz\"", "\"rx_freq_hz\": 146520000,", "rx_freq_hz", 4},
+        // The same key written otherwise is the same key.
+        {"\"name\"", "\"na\\u006de\": \"AB\",", "name", 2},
+    };
+    for (const Case& c : cases) {
+        const auto [text, line] = with_line(c.after, c.line, c.nth);
+        RadioDocument doc;
+        std::string error;
+        EXPECT_FALSE(tool::parse_document(text, doc, error)) << c.line;
+        EXPECT_EQ(error, "line " + std::to_string(line) + ": key \"" + c.key + "\" given twice") << c.line;
+    }
+    // A syntax error anywhere still comes first; a second unknown key is unknown.
+    RadioDocument doc;
+    std::string error;
+    auto [broken, line] = with_line("\"beep\"", "\"beep\": 1,");
+    broken.back() = ',';
+    EXPECT_FALSE(tool::parse_document(broken, doc, error));
+    EXPECT_NE(error.find("syntax error"), std::string::npos) << error;
+    const auto [unknown, unknown_line] = with_line("\"beep\"", "\"x\": 1, \"x\": 2,");
+    EXPECT_FALSE(tool::parse_document(unknown, doc, error));
+    EXPECT_EQ(error, "common.x: unknown key");
+}
+
 TEST(JsonModel, FileNameBytesAboveAscii) {
     const std::string bytes = "a\x82\xff.ch";
     const std::string text = tool::file_name_to_utf8(bytes);
