@@ -269,11 +269,16 @@ bool FileReplacement::copy_attributes() {
         at += name.size() + 1;
         if (name.rfind("user.", 0) != 0) continue;
         ssize_t size;
-        while ((size = ::lgetxattr(target_.c_str(), name.c_str(), value.data(), value.size())) < 0 && errno == ERANGE) {
+        do {
+            // Asked for its size first: a size-0 buffer would only be told the size.
             const ssize_t needed = ::lgetxattr(target_.c_str(), name.c_str(), nullptr, 0);
-            if (needed < 0) break;
+            if (needed < 0) {
+                size = needed;
+                break;
+            }
             value.resize(static_cast<std::size_t>(needed) + 1);
-        }
+            size = ::lgetxattr(target_.c_str(), name.c_str(), value.data(), value.size());
+        } while (size < 0 && errno == ERANGE);  // grown since it was asked
         if (size < 0 && errno == ENODATA) continue;  // removed since the list was read
         if (size < 0 || ::fsetxattr(fd_, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
             fail(ReplaceStep::attributes, errno, about);

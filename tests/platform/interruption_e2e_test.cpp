@@ -10,9 +10,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
+#include "platform/replace_file.h"
+#include "programs.h"
 #include "temp_dir.h"
 
 namespace kt4::test {
@@ -94,6 +98,42 @@ TEST_P(Interruption, ASignalLeftUnansweredEndsTheProcessWhenTheLastDeferralGoes)
         ::_exit(11);  // not reached
     });
     EXPECT_EQ(ending.signal, GetParam());
+}
+
+// ---- the safe write under a signal
+
+// SIGINT, SIGTERM or SIGHUP while replacements are under way end the process with the
+// signal, and their temporary files go with it, one in a directory whose path is too long
+// for the table's slots included; the old files stay whole.
+TEST_P(Interruption, TakesTheSafeWritesTemporaryFilesWithIt) {
+    TempDir dir;
+    const std::string old_bytes(5000, 'o'), new_bytes(20000, 'n');
+    const fs::path near = dir.write("plan.ch", old_bytes);
+    // plan.ch's path fits a slot, its temporary file's does not.
+    fs::path deep = dir.path();
+    while (deep.string().size() < 3800) deep /= std::string(200, 'd');
+    deep /= std::string(4080 - deep.string().size() - 1, 'e');
+    fs::create_directories(deep);
+    const fs::path far = deep / "plan.ch";
+    std::ofstream(far, std::ios::binary) << old_bytes;
+    const auto count = [](const fs::path& in) {
+        return std::distance(fs::directory_iterator(in), fs::directory_iterator());
+    };
+    const Ending end = in_child([&] {
+        interruption::install();
+        FileReplacement first(near.string());
+        FileReplacement second(far.string());
+        if (!first.write(new_bytes.data(), new_bytes.size()) || !second.write(new_bytes.data(), new_bytes.size()))
+            ::_exit(10);
+        if (count(dir.path()) != 3 || count(deep) != 2) ::_exit(11);  // the temporary files are there
+        ::raise(GetParam());
+        ::_exit(12);
+    });
+    EXPECT_EQ(end.signal, GetParam()) << "exit " << end.exit_code;
+    EXPECT_EQ(kt4::test::read_file(near), old_bytes);
+    EXPECT_EQ(kt4::test::read_file(far), old_bytes);
+    EXPECT_EQ(count(dir.path()), 2) << "plan.ch and the directory";
+    EXPECT_EQ(count(deep), 1) << "plan.ch alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interruption, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

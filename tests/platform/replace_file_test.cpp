@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,12 +14,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "acl_files.h"
 #include "programs.h"
 #include "temp_dir.h"
 
@@ -245,6 +249,128 @@ TEST_F(ReplaceFile, APipeNobodyReadsFailsAtOnceWhenWaitingIsNotWanted) {
     EXPECT_EQ(s.error, ENXIO);
     EXPECT_TRUE(fs::is_fifo(p));
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"pipe"});
+}
+
+
+// ---- ACLs and extended attributes
+
+// A file whose ACL lets one more user write it and keeps its group to reading: the new
+// file has the same ACL and the same user attributes, and so the same readers and writers.
+TEST_F(ReplaceFile, TheOldFilesAclAndUserAttributesAreKept) {
+    const fs::path p = file("plan.ch", old_bytes, fs::perms(0640));
+    const std::string acl = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
+    if (!set_acl(p, acl)) GTEST_SKIP() << "the file system of " << p << " takes no ACL";
+    ASSERT_TRUE(set_attribute(p, "user.origin", "depot 7"));
+    ASSERT_TRUE(set_attribute(p, "user.empty", ""));
+    const ReplaceStatus s = replace_file(p.string(), new_bytes);
+    ASSERT_TRUE(s.ok()) << static_cast<int>(s.step) << " " << std::strerror(s.error);
+    EXPECT_EQ(read_file(p), new_bytes);
+    EXPECT_EQ(acl_text(p), acl);
+    EXPECT_EQ(mode_of(p), 0660u) << "the group bits show the mask";
+    EXPECT_EQ(attribute(p, "user.origin"), "depot 7");
+    EXPECT_EQ(attribute(p, "user.empty"), "");
+}
+
+// A directory's default ACL goes to every new file in it; the new file takes the old
+// one's place, so it may give no one more than the old file did.
+TEST_F(ReplaceFile, ADirectorysDefaultAclGivesTheNewFileNothingTheOldOneDidNot) {
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directories(shared);
+    if (!set_default_acl(shared, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::---"))
+        GTEST_SKIP() << "the file system of " << shared << " takes no ACL";
+    const fs::path p = file("shared/plan.ch", old_bytes, fs::perms(0640));
+    ASSERT_TRUE(set_acl(p, "u::rw-,g::r--,o::---"));  // made before the default, or stripped since
+    const ReplaceStatus s = replace_file(p.string(), new_bytes);
+    ASSERT_TRUE(s.ok()) << s.error;
+    EXPECT_EQ(acl_text(p), "u::rw-,g::r--,o::---");
+    EXPECT_EQ(mode_of(p), 0640u);
+}
+
+// An ACL on a file whose group cannot be kept: as for the bits, the old group's members
+// count as others, so others keep only what the group had, and the group gets nothing.
+TEST_F(ReplaceFile, AnAclWhoseGroupCannotBeKeptWidensNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the super-user to give the old file another owner";
+    const fs::path p = file("plan.ch", old_bytes, fs::perms(0646));
+    if (!set_acl(p, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::rw-")) GTEST_SKIP() << "no ACL on " << p;
+    ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
+    WithoutCapabilities no_chown(1u << CAP_CHOWN);
+    ASSERT_TRUE(no_chown.active());
+    const ReplaceStatus s = replace_file(p.string(), new_bytes);
+    ASSERT_TRUE(s.ok()) << s.error;
+    EXPECT_EQ(acl_text(p), "u::rw-,u:65534:rw-,g::---,m::rw-,o::r--");
+}
+
+// ---- names
+
+// A path as long as the system allows: the temporary file's name is short and taken
+// within the directory, so it can be replaced too.
+TEST_F(ReplaceFile, APathOfTheLongestLengthIsReplaced) {
+    fs::path deep = dir.path();
+    while (deep.string().size() < 4095 - 250) deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    for (const std::size_t length : {4084u, 4095u}) {
+        const std::size_t name_length = length - deep.string().size() - 1;
+        ASSERT_LE(name_length, 255u);
+        const fs::path p = deep / std::string(name_length, 'n');
+        ASSERT_EQ(p.string().size(), length);
+        std::ofstream(p, std::ios::binary) << old_bytes;
+        const ReplaceStatus s = replace_file(p.string(), new_bytes);
+        ASSERT_TRUE(s.ok()) << length << ": " << s.error;
+        EXPECT_EQ(read_file(p), new_bytes);
+        fs::remove(p);
+        EXPECT_TRUE(names(deep).empty());
+    }
+}
+
+// ---- several files together
+
+TEST_F(ReplaceFile, SeveralFilesAreAllWrittenBeforeAnyIsReplaced) {
+    const fs::path first = file("c.csv", old_bytes), second = file("s.csv", old_bytes);
+    // Files may grow to 8 KiB only: the second new file cannot be written whole.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit small{8192, saved.rlim_max};
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string short_bytes(100, 's');
+    const TogetherStatus s = replace_together({{first.string(), short_bytes}, {second.string(), new_bytes}});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(s.failed, 1u);
+    EXPECT_EQ(s.status.step, ReplaceStep::write);
+    EXPECT_FALSE(s.while_placing);
+    EXPECT_EQ(s.replaced, (std::vector<bool>{false, false}));
+    EXPECT_EQ(read_file(first), old_bytes);
+    EXPECT_EQ(read_file(second), old_bytes);
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"c.csv", "s.csv"}));
+
+    const TogetherStatus done = replace_together({{first.string(), short_bytes}, {second.string(), new_bytes}});
+    ASSERT_TRUE(done.ok()) << done.status.error;
+    EXPECT_EQ(read_file(first), short_bytes);
+    EXPECT_EQ(read_file(second), new_bytes);
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"c.csv", "s.csv"}));
+}
+
+// The second file cannot take the new one's place (a mount sits on it): the first, already
+// replaced, gets its old contents back, and a new name that was made goes again.
+TEST_F(ReplaceFile, WhenOneCannotBePutInPlaceTheOthersGetTheirOldFilesBack) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the super-user to mount over a file";
+    const fs::path first = file("c.csv", old_bytes, fs::perms(0640)), second = file("s.csv", old_bytes);
+    const fs::path fresh = dir.path() / "new.csv";
+    const fs::path cover = file("cover", "mounted");
+    ASSERT_EQ(::mount(cover.c_str(), second.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const TogetherStatus s =
+        replace_together({{first.string(), new_bytes}, {fresh.string(), new_bytes}, {second.string(), new_bytes}});
+    ::umount2(second.c_str(), MNT_DETACH);
+    EXPECT_EQ(s.failed, 2u);
+    EXPECT_EQ(s.status.step, ReplaceStep::rename);
+    EXPECT_EQ(s.status.error, EBUSY);
+    EXPECT_TRUE(s.while_placing);
+    EXPECT_EQ(s.replaced, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(read_file(first), old_bytes);
+    EXPECT_EQ(mode_of(first), 0640u);
+    EXPECT_EQ(read_file(second), old_bytes);
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"c.csv", "cover", "s.csv"}));
 }
 
 }  // namespace
