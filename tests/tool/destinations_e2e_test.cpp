@@ -241,10 +241,14 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
             EXPECT_TRUE(seen(kind == Kind::directory ? "File or disk is write-protected!"
                                                      : "Can't write to that filename. Please enter another."));
         } else {
+            // Written with the channels, the settings name the file that keeps its contents.
+            const std::string also = std::string(writer.name) == "csv_export_settings"
+                                         ? "; " + (in_ / "channels.csv").string() + " unchanged"
+                                         : "";
             EXPECT_EQ(r.err, "kt4-tool " + std::string(writer.command) + ": " + out + ": " +
                                  (kind == Kind::directory ? "is a directory"
                                                           : "a symbolic link to missing.ch, which does not exist") +
-                                 "\n");
+                                 also + "\n");
             EXPECT_EQ(r.out, "");
         }
         EXPECT_EQ(names_of(out_), listing_before);

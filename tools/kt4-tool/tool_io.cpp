@@ -196,20 +196,21 @@ bool write_outputs(const std::vector<Output>& outputs, std::string& error) {
     const std::string& failed = outputs[status.failed].path;
     error = failed == "-" ? "standard output: write failed: " + plain_error(status.status.error)
                           : shown_output(status.status.path) + ": " + replace_failure(status.status);
-    if (!status.while_placing) return false;  // no target was touched
-    std::string kept, written;
+    std::string unchanged, written;
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (index == status.failed) continue;
-        std::string& list = status.replaced[index] ? written : kept;
+        std::string& list = status.replaced[index] ? written : unchanged;
         list += (list.empty() ? "" : ", ") + shown_output(outputs[index].path);
     }
-    if (!written.empty()) error += "; new contents in " + written;
-    if (!kept.empty()) error += (written.empty() ? "; " : ", ") + std::string("old contents kept in ") + kept;
+    if (!written.empty()) error += "; " + written + " written";
+    if (!unchanged.empty()) error += "; " + unchanged + " unchanged";
     return false;
 }
 
 bool close_standard_output(std::string& error) {
-    std::cout.flush();
+    errno = 0;
+    std::cout.flush();  // kept in step with stdio: the flush of stdout itself
+    const int flush_error = errno;
     const bool pending = ::__fpending(stdout) != 0;
     const bool earlier = std::ferror(stdout) != 0;
     errno = 0;
@@ -217,7 +218,8 @@ bool close_standard_output(std::string& error) {
     const int close_error = errno;
     // Closed before the program started and never written: nothing was lost.
     if (earlier || (!closed && (pending || close_error != EBADF))) {
-        error = "standard output: write failed: " + plain_error(!closed && close_error ? close_error : EIO);
+        const int why = earlier ? flush_error : close_error;
+        error = "standard output: write failed: " + plain_error(why ? why : EIO);
         return false;
     }
     return true;
