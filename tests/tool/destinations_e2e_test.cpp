@@ -1,8 +1,8 @@
 // Every writer against every kind of destination: the editor's save and each kt4-tool
 // output, into a new name, over a private and a group-readable file, through a link, at a
 // dangling link, at a directory, into a FIFO that is read, into a terminal, and to
-// standard output. Files are replaced whole with their permissions (and, for root, their
-// owner) kept; a link stays a link; a pipe and a terminal get the bytes and stay what they
+// standard output. Files are replaced whole with their permissions, ACLs and user
+// attributes (and, for root, their owner) kept; a link stays a link; a pipe and a terminal get the bytes and stay what they
 // are; a directory and a dangling link are refused with one line, and nothing is left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "acl_files.h"
 #include "files/data_files.h"
 #include "files_helpers.h"
 #include "programs.h"
@@ -30,6 +31,7 @@ enum class Kind {
     new_file,
     private_file,  // 0600
     group_file,    // 0640
+    acl_file,      // 0640, an ACL letting one more user write it, a user attribute
     link_to_file,
     dangling_link,
     directory,
@@ -43,6 +45,7 @@ const char* kind_name(Kind k) {
     case Kind::new_file: return "new_file";
     case Kind::private_file: return "private_file";
     case Kind::group_file: return "group_file";
+    case Kind::acl_file: return "acl_file";
     case Kind::link_to_file: return "link_to_file";
     case Kind::dangling_link: return "dangling_link";
     case Kind::directory: return "directory";
@@ -54,7 +57,11 @@ const char* kind_name(Kind k) {
 }
 
 bool refused(Kind k) { return k == Kind::dangling_link || k == Kind::directory; }
-bool replaces_a_file(Kind k) { return k == Kind::private_file || k == Kind::group_file || k == Kind::link_to_file; }
+bool replaces_a_file(Kind k) {
+    return k == Kind::private_file || k == Kind::group_file || k == Kind::acl_file || k == Kind::link_to_file;
+}
+
+constexpr const char* kept_acl = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
 
 // A writer: a kt4-tool command line with {in} (the inputs' directory) and {out} (the
 // destination) in it, or the editor's save when empty.
@@ -199,6 +206,12 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
             ASSERT_EQ(::chown(dest_.c_str(), other_uid, other_gid), 0);
         }
         break;
+    case Kind::acl_file:
+        write_text(dest_, old_bytes);
+        fs::permissions(dest_, fs::perms(0640));
+        if (!set_acl(dest_, kept_acl)) GTEST_SKIP() << "the file system of " << dest_ << " takes no ACL";
+        ASSERT_TRUE(set_attribute(dest_, "user.fleet", "north"));
+        break;
     case Kind::link_to_file:
         fs::create_directories(target.parent_path());
         write_text(target, old_bytes);
@@ -285,6 +298,11 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
         }
         break;
     }
+    case Kind::acl_file:
+        EXPECT_EQ(kt4::test::read_file(dest_), expected);
+        EXPECT_EQ(acl_text(dest_), kept_acl);
+        EXPECT_EQ(attribute(dest_, "user.fleet"), "north");
+        break;
     case Kind::link_to_file:
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dest_)));
         EXPECT_EQ(fs::read_symlink(dest_), "real/target.ch");
