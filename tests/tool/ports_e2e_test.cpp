@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +99,31 @@ TEST_F(Ports, ListsTheAdaptersWithTheirNamesIdentityAndState) {
                          ", busy (opened by " + self + " (pid " + std::to_string(::getpid()) + "))\n" + by_id +
                          " -> " + dev("ttyUSB0") + ", USB 0403:6001 FTDI FT232R USB UART, free, COM1\n");
     EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+// Anyone may plant a FIFO where ports reads a name (a tree of their own, through the
+// variables, or /proc's entries of their own processes): it is not waited on.
+TEST_F(Ports, AFifoWhereANameIsReadIsPassedOver) {
+    Pty usb;
+    ASSERT_FALSE(usb.slave.empty());
+    usb_device("pci0/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART");
+    fs::remove(t_ / "sys/devices/pci0/usb1/1-1/product");
+    ASSERT_EQ(::mkfifo((t_ / "sys/devices/pci0/usb1/1-1/product").c_str(), 0600), 0);
+    tty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0");
+    t_.mkdir("dev");
+    fs::create_symlink(usb.slave, t_ / "dev/ttyUSB0");
+    // A process holding the device whose name is a FIFO.
+    t_.mkdir("proc/4242/fd");
+    ASSERT_EQ(::mkfifo((t_ / "proc/4242/comm").c_str(), 0600), 0);
+    fs::create_symlink(usb.slave, t_ / "proc/4242/fd/3");
+    ToolProcess p({"ports"}, {{"KT4_SYSFS_ROOT", (t_ / "sys").string()},
+                              {"KT4_DEV_ROOT", (t_ / "dev").string()},
+                              {"KT4_PROC_ROOT", (t_ / "proc").string()},
+                              {"KT4_COM1", (t_ / "none1").string()},
+                              {"KT4_COM2", (t_ / "none2").string()}});
+    const CommandResult r = p.finish(std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dev("ttyUSB0") + ", USB 0403:6001 FTDI, busy (opened by pid 4242)\n");
 }
 
 TEST_F(Ports, NothingFoundSaysWhereToLook) {

@@ -85,8 +85,9 @@ std::string holder(const ScanRoots& roots, dev_t device) {
         std::error_code fd_ec;
         for (fs::directory_iterator fd(it->path() / "fd", fd_ec), fd_end; !fd_ec && fd != fd_end;
              fd.increment(fd_ec)) {
-            if (char_device(fd->path()) == device)
-                return first_line(it->path() / "comm") + " (pid " + pid + ")";
+            if (char_device(fd->path()) != device) continue;
+            const std::string name = first_line(it->path() / "comm");
+            return name.empty() ? "pid " + pid : name + " (pid " + pid + ")";
         }
     }
     return {};
