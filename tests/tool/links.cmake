@@ -1,3 +1,12 @@
 # The tool's tests run the built kt4-tool: on files, and against its own radio simulator.
 add_dependencies(${target} kt4-tool)
 target_compile_definitions(${target} PRIVATE KT4_VERSION="${PROJECT_VERSION}")
+# The signal tests hold a writer in its fsync with a library of their own (LD_PRELOAD).
+if(NOT TARGET kt4_stop_in_fsync)
+  add_library(kt4_stop_in_fsync MODULE ${CMAKE_SOURCE_DIR}/tests/preload/stop_in_fsync.cpp)
+  set_target_properties(kt4_stop_in_fsync PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(kt4_stop_in_fsync PRIVATE ${KT4_WARNINGS})
+  target_link_libraries(kt4_stop_in_fsync PRIVATE ${CMAKE_DL_LIBS})
+endif()
+add_dependencies(${target} kt4_stop_in_fsync)
+target_compile_definitions(${target} PRIVATE KT4_STOP_IN_FSYNC_LIBRARY="${CMAKE_BINARY_DIR}/tests/kt4_stop_in_fsync.so")
