@@ -2,6 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD  ?= build-deb
 JOBS       ?= $(shell nproc)
 # The fuzz run of `make test` is short; `make fuzz` is a campaign of FUZZ_SECONDS per
 # target, all targets at once, with FUZZ_JOBS workers each and its corpora, findings and
@@ -12,7 +13,7 @@ FUZZ_DIR ?=
 FUZZ_JOBS ?=
 FUZZ_TARGETS ?=
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz-build fuzz-smoke fuzz bench clean
+.PHONY: all deps configure build run deb test test-unit test-asan fuzz-build fuzz-smoke fuzz bench clean
 
 all: build
 
@@ -30,13 +31,18 @@ run: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target kt4 kt4-tool
 	@PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/kt4" $(ARGS)
 
-test-unit: build
-	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+# The Debian package, kt4_<version>_<arch>.deb in DEB_BUILD, built with Debian's flags.
+deb: deps
+	@JOBS=$(JOBS) scripts/deb.sh $(DEB_BUILD)
 
-test-asan: deps
+# The package tests (tests/package) check the package in DEB_BUILD.
+test-unit: build deb
+	@cd $(BUILD) && KT4_DEB_DIR="$(CURDIR)/$(DEB_BUILD)" ctest --output-on-failure -j$(JOBS)
+
+test-asan: deps deb
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKT4_SANITIZE=ON -DKT4_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	@cd $(ASAN_BUILD) && KT4_DEB_DIR="$(CURDIR)/$(DEB_BUILD)" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j$(JOBS)
 
 fuzz-build: deps
@@ -56,4 +62,4 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
