@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 const std::string script = std::string(KT4_SOURCE_DIR) + "/completion/kt4-tool.bash";
 const std::set<std::string> value_kinds = {"data", "json", "csv", "file", "band", "format", "port", "number"};
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 // Runs `code` in bash with the completion loaded, in `dir`; argv after it are "$@". Every
 // line it prints.
 std::vector<std::string> in_bash(const std::string& code, const std::vector<std::string>& args,
@@ -44,7 +36,7 @@ std::vector<std::string> in_bash(const std::string& code, const std::vector<std:
     const CommandResult result = run_command(argv);
     EXPECT_EQ(result.status, 0) << code << "\n" << result.err;
     EXPECT_EQ(result.err, "") << code;
-    return lines_of(result.out);
+    return output_lines(result.out);
 }
 
 // What the completion offers for the command line `words`, the last being the word under
@@ -75,7 +67,7 @@ HelpedCommand read_help(const std::string& name) {
     EXPECT_EQ(help.status, 0) << name << help.err;
     HelpedCommand command{name, {}, {}, {}};
     enum { before, positionals, options } section = before;
-    for (const std::string& line : lines_of(help.out)) {
+    for (const std::string& line : output_lines(help.out)) {
         if (line == "Positionals:") section = positionals;
         else if (line == "Options:") section = options;
         if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ') continue;
@@ -104,7 +96,7 @@ std::vector<std::string> tool_commands() {
     EXPECT_EQ(help.status, 0) << help.err;
     std::vector<std::string> names;
     bool listing = false;
-    for (const std::string& line : lines_of(help.out)) {
+    for (const std::string& line : output_lines(help.out)) {
         if (line == "commands:") {
             listing = true;
             continue;
@@ -219,7 +211,7 @@ TEST(Completion, OffersThePortsTheToolLists) {
                        {"KT4_SYSFS_ROOT=" + (t / "none").string(), "KT4_DEV_ROOT=" + (t / "none").string()}),
               std::vector<std::string>{});
     const fs::path bin = t.mkdir("bin");
-    const std::vector<std::string> bash = lines_of(run_command({"bash", "-c", "command -v bash"}).out);
+    const std::vector<std::string> bash = output_lines(run_command({"bash", "-c", "command -v bash"}).out);
     ASSERT_EQ(bash.size(), 1u);
     fs::create_symlink(bash[0], bin / "bash");
     EXPECT_EQ(complete({"kt4-tool", "read", "--port", ""}, t.path(), {"PATH=" + bin.string()}), std::vector<std::string>{});

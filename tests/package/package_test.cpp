@@ -14,27 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "installed_kt4.h"
 #include "programs.h"
 #include "temp_dir.h"
-#include "tmux_driver.h"
 
 namespace kt4::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 std::string one_line(const std::vector<std::string>& argv) {
     const CommandResult result = run_command(argv);
     EXPECT_EQ(result.status, 0) << argv[0] << ": " << result.err;
-    const std::vector<std::string> lines = lines_of(result.out);
+    const std::vector<std::string> lines = output_lines(result.out);
     return lines.size() == 1 ? lines[0] : std::string();
 }
 
@@ -92,7 +84,7 @@ TEST_F(Package, FieldsNameTheProjectVersionAndTheLibrariesTheProgramsLoad) {
     for (const char* program : {"kt4", "kt4-tool"}) {
         const CommandResult ldd = run_command({"ldd", (root / "usr/bin" / program).string()});
         ASSERT_EQ(ldd.status, 0) << ldd.err;
-        for (const std::string& line : lines_of(ldd.out)) {
+        for (const std::string& line : output_lines(ldd.out)) {
             const std::size_t arrow = line.find(" => /");
             if (arrow == std::string::npos) continue;  // the vDSO and the loader itself
             const std::string library = line.substr(arrow + 4, line.find(" (", arrow) - arrow - 4);
@@ -110,7 +102,7 @@ TEST_F(Package, HoldsTheProgramsHelpManualPagesCompletionAndDocumentation) {
     std::map<std::string, std::string> listed;
     const CommandResult contents = run_command({"dpkg-deb", "--contents", deb_.string()});
     ASSERT_EQ(contents.status, 0) << contents.err;
-    for (const std::string& line : lines_of(contents.out)) {
+    for (const std::string& line : output_lines(contents.out)) {
         std::istringstream words(line);
         std::string mode, owner, size, date, time, path;
         words >> mode >> owner >> size >> date >> time >> path;
@@ -137,17 +129,19 @@ TEST_F(Package, HoldsTheProgramsHelpManualPagesCompletionAndDocumentation) {
     TempDir root;
     unpack(root.path());
     const fs::path source = KT4_SOURCE_DIR;
-    EXPECT_EQ(read_file(root / "usr/share/kt4/KT4.HLP"), read_file(source / "help/KT4.HLP"));
-    EXPECT_EQ(read_file(root / "usr/share/bash-completion/completions/kt4-tool"),
-              read_file(source / "completion/kt4-tool.bash"));
-    EXPECT_EQ(read_file(root / "usr/share/doc/kt4/copyright"), read_file(source / "packaging/copyright"));
+    const auto same = [&](const std::string& packaged, const std::string& path) {
+        EXPECT_TRUE(packaged == read_file(source / path)) << path << " is not the package's (make deb again?)";
+    };
+    same(read_file(root / "usr/share/kt4/KT4.HLP"), "help/KT4.HLP");
+    same(read_file(root / "usr/share/bash-completion/completions/kt4-tool"), "completion/kt4-tool.bash");
+    same(read_file(root / "usr/share/doc/kt4/copyright"), "packaging/copyright");
     const auto gunzip = [](const fs::path& file) { return run_command({"gzip", "-dc", file.string()}).out; };
     const std::string changelog = gunzip(root / "usr/share/doc/kt4/changelog.gz");
-    EXPECT_EQ(changelog, read_file(source / "packaging/changelog"));
+    same(changelog, "packaging/changelog");
     EXPECT_EQ(changelog.substr(0, changelog.find('\n')), "kt4 (" KT4_VERSION ") unstable; urgency=medium");
     for (const char* page : {"kt4.1", "kt4-tool.1"}) {
         const std::string text = gunzip(root / "usr/share/man/man1" / (std::string(page) + ".gz"));
-        EXPECT_EQ(text, read_file(source / "docs/man" / page)) << page;
+        same(text, std::string("docs/man/") + page);
         EXPECT_NE(text.substr(0, text.find('\n')).find("\"kt4 " KT4_VERSION "\""), std::string::npos) << page;
     }
 }
@@ -172,27 +166,11 @@ TEST_F(Package, ProgramsRunFromTheUnpackedPackage) {
     const CommandResult check = run_command({(bin / "kt4-tool").string(), "check", plan});
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_EQ(check.out.rfind("ok: ", 0), 0u) << check.out;
-    EXPECT_EQ(lines_of(check.out).size(), 1u) << check.out;
+    EXPECT_EQ(output_lines(check.out).size(), 1u) << check.out;
     EXPECT_EQ(check.err, "");
 
     // kt4 started elsewhere, its bin/ not on PATH, finds the help file of its own prefix.
-    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    const TempDir elsewhere;
-    TmuxPane pane;
-    ASSERT_TRUE(pane.start("cd " + shell_quote(elsewhere.str()) + " && TERM=xterm-256color PATH=/usr/bin:/bin " +
-                           shell_quote((bin / "kt4").string()) + "; echo KT4-ENDED; exec sleep 600"));
-    ASSERT_TRUE(pane.wait_for("EEPROM DATA EDITOR <KT-4>")) << pane.text();
-    pane.keys({"Space"});
-    ASSERT_TRUE(pane.wait_for("Set/Clear Priority Channel")) << pane.text();
-    pane.keys({"F1"});
-    ASSERT_TRUE(pane.wait_for("CHANNEL NUMBER AND PRIORITY CHANNEL")) << pane.text();
-    EXPECT_FALSE(pane.shows("Not Found")) << pane.text();
-    pane.keys({"Escape"});
-    ASSERT_TRUE(pane.wait_for("Set/Clear Priority Channel")) << pane.text();
-    pane.keys({"F8"});
-    ASSERT_TRUE(pane.wait_for(" Push [Y], or other key to Continue ")) << pane.text();
-    pane.keys({"y"});
-    EXPECT_TRUE(pane.wait_for("KT4-ENDED")) << pane.text();
+    expect_kt4_finds_its_help(bin / "kt4");
 }
 
 // lintian's tags at every level, info and pedantic included, must be the ones
@@ -204,12 +182,12 @@ TEST_F(Package, LintianReportsOnlyTheTagsTheDocumentationAccepts) {
     EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
     std::set<std::string> accepted;
     const std::regex listed("^- `([a-z0-9-]+)`: .*");
-    for (const std::string& line : lines_of(read_file(fs::path(KT4_SOURCE_DIR) / "docs/packaging.md"))) {
+    for (const std::string& line : output_lines(read_file(fs::path(KT4_SOURCE_DIR) / "docs/packaging.md"))) {
         std::smatch match;
         if (std::regex_match(line, match, listed)) accepted.insert(match[1]);
     }
     const std::regex tag("^([EWIPXO]): kt4[^:]*: ([a-z0-9-]+)( .*)?$");
-    for (const std::string& line : lines_of(lintian.out)) {
+    for (const std::string& line : output_lines(lintian.out)) {
         std::smatch match;
         ASSERT_TRUE(std::regex_match(line, match, tag)) << "not a lintian tag: " << line;
         EXPECT_NE(match[1], "E") << line;
