@@ -76,10 +76,14 @@ EOF
 }
 
 # The devices `kt4-tool ports` lists: a stable name and the device it points at, or the
-# device alone ("NAME -> DEVICE, state" or "DEVICE, state").
+# device alone ("NAME -> DEVICE, state" or "DEVICE, state"). The tool asked is the one
+# being completed when it was named by its path, else the one on PATH.
 _kt4_tool_ports() {
     local tool=$1 line name
-    [ -x "$tool" ] || tool=kt4-tool
+    case $tool in
+    */*) [ -x "$tool" ] || tool=kt4-tool ;;
+    *) tool=kt4-tool ;;
+    esac
     "$tool" ports 2>/dev/null | while IFS= read -r line; do
         name=${line%%, *}
         case $name in

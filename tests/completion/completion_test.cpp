@@ -215,6 +215,11 @@ TEST(Completion, OffersThePortsTheToolLists) {
     ASSERT_EQ(bash.size(), 1u);
     fs::create_symlink(bash[0], bin / "bash");
     EXPECT_EQ(complete({"kt4-tool", "read", "--port", ""}, t.path(), {"PATH=" + bin.string()}), std::vector<std::string>{});
+    // A kt4-tool in the directory the user is in is not the one the shell would run.
+    fs::permissions(t.write("kt4-tool", "#!/bin/sh\necho '/dev/ttyUSB9, free'\n"), fs::perms::owner_all);
+    EXPECT_EQ(complete({"kt4-tool", "read", "--port", ""}, t.path(), {"PATH=" + bin.string()}), std::vector<std::string>{});
+    EXPECT_EQ(complete({"./kt4-tool", "read", "--port", ""}, t.path(), {"PATH=" + bin.string()}),
+              std::vector<std::string>{"/dev/ttyUSB9"});
 }
 
 // zsh users load it through bashcompinit; Tab in a real zsh completes commands, files by
