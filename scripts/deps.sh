@@ -2,8 +2,10 @@
 # Installs the Debian packages the build and the tests need. As root it installs what
 # is missing; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
+# dpkg-dev and lintian make and check the Debian package (make deb); zsh runs the
+# completion's test under bashcompinit; libacl1-dev keeps a file's ACL in the safe write.
 need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev nlohmann-json3-dev
-      libcli11-dev libbenchmark-dev libssl-dev libacl1-dev tmux clang)
+      libcli11-dev libbenchmark-dev libssl-dev libacl1-dev tmux clang dpkg-dev lintian zsh)
 
 missing_of() {
   local p

@@ -30,7 +30,7 @@ struct Use {
 
 // As tests/CMakeLists.txt decides it.
 bool is_unit(std::string_view path) {
-    static const std::regex tier_folder("^(e2e|storm|install)/");
+    static const std::regex tier_folder("^(e2e|storm|install|package)/");
     static const std::regex tier_file("(^|_)(pty|e2e|unprivileged)_test\\.cpp$");
     const std::string name = std::filesystem::path(path).filename().string();
     return std::string_view(path).ends_with("_test.cpp") && !std::regex_search(std::string(path), tier_folder) &&
