@@ -276,7 +276,7 @@ TEST_F(ReplaceFile, TheOldFilesAclAndUserAttributesAreKept) {
 TEST_F(ReplaceFile, ADirectorysDefaultAclGivesTheNewFileNothingTheOldOneDidNot) {
     const fs::path shared = dir.path() / "shared";
     fs::create_directories(shared);
-    if (!set_default_acl(shared, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::---"))
+    if (!set_acl(shared, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::---", ACL_TYPE_DEFAULT))
         GTEST_SKIP() << "the file system of " << shared << " takes no ACL";
     const fs::path p = file("shared/plan.ch", old_bytes, fs::perms(0640));
     ASSERT_TRUE(set_acl(p, "u::rw-,g::r--,o::---"));  // made before the default, or stripped since

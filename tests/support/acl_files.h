@@ -11,20 +11,12 @@
 
 namespace kt4::test {
 
-// Sets the access ACL from its short text ("u::rw,u:nobody:rw,g::r,m::rw,o::-"); false
-// when the file system will not take it.
-inline bool set_acl(const std::filesystem::path& file, const std::string& text) {
+// Sets the access ACL (or a directory's default ACL) from its short text
+// ("u::rw,u:nobody:rw,g::r,m::rw,o::-"); false when the file system will not take it.
+inline bool set_acl(const std::filesystem::path& file, const std::string& text, acl_type_t type = ACL_TYPE_ACCESS) {
     acl_t acl = ::acl_from_text(text.c_str());
     if (!acl) return false;
-    const bool set = ::acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl) == 0;
-    ::acl_free(acl);
-    return set;
-}
-
-inline bool set_default_acl(const std::filesystem::path& dir, const std::string& text) {
-    acl_t acl = ::acl_from_text(text.c_str());
-    if (!acl) return false;
-    const bool set = ::acl_set_file(dir.c_str(), ACL_TYPE_DEFAULT, acl) == 0;
+    const bool set = ::acl_set_file(file.c_str(), type, acl) == 0;
     ::acl_free(acl);
     return set;
 }

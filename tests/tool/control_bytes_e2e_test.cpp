@@ -3,9 +3,6 @@
 // of every message path escaped. One row per path; a path that quotes outside text gets
 // its row here.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include <string>
 
 #include "programs.h"
+#include "special_files.h"
 #include "temp_dir.h"
 #include "tool_process.h"
 
@@ -32,18 +30,6 @@ const std::string shown_nl = shown + "\\nz";
 // JSON text names CSI by its code point, U+009B: its UTF-8 bytes are escaped.
 const std::string shown_from_json = "x\\x1B[2J\\x1B]0;HI\\x07\\r\\x7F\\xC2\\x9B2J\\xC2\\x85y\\nz";
 
-// A pseudo-terminal that stands for a serial adapter.
-struct Pty {
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    std::string slave;
-    Pty() {
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) slave = ::ptsname(master);
-    }
-    ~Pty() {
-        if (master >= 0) ::close(master);
-    }
-};
-
 struct Scene {
     TempDir dir;
     fs::path at(const std::string& name) const { return dir.path() / name; }
@@ -56,7 +42,7 @@ struct Scene {
     // A serial device in sysfs and /dev trees of the scene's own, for ports.
     CommandResult ports(const std::string& tty, const std::string& maker, const std::string& product,
                         const std::string& by_id, const std::string& holder_name) const {
-        const Pty pty;
+        const PseudoTerminal pty;  // stands for the adapter; the holder is planted in /proc below
         const std::string device = "sys/devices/pci0/usb1/1-1";
         dir.write(device + "/idVendor", "0403\n");
         dir.write(device + "/idProduct", "6001\n");
@@ -65,12 +51,12 @@ struct Scene {
         dir.mkdir("sys/class/tty/" + tty);
         fs::create_symlink(at(device), at("sys/class/tty/" + tty + "/device"));
         dir.mkdir("dev/serial/by-id");
-        fs::create_symlink(pty.slave, at("dev/" + tty));
+        fs::create_symlink(pty.slave_path(), at("dev/" + tty));
         fs::create_symlink("../../" + tty, at("dev/serial/by-id/" + by_id));
         // Another program holds it: its name as /proc shows it.
         dir.write("proc/4242/comm", holder_name + "\n");
         dir.mkdir("proc/4242/fd");
-        fs::create_symlink(pty.slave, at("proc/4242/fd/3"));
+        fs::create_symlink(pty.slave_path(), at("proc/4242/fd/3"));
         return tool("ports", {{"KT4_SYSFS_ROOT", at("sys").string()},
                               {"KT4_DEV_ROOT", at("dev").string()},
                               {"KT4_PROC_ROOT", at("proc").string()},
