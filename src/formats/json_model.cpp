@@ -210,10 +210,6 @@ std::string_view library_words(std::string_view what) {
     return what;
 }
 
-// "line L, column C: what is wrong", where the character the parser stopped at stands
-// (one past the end for a document cut short). Most bad text ends here: the message is
-// made in one piece, and escaped only when it holds a control character (the library's
-// words quote the input, and let a DEL through as it is).
 // "line L, column C: " of the character at `position` (counted from 1) in text.
 std::string place_text(std::string_view text, std::size_t position) {
     const std::size_t at = std::min<std::size_t>(position == 0 ? 0 : position - 1, text.size());
@@ -227,15 +223,21 @@ std::string place_text(std::string_view text, std::size_t position) {
     return "line " + std::to_string(line) + ", column " + std::to_string(at - line_start + 1) + ": ";
 }
 
+// "line L, column C: what is wrong", where the character the parser stopped at stands
+// (one past the end for a document cut short). Most bad text ends here: the message is
+// made in one piece, and escaped only when it holds more than plain ASCII (the library's
+// words quote the input, and let a DEL and any byte above ASCII through as they are).
 std::string syntax_error_text(std::string_view text, std::size_t position, const char* what) {
     std::string_view words = library_words(what);
     // "parse error at line 1, column 17: " repeats what is said above, counted otherwise.
     if (const std::size_t colon = words.find(": "); words.starts_with("parse error") && colon != std::string_view::npos)
         words.remove_prefix(colon + 2);
-    // words ends where what does, at its terminating NUL.
-    constexpr char controls[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14"
-                                "\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
-    const bool plain = std::strcspn(words.data(), controls) == words.size();
+    // Plain ASCII as it stands; anything else (a control, or a byte of the input above
+    // ASCII, a C1 control among them) through the escaping.
+    const bool plain = std::all_of(words.begin(), words.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7F;
+    });
     std::string out = place_text(text, position);
     if (plain)
         out.append(words);

@@ -108,7 +108,11 @@ TEST(JsonModel, HardwareModeAsNumberOrBoolean) {
     }
 }
 
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+// C0, DEL and the C1 bytes, which a terminal that does not read UTF-8 acts on.
+bool is_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F);
+}
 
 TEST(JsonModel, BadInputIsOneLineNamingTheKey) {
     using Edit = std::function<void(nlohmann::json&)>;
@@ -188,6 +192,9 @@ TEST(JsonModel, SyntaxErrorsGiveLineAndColumnInPlainWords) {
         {"{\n  \"band_index\": }", "line 2, column 17: syntax error while parsing value - unexpected '}'"},
         {"{\n\n\"a\" 1}", "line 3, column 5: syntax error while parsing object separator"},
         {"[\"a\nb\"]", "line 1, column 4: syntax error while parsing value - invalid string: control character U+000A"},
+        // The library quotes what it read last, a C1 byte of the input included.
+        {"{\"s\x83\": 1}", "line 1, column 4: syntax error while parsing object key - invalid string: ill-formed "
+                            "UTF-8 byte; last read: '\"s\\x83'"},
         // A number beyond a double is the library's range error, not a syntax error.
         {"{\"band_index\": 1e999}", "line 1, column 20: number overflow parsing '1e999'"},
         {"{\n\"status\": -1E+400}", "line 2, column 17: number overflow parsing '-1E+400'"},
