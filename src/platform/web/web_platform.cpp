@@ -52,7 +52,7 @@ EM_ASYNC_JS(int, kt4_host_serial_receive, (int port, int timeout_ms), {
 });
 EM_JS(int, kt4_host_serial_data_ready, (int port), { return Module.kt4host.serialDataReady(port) ? 1 : 0; });
 EM_JS(char*, kt4_host_serial_device, (int port), {
-    return stringToNewUTF8(Module.kt4host.serialDevice(port));
+    return allocateUTF8(Module.kt4host.serialDevice(port));
 });
 EM_JS(int, kt4_host_serial_open_error, (int port), { return Module.kt4host.serialOpenError(port); });
 EM_JS(int, kt4_host_serial_hung_up, (int port), { return Module.kt4host.serialHungUp(port) ? 1 : 0; });
@@ -297,7 +297,16 @@ public:
         std::free(name);
         return text;
     }
-    int serial_open_error(int port) override { return kt4_host_serial_open_error(port); }
+    // The page tells why a port did not open in its own words: none, no port (no Web
+    // Serial, none chosen), held by another program, anything else.
+    int serial_open_error(int port) override {
+        switch (kt4_host_serial_open_error(port)) {
+        case 0: return 0;
+        case 1: return ENOENT;
+        case 2: return EBUSY;
+        default: return EIO;
+        }
+    }
     bool serial_hung_up(int port) override { return kt4_host_serial_hung_up(port) != 0; }
 
     // The print view always takes a job.
