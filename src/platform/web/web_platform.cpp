@@ -80,9 +80,11 @@ int cursor_visibility(std::uint16_t lines) {
     return end - (start & 0x1F) >= 2 ? 2 : 1;
 }
 
-// A print job: the report's text, shown by the page when the job is closed.
+// A print job: its text goes to the report that the page shows once the program waits
+// for the user again (a report comes as several jobs).
 class PrintJob final : public DosFile {
 public:
+    explicit PrintJob(std::string& report) : report_(report) {}
     ~PrintJob() override { close(); }
     long read(void*, std::size_t) override { return -1; }
     long write(const void* data, std::size_t count) override {
@@ -95,12 +97,17 @@ public:
     bool close() override {
         if (closed_) return true;
         closed_ = true;
-        const std::string shown = cp437_to_utf8(text_);
-        kt4_host_print(shown.data(), static_cast<int>(shown.size()));
+        // The glyphs of the PC's characters; line and page breaks stay what they are.
+        for (const char c : text_) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            if (byte < 0x20) report_ += c;
+            else report_ += cp437_to_utf8(byte);
+        }
         return true;
     }
 
 private:
+    std::string& report_;
     std::string text_;
     bool closed_ = false;
 };
@@ -180,19 +187,19 @@ private:
     std::unique_ptr<DosFileSystem> inner_;
 };
 
-HostFsConfig store_config() {
+HostFsConfig store_config(std::string& report) {
     HostFsConfig config;
     config.drive_roots[2] = store_drive_c;
     config.drive_roots[3] = program_files;
     config.initial_host_directory = store_drive_c;
-    config.open_printer = [] { return std::unique_ptr<DosFile>(std::make_unique<PrintJob>()); };
+    config.open_printer = [&report] { return std::unique_ptr<DosFile>(std::make_unique<PrintJob>(report)); };
     return config;
 }
 
 class WebPlatform final : public Platform {
 public:
     WebPlatform()
-        : fs_config_(store_config()),
+        : fs_config_(store_config(report_)),
           fs_(std::make_unique<StoreFileSystem>(make_host_dos_fs(fs_config_))),
           writer_(widget_caps()) {
         writer_.set_size(screen_rows, screen_columns);
@@ -227,6 +234,7 @@ public:
             if ((sources & wait_for::serial) && kt4_host_serial_data_ready(serial_port)) ready |= wait_for::serial;
             if (ready) return ready;
             render();
+            show_report();
             const std::int64_t now = now_us();
             if (deadline >= 0 && now >= deadline) return 0;
             double wait_ms = deadline >= 0 ? static_cast<double>(deadline - now) / 1000.0 : -1.0;
@@ -337,11 +345,18 @@ private:
         sent_row_ = row;
     }
 
+    void show_report() {
+        if (report_.empty()) return;
+        kt4_host_print(report_.data(), static_cast<int>(report_.size()));
+        report_.clear();
+    }
+
     static bool append_and_persist(const std::string& host_path, std::string_view text) {
         return append_to_host_file(host_path, text) && kt4_host_persist();
     }
 
     TextConsole console_;
+    std::string report_;  // printed since the program last waited for the user
     HostFsConfig fs_config_;
     std::unique_ptr<DosFileSystem> fs_;
     ScreenWriter writer_;
