@@ -478,6 +478,6 @@
     status('Drop a .ch file on the page to put it into drive C:.');
     Module.callMain(optionArguments(options));
   }
-  window.kt4 = { term, host, options, refreshFiles, get module() { return Module; } };
+  window.kt4 = { term, host, options, ports, refreshFiles, get module() { return Module; } };
   start().catch((error) => status('kt4 could not start: ' + error.message));
 })();
