@@ -94,6 +94,15 @@
     clearTimeout(done.timer);
     done.resolve(source);
   }
+  // Work for the program that no source stands for (a file to import): the wait returns
+  // and the program comes back to it.
+  function wakeForPage() {
+    if (!waiter) return;
+    const done = waiter;
+    waiter = null;
+    clearTimeout(done.timer);
+    done.resolve(0);
+  }
   // A timer's callback that resumes the program runs a new task, so that a timer the
   // program sets next is not slowed by the browser's limit on timers nested in timers.
   const hop = new MessageChannel();
@@ -274,10 +283,12 @@
   // ---- The store: drive C: in IndexedDB, the help file in drive D:.
   let Module = null;
   let persisting = Promise.resolve(true);
+  const syncfs = (load) => new Promise((resolve) => Module.FS.syncfs(load, (error) => resolve(!error)));
+  // Writes the changes to IndexedDB in one transaction. When that fails, the view is
+  // loaded again from what the store kept, so the program sees the old files, as the
+  // store has them, and not a change that is not there.
   function persist() {
-    persisting = persisting.then(() => new Promise((resolve) => {
-      Module.FS.syncfs(false, (error) => resolve(!error));
-    }));
+    persisting = persisting.then(async () => (await syncfs(false)) || (await syncfs(true), false));
     return persisting;
   }
   function storeFiles(dir = '/store/c', prefix = '') {
@@ -321,6 +332,8 @@
     download(path.slice(path.lastIndexOf('/') + 1), new Blob([Module.FS.readFile(path)], { type: 'application/octet-stream' }));
     term.focus();
   });
+  // Files from the PC on their way into the store, taken by the program in its wait.
+  const imports = [];
   // A data file is 664 bytes; anything much larger is not one.
   const maxImport = 1 << 20;
   async function importFiles(files) {
@@ -330,13 +343,12 @@
       if (exists && !confirm(`C:\\${name} is in the store already. Replace it?`)) continue;
       if (file.size > maxImport) { status(`${name} is too large for a data file.`); continue; }
       const bytes = new Uint8Array(await file.arrayBuffer());
-      const nameBytes = encoder.encode(name + '\0');
-      const at = Module._malloc(nameBytes.length + bytes.length);
-      Module.HEAPU8.set(nameBytes, at);
-      Module.HEAPU8.set(bytes, at + nameBytes.length);
-      const error = Module._kt4_web_import(at, at + nameBytes.length, bytes.length);
-      Module._free(at);
-      const kept = error === 0 && await persist();
+      if (!running) { status('kt4 has ended: reload the page to put files into its store.'); break; }
+      const error = await new Promise((resolve) => {
+        imports.push({ name, bytes, resolve });
+        wakeForPage();
+      });
+      const kept = error === 0;
       status(kept ? `C:\\${name} is in the store: F3 loads it.` : `C:\\${name} could not be stored; the store is as it was.`);
     }
     refreshFiles();
@@ -450,6 +462,9 @@
     serialOpenError(index) { const com = ports[index]; return com ? com.openError : openErrors.noPort; },
     serialHungUp(index) { const com = ports[index]; return !!com && com.open && com.hungUp; },
     print(text) { showReport(text); },
+    importLength() { return imports.length ? imports[0].bytes.length : -1; },
+    importTake() { return imports[0]; },
+    importDone(error) { imports.shift().resolve(error); },
     async persist() { const kept = await persist(); refreshFiles(); return kept; },
     stdout(text) { status(text.trim()); },
     ended() {
@@ -466,7 +481,7 @@
     const FS = Module.FS;
     FS.mkdir('/store');
     FS.mount(Module.IDBFS, {}, '/store');
-    await new Promise((resolve) => FS.syncfs(true, () => resolve()));
+    await syncfs(true);
     for (const dir of ['/store/c', '/store/home']) if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
     FS.mkdir('/kt4');
     FS.writeFile('/kt4/KT4.HLP', new Uint8Array(helpText));
@@ -478,6 +493,6 @@
     status('Drop a .ch file on the page to put it into drive C:.');
     Module.callMain(optionArguments(options));
   }
-  window.kt4 = { term, host, options, ports, refreshFiles, get module() { return Module; } };
+  window.kt4 = { term, host, options, ports, refreshFiles, get module() { return Module; }, get running() { return running; } };
   start().catch((error) => status('kt4 could not start: ' + error.message));
 })();

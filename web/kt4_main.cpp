@@ -1,9 +1,7 @@
 // The page's program: the same start-up, loop and shutdown as the terminal's, on the
 // browser backend. The page calls main with the options of its address once the store
-// is loaded, and puts files from the user's PC into the store through kt4_web_import.
+// is loaded.
 #include <emscripten.h>
-
-#include <string>
 
 #include "app/program.h"
 #include "platform/web/web_platform.h"
@@ -15,8 +13,4 @@ int main(int argc, char** argv) {
     const int status = kt4::run_program(*platform, argc, argv);
     kt4_host_ended(status);
     return status;
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE int kt4_web_import(const char* name, const char* bytes, int length) {
-    return kt4::import_into_store(name, std::string_view(bytes, static_cast<std::size_t>(length)));
 }

@@ -59,13 +59,18 @@ export async function openPage(session, { query = '', init = [], context = null 
   });
   for (const script of init) await page.addInitScript(script);
   await page.goto(session.url + query);
-  await page.waitForFunction(() => window.kt4 && window.kt4.module);
+  await page.waitForFunction(() => window.kt4 && window.kt4.running);
   return new Kt4Page(page, ctx, problems);
 }
 
 export class Kt4Page {
   constructor(page, context, problems) { this.page = page; this.context = context; this.problems = problems; }
   async keys(names) { for (const name of names) await this.page.keyboard.press(browserKey(name)); }
+  // Opened again (at `address`, else where it is): the program started on the store it left.
+  async reload(address) {
+    if (address) await this.page.goto(address); else await this.page.reload();
+    await this.page.waitForFunction(() => window.kt4 && window.kt4.running);
+  }
   async type(text) { await this.page.keyboard.type(text); }
   // The widget's cells once it has taken everything written to it.
   async screen() {

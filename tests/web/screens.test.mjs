@@ -73,8 +73,7 @@ describe('the page shows what the terminal build shows', () => {
         { keys: ['Escape'], shows: 'Step: 10.0,12.5kHz' },
       ]);
       // The options stay with the page: opened again without them, it starts with them.
-      await page.page.goto(page.page.url().split('?')[0]);
-      await page.page.waitForFunction(() => window.kt4 && window.kt4.module);
+      await page.reload(page.page.url().split('?')[0]);
       assert.equal(new URL(page.page.url()).search, '?p=1&b=1');
       assert.deepEqual(await page.page.evaluate(() => window.kt4.options), { p: true, b: true, c: 1 });
     } finally {

@@ -60,6 +60,15 @@ EM_JS(void, kt4_host_print, (const char* text, int length), {
     Module.kt4host.print(UTF8ToString(text, length));
 });
 EM_ASYNC_JS(int, kt4_host_persist, (), { return await Module.kt4host.persist() ? 1 : 0; });
+// A file from the user's PC waiting to go into the store: its length (-1: none), then its
+// name and bytes, then what became of it.
+EM_JS(int, kt4_host_import_length, (), { return Module.kt4host.importLength(); });
+EM_JS(void, kt4_host_import_take, (char* name, int name_capacity, char* data), {
+    const next = Module.kt4host.importTake();
+    stringToUTF8(next.name, name, name_capacity);
+    HEAPU8.set(next.bytes, data);
+});
+EM_JS(void, kt4_host_import_done, (int error), { Module.kt4host.importDone(error); });
 EM_JS(void, kt4_host_stdout, (const char* text, int length), {
     Module.kt4host.stdout(UTF8ToString(text, length));
 });
@@ -235,6 +244,7 @@ public:
             if (ready) return ready;
             render();
             show_report();
+            take_imports();
             const std::int64_t now = now_us();
             if (deadline >= 0 && now >= deadline) return 0;
             double wait_ms = deadline >= 0 ? static_cast<double>(deadline - now) / 1000.0 : -1.0;
@@ -343,6 +353,19 @@ private:
         sent_visibility_ = visibility;
         sent_column_ = column;
         sent_row_ = row;
+    }
+
+    // Files put into the store from the page go through the safe write here, in the
+    // program's own flow, where the store's writes and their persisting may wait.
+    static void take_imports() {
+        for (int length; (length = kt4_host_import_length()) >= 0;) {
+            char name[1024];
+            std::vector<char> bytes(static_cast<std::size_t>(length));
+            kt4_host_import_take(name, sizeof name, bytes.data());
+            int error = import_into_store(name, std::string_view(bytes.data(), bytes.size()));
+            if (error == 0 && !kt4_host_persist()) error = EIO;
+            kt4_host_import_done(error);
+        }
     }
 
     void show_report() {

@@ -32,7 +32,8 @@ std::unique_ptr<Platform> make_web_platform();
 
 // A data file from the user's PC put into drive C: through the safe write (the old file of
 // that name stays whole when it fails). `name` is a plain file name; 0 when written,
-// else an errno value (EINVAL for a name that is no plain file name).
+// else an errno value (EINVAL for a name that is no plain file name). The backend calls
+// it from its wait for the files the page hands over.
 int import_into_store(const std::string& name, std::string_view bytes);
 
 }  // namespace kt4
