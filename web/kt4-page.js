@@ -59,7 +59,7 @@
     background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa',
   };
   const term = new Terminal({
-    cols: 80, rows: 25, scrollback: 0, fontSize: 16, cursorStyle: 'underline', cursorBlink: true,
+    cols: 80, rows: 25, scrollback: 0, fontSize: 16, cursorStyle: 'underline', cursorBlink: false,
     fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
     theme: pcPalette, allowProposedApi: true,
   });
@@ -105,11 +105,22 @@
   }
   // A timer's callback that resumes the program runs a new task, so that a timer the
   // program sets next is not slowed by the browser's limit on timers nested in timers.
-  const hop = new MessageChannel();
+  const channel = new MessageChannel();
   const hopQueue = [];
-  hop.port1.onmessage = () => { const fn = hopQueue.shift(); if (fn) fn(); };
-  function after(ms, fn) {
-    return setTimeout(() => { hopQueue.push(fn); hop.port2.postMessage(0); }, Math.max(0, ms));
+  channel.port1.onmessage = () => { const fn = hopQueue.shift(); if (fn) fn(); };
+  function hop(fn) { hopQueue.push(fn); channel.port2.postMessage(0); }
+  // The browser's timers count whole milliseconds (a fraction is dropped): a wait for a
+  // time-out is rounded up, so that it never wakes before its time and has to sleep again.
+  function after(ms, fn) { return setTimeout(() => hop(fn), Math.max(0, Math.ceil(ms))); }
+  // A paced delay (the 4 ms before each byte sent) needs better than a millisecond: the
+  // timer sleeps for the whole milliseconds but the last, and the rest passes in message
+  // tasks, each one a turn of the event loop. Only these delays do that, and only for
+  // less than 1.2 ms each.
+  function until(deadline, fn) {
+    const left = deadline - performance.now();
+    if (left <= 0) fn();
+    else if (left >= 1.2) setTimeout(() => hop(() => until(deadline, fn)), Math.floor(left - 0.2));
+    else hop(() => until(deadline, fn));
   }
 
   // ---- The speaker.
@@ -141,7 +152,7 @@
   const readErrors = { FramingError: bits.framing, BreakError: bits.framing, ParityError: bits.parity, BufferOverrunError: bits.overrun };
   const ports = [0, 1].map((index) => ({
     index, port: null, open: false, opening: null, rx: [], errors: 0, hungUp: false, openError: 0,
-    mcr: 0, writer: null, failedWrite: false,
+    mcr: 0, writer: null, failedWrite: false, dsr: 0, signalsAt: -Infinity, asking: false,
   }));
   const portKey = (index) => 'kt4.com' + (index + 1);
   const portName = (com) => {
@@ -246,16 +257,29 @@
     showPort(com);
     return true;
   }
-  async function dsr(com) {
-    if (!com.open || com.hungUp) return 0;
+  // DSR as the adapter last told it. Asking the adapter takes a round trip to the
+  // browser, too long for the status read after every byte sent: a status read answers
+  // from what is known and asks again in the background once that is older than
+  // `signalsMaxAge` ms (a lost line is also told by the read loop and "disconnect").
+  const signalsMaxAge = 100;
+  async function readSignals(com) {
     try {
       const signals = await com.port.getSignals();
-      return signals.dataSetReady ? bits.dsr : 0;
+      com.dsr = signals.dataSetReady ? bits.dsr : 0;
     } catch (error) {
       // An adapter without modem lines counts as DSR on; a lost one as off.
-      if (error.name === 'NetworkError') { com.hungUp = true; return 0; }
-      return bits.dsr;
+      if (error.name === 'NetworkError') com.hungUp = true;
+      else com.dsr = bits.dsr;
     }
+    com.signalsAt = performance.now();
+  }
+  function dsr(com) {
+    if (!com.open || com.hungUp) return 0;
+    if (!com.asking && performance.now() - com.signalsAt > signalsMaxAge) {
+      com.asking = true;
+      readSignals(com).finally(() => { com.asking = false; });
+    }
+    return com.dsr;
   }
   function lineStatus(com) {
     const errors = com.errors;
@@ -407,9 +431,7 @@
         if (timeoutMs >= 0) waiter.timer = after(timeoutMs, () => { if (waiter && waiter.resolve === resolve) { waiter = null; resolve(0); } });
       });
     },
-    sleepUntil(deadlineMs) {
-      return new Promise((resolve) => after(deadlineMs - performance.now(), resolve));
-    },
+    sleepUntil(deadlineMs) { return new Promise((resolve) => until(deadlineMs, resolve)); },
     sound(frequency) { audio.sound(frequency); },
     serialPorts() { return serial ? 2 : 0; },
     async serialInit(index, params) {
@@ -417,7 +439,8 @@
       if (!com) return bits.timeout;
       if (!(await openPort(com, params))) return bits.timeout;
       await applySignals(com);
-      return lineStatus(com) | bits.txEmpty | await dsr(com);
+      await readSignals(com);
+      return lineStatus(com) | bits.txEmpty | dsr(com);
     },
     async serialModemControl(index, mcr) {
       const com = ports[index];
@@ -425,10 +448,10 @@
       com.mcr = mcr;
       await applySignals(com);
     },
-    async serialStatus(index) {
+    serialStatus(index) {
       const com = ports[index];
       if (!com || !com.open) return bits.timeout;
-      return lineStatus(com) | bits.txEmpty | await dsr(com);
+      return lineStatus(com) | bits.txEmpty | dsr(com);
     },
     serialSend(index, byte) {
       const com = ports[index];
@@ -436,26 +459,23 @@
       com.writer.write(new Uint8Array([byte])).catch(() => { com.failedWrite = true; com.hungUp = true; });
       return bits.txEmpty | (com.hungUp ? 0 : bits.dsr);
     },
-    serialReceive(index, timeoutMs) {
+    serialTake(index) {
       const com = ports[index];
-      if (!com || !com.open) return Promise.resolve(bits.timeout);
-      const take = () => {
-        if (com.errors) return lineStatus(com);
-        if (com.rx.length) return com.rx.shift();
-        return -1;
-      };
-      const now = take();
-      if (now >= 0) return Promise.resolve(now);
+      if (!com || !com.open) return bits.timeout;
+      if (com.errors) return lineStatus(com);
+      if (com.rx.length) return com.rx.shift();
+      return -1;
+    },
+    async serialReceive(index, timeoutMs) {
+      const com = ports[index];
       const deadline = performance.now() + timeoutMs;
-      return (async () => {
-        for (;;) {
-          const left = deadline - performance.now();
-          if (left <= 0 || com.hungUp) return bits.timeout;
-          await host.wait(wait_for_serial, left, index);
-          const got = take();
-          if (got >= 0) return got;
-        }
-      })();
+      for (;;) {
+        const got = host.serialTake(index);
+        if (got >= 0) return got;
+        const left = deadline - performance.now();
+        if (left <= 0 || com.hungUp) return bits.timeout;
+        await host.wait(wait_for_serial, left, index);
+      }
     },
     serialDataReady(index) { const com = ports[index]; return !!com && (com.rx.length > 0 || com.errors !== 0); },
     serialDevice(index) { const com = ports[index]; return com && com.port ? `COM${index + 1} (${portName(com)})` : ''; },

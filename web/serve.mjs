@@ -1,6 +1,6 @@
 // Serves the built page from one folder on 127.0.0.1 (a secure context, as Web Serial
-// needs) and prints its address: `node web/serve.mjs build-web [port]`. Port 0 takes a
-// free one. Only files inside the folder are served, read-only.
+// needs), cross-origin isolated, and prints its address: `node web/serve.mjs build-web
+// [port]`. Port 0 takes a free one. Only files inside the folder are served, read-only.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
@@ -21,7 +21,12 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
       if (file !== root && !file.startsWith(root + sep)) throw new Error('outside');
       if (!(await stat(file)).isFile()) throw new Error('not a file');
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+      response.writeHead(200, {
+        'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache',
+        // Cross-origin isolation: the page's clock then counts in microseconds, not in
+        // tenths of a millisecond, which the 4 ms pacing of a send needs.
+        'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
+      });
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch (e) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });

@@ -26,7 +26,10 @@
         write(chunk) {
           if (lost) throw new DOMException('The device has been lost.', 'NetworkError');
           for (let i = 0; i < chunk.length; ++i) window.__kt4Stamps.push(performance.now());
-          window.__kt4LineWrite(Array.from(chunk));
+          // Passed on once the page's task is done, as a real port hands its bytes to
+          // the browser's serial service.
+          const bytes = Array.from(chunk);
+          queueMicrotask(() => window.__kt4LineWrite(bytes));
         },
       });
     },

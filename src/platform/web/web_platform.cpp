@@ -45,8 +45,10 @@ EM_ASYNC_JS(int, kt4_host_serial_init, (int port, int params), {
 EM_ASYNC_JS(void, kt4_host_serial_modem_control, (int port, int mcr), {
     await Module.kt4host.serialModemControl(port, mcr);
 });
-EM_ASYNC_JS(int, kt4_host_serial_status, (int port), { return await Module.kt4host.serialStatus(port); });
+EM_JS(int, kt4_host_serial_status, (int port), { return Module.kt4host.serialStatus(port); });
 EM_JS(int, kt4_host_serial_send, (int port, int byte), { return Module.kt4host.serialSend(port, byte); });
+// A byte (or the line's errors) already in the port, else -1; then the wait for one.
+EM_JS(int, kt4_host_serial_take, (int port), { return Module.kt4host.serialTake(port); });
 EM_ASYNC_JS(int, kt4_host_serial_receive, (int port, int timeout_ms), {
     return await Module.kt4host.serialReceive(port, timeout_ms);
 });
@@ -305,7 +307,10 @@ public:
     std::uint16_t serial_send(int port, std::uint8_t byte) override {
         return static_cast<std::uint16_t>(kt4_host_serial_send(port, byte));
     }
+    // Taking a byte that is there already does not return to the event loop: the echoes
+    // of a send are taken between its paced bytes.
     std::uint16_t serial_receive(int port) override {
+        if (const int waiting = kt4_host_serial_take(port); waiting >= 0) return static_cast<std::uint16_t>(waiting);
         render();
         return static_cast<std::uint16_t>(kt4_host_serial_receive(port, receive_timeout_ms));
     }
