@@ -71,8 +71,7 @@ web-run: web
 
 # The page in headless Chromium, beside the terminal build in tmux and the radio simulator.
 test-web: web build
-	@KT4_BUILD="$(CURDIR)/$(BUILD)" KT4_WEB_BUILD="$(CURDIR)/$(WEB_BUILD)" CHROMIUM="$(CHROMIUM)" \
-	    node --test --test-concurrency=2 tests/web/
+	@CHROMIUM="$(CHROMIUM)" scripts/test-web.sh $(BUILD) $(WEB_BUILD)
 
 test: test-unit test-asan fuzz-smoke test-web
 
