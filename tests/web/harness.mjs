@@ -5,7 +5,7 @@
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { copyFileSync, chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 
@@ -15,8 +15,8 @@ const require = createRequire(join(root, 'web', 'package.json'));
 const { chromium } = require('playwright-core');
 const { serve } = await import(join(root, 'web', 'serve.mjs'));
 
-export const build = process.env.KT4_BUILD || join(root, 'build');
-export const webBuild = process.env.KT4_WEB_BUILD || join(root, 'build-web');
+export const build = resolve(process.env.KT4_BUILD || join(root, 'build'));
+export const webBuild = resolve(process.env.KT4_WEB_BUILD || join(root, 'build-web'));
 export const kt4 = join(build, 'bin', 'kt4');
 export const kt4Tool = join(build, 'bin', 'kt4-tool');
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -263,6 +263,31 @@ export async function sameScreens(terminal, page, needle) {
     throw new Error(error.message + '\n' + last);
   }
   return term;
+}
+
+export const mainBar = '  F1 Help F2 Common F3 Load F4 Save F5 Read F6 Write F7 Print F8 Quit F9 L/V/U';
+// From the start to the grid: the title, skipped with Space.
+export const toGrid = [{ shows: 'Version 3.00' }, { keys: ['Space'], shows: mainBar }];
+// F5 up to the radio's first byte, PTT pressed on `radios`.
+export const readSteps = (radios, after) => [
+  { keys: ['F5'], shows: ' Read Data from Transceiver ' },
+  { keys: ['Space'], shows: '  Press the PTT switch on the radio.' },
+  { ptt: radios, shows: after },
+];
+
+// Runs `steps` on both: each sends its keys (or types its text, or presses PTT on its
+// simulators) and then waits for `shows` on the terminal and for the page to show the very
+// same screen. A step that only waits takes no key: a key typed before the screen that
+// reads it is drawn may be dropped, as the program discards waiting keys.
+export async function journey(terminal, page, steps) {
+  for (const step of steps) {
+    for (const side of [terminal, page]) {
+      if (step.keys) await side.keys(step.keys);
+      if (step.type) await side.type(step.type);
+    }
+    if (step.ptt) for (const radio of step.ptt) radio.pressPtt();
+    await sameScreens(terminal, page, step.shows);
+  }
 }
 
 // The radio simulator of this build on a pseudo-terminal: its path, and its end.

@@ -7,22 +7,12 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { RadioSim, TerminalSession, kt4Tool, openBrowser, openPage, readIfThere, sameScreens, tempDir, waitFor } from './harness.mjs';
+import { RadioSim, TerminalSession, journey, kt4Tool, mainBar, openBrowser, openPage, readIfThere, readSteps, sameScreens, tempDir, toGrid, waitFor } from './harness.mjs';
 import { bridgeSerial } from './serial_bridge.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
-
-const mainBar = '  F1 Help F2 Common F3 Load F4 Save F5 Read F6 Write F7 Print F8 Quit F9 L/V/U';
-
-async function journey(terminal, page, steps) {
-  for (const step of steps) {
-    if (step.keys) for (const side of [terminal, page]) await side.keys(step.keys);
-    if (step.ptt) for (const radio of step.ptt) radio.pressPtt();
-    await sameScreens(terminal, page, step.shows);
-  }
-}
 
 // The terminal build with one simulator as COM1, the page with another behind its port.
 async function pair(simOptions) {
@@ -49,8 +39,7 @@ describe('the page talks to the radio simulator as the terminal build does', () 
     const p = await pair([]);
     try {
       await journey(p.terminal, p.page, [
-        { shows: 'Version 3.00' },
-        { keys: ['Space'], shows: mainBar },
+        ...toGrid,
         { keys: ['F6'], shows: 'A or B button is set to CHG Group, but' },
         { keys: ['y'], shows: '  shown on radio then Press [SPACE]. ' },
         { keys: ['Space'], shows: '  Press the MON switch on the radio,  then press [SPACE].' },
@@ -96,11 +85,8 @@ describe('the page talks to the radio simulator as the terminal build does', () 
     const p = await pair(['--image', image]);
     try {
       await journey(p.terminal, p.page, [
-        { shows: 'Version 3.00' },
-        { keys: ['Space'], shows: mainBar },
-        { keys: ['F5'], shows: ' Read Data from Transceiver ' },
-        { keys: ['Space'], shows: '  Press the PTT switch on the radio.' },
-        { ptt: p.radios, shows: '  DONE!' },
+        ...toGrid,
+        ...readSteps(p.radios, '  DONE!'),
       ]);
       await sameScreens(p.terminal, p.page, 'KM214-U');
       await sameScreens(p.terminal, p.page, mainBar);
@@ -114,11 +100,8 @@ describe('the page talks to the radio simulator as the terminal build does', () 
     const p = await pair(['--band', 'U', '--drop-dsr-after', '0']);
     try {
       await journey(p.terminal, p.page, [
-        { shows: 'Version 3.00' },
-        { keys: ['Space'], shows: mainBar },
-        { keys: ['F5'], shows: ' Read Data from Transceiver ' },
-        { keys: ['Space'], shows: '  Press the PTT switch on the radio.' },
-        { ptt: p.radios, shows: 'Problem detected with connection to' },
+        ...toGrid,
+        ...readSteps(p.radios, 'Problem detected with connection to'),
         { keys: ['x'], shows: mainBar },
       ]);
       // The data stayed the start-up data of band V.
@@ -142,8 +125,7 @@ describe('the page talks to the radio simulator as the terminal build does', () 
     const page = await openPage(session, { context });
     try {
       await journey(terminal, page, [
-        { shows: 'Version 3.00' },
-        { keys: ['Space'], shows: mainBar },
+        ...toGrid,
         { keys: ['F5'], shows: ' Read Data from Transceiver ' },
         { keys: ['Space'], shows: 'Problem detected with connection to' },
       ]);

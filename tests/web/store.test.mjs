@@ -6,13 +6,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { kt4Tool, openBrowser, openPage, tempDir, waitFor } from './harness.mjs';
+import { kt4Tool, mainBar, openBrowser, openPage, tempDir, waitFor } from './harness.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
 
-const mainBar = '  F1 Help F2 Common F3 Load F4 Save F5 Read F6 Write F7 Print F8 Quit F9 L/V/U';
 const shows = (page, needle) => waitFor(`"${needle}" on the page`, async () => (await page.screen()).contains(needle))
   .catch(async (error) => { throw new Error(error.message + '\n' + (await page.text())); });
 
@@ -22,6 +21,15 @@ async function started(query = '') {
   await page.keys(['Space']);
   await shows(page, mainBar);
   return page;
+}
+
+// F4 and Enter: the data saved as noname.ch; its bytes in the store.
+async function saveNoname(page) {
+  await page.keys(['F4']);
+  await shows(page, 'File to Save');
+  await page.keys(['Enter']);
+  await shows(page, mainBar);
+  return waitFor('noname.ch in the store', () => page.storeFile('noname.ch'));
 }
 
 function dataFile(band, name) {
@@ -73,11 +81,7 @@ describe('the store behind drive C:', () => {
   test('a file saved by the editor goes to the PC as a download of the same bytes', async () => {
     const page = await started();
     try {
-      await page.keys(['F4']);
-      await shows(page, 'File to Save');
-      await page.keys(['Enter']);
-      await shows(page, mainBar);
-      const saved = await waitFor('noname.ch in the store', () => page.storeFile('noname.ch'));
+      const saved = await saveNoname(page);
       assert.equal(saved.length, 664);
       await page.page.waitForFunction(() => [...document.querySelectorAll('#save-choice option')].some((o) => o.textContent === 'C:\\noname.ch'));
       await page.page.selectOption('#save-choice', { label: 'C:\\noname.ch' });
@@ -94,11 +98,7 @@ describe('the store behind drive C:', () => {
   test('a save the store cannot keep fails, and the old file stays as it was', async () => {
     const page = await started();
     try {
-      await page.keys(['F4']);
-      await shows(page, 'File to Save');
-      await page.keys(['Enter']);
-      await shows(page, mainBar);
-      const first = await waitFor('noname.ch in the store', () => page.storeFile('noname.ch'));
+      const first = await saveNoname(page);
 
       // Another name on channel 1, and IndexedDB refusing every write from now on.
       await page.keys(['Right']);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -215,6 +216,8 @@ public:
           writer_(widget_caps()) {
         writer_.set_size(screen_rows, screen_columns);
     }
+    // What shutdown left on the console is shown: the program ends without another wait.
+    ~WebPlatform() override { render(); }
 
     TextConsole& console() override { return console_; }
     void bios_set_video_mode(int mode) override {
