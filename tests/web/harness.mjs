@@ -248,10 +248,7 @@ export async function waitFor(what, check, timeoutMs = settleMs) {
 
 // Both show `needle`, then the same cells; the screens when they do, else the failure.
 export async function sameScreens(terminal, page, needle) {
-  const term = await waitFor(`"${needle}" in the terminal`, async () => {
-    const s = await terminal.screen();
-    return s.contains(needle) && s;
-  }).catch(async (error) => { throw new Error(error.message + '\n' + (await terminal.screen()).text()); });
+  const term = await shows(terminal, needle);
   let last = '';
   try {
     await waitFor(`the page to show the terminal's screen after "${needle}"`, async () => {
@@ -274,6 +271,21 @@ export const readSteps = (radios, after) => [
   { keys: ['Space'], shows: '  Press the PTT switch on the radio.' },
   { ptt: radios, shows: after },
 ];
+
+// Waits for `needle` on one screen (a page's or the terminal's); the screen when it shows.
+export function shows(side, needle) {
+  return waitFor(`"${needle}"`, async () => { const s = await side.screen(); return s.contains(needle) && s; })
+    .catch(async (error) => { throw new Error(error.message + '\n' + (await side.screen()).text()); });
+}
+
+// A page opened (options as openPage's) and brought past the title to the grid.
+export async function pageOnGrid(session, options) {
+  const page = await openPage(session, options);
+  await shows(page, 'Version 3.00');
+  await page.keys(['Space']);
+  await shows(page, mainBar);
+  return page;
+}
 
 // Runs `steps` on both: each sends its keys (or types its text, or presses PTT on its
 // simulators) and then waits for `shows` on the terminal and for the page to show the very

@@ -2,13 +2,12 @@
 // end of the program after Quit.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mainBar, openBrowser, openPage, waitFor } from './harness.mjs';
+import { openBrowser, pageOnGrid, shows, waitFor } from './harness.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
 
-const shows = (page, needle) => waitFor(`"${needle}" on the page`, async () => (await page.screen()).contains(needle));
 
 // An AudioContext that keeps what it was asked to play: each tone's frequency, start and stop.
 function recordingAudio() {
@@ -32,11 +31,8 @@ function recordingAudio() {
 
 describe('the page around the program', () => {
   test('the speaker sounds as a tone that stops again', async () => {
-    const page = await openPage(session, { init: [recordingAudio] });
+    const page = await pageOnGrid(session, { init: [recordingAudio] });
     try {
-      await shows(page, 'Version 3.00');
-      await page.keys(['Space']);
-      await shows(page, mainBar);
       await page.keys(['F6']);  // the loop beeps before its checks
       await shows(page, 'A or B button is set to CHG Group, but');
       const tones = await waitFor('a tone that stopped', () => page.page.evaluate(() =>
@@ -51,11 +47,8 @@ describe('the page around the program', () => {
   });
 
   test('after Quit the page says the program has ended', async () => {
-    const page = await openPage(session);
+    const page = await pageOnGrid(session);
     try {
-      await shows(page, 'Version 3.00');
-      await page.keys(['Space']);
-      await shows(page, mainBar);
       await page.keys(['F8']);
       await shows(page, 'Are you sure you want to quit the Editor?');
       await page.keys(['y']);

@@ -6,22 +6,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { kt4Tool, mainBar, openBrowser, openPage, tempDir, waitFor } from './harness.mjs';
+import { kt4Tool, mainBar, openBrowser, pageOnGrid, shows, tempDir, waitFor } from './harness.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session.close(); });
 
-const shows = (page, needle) => waitFor(`"${needle}" on the page`, async () => (await page.screen()).contains(needle))
-  .catch(async (error) => { throw new Error(error.message + '\n' + (await page.text())); });
-
-async function started(query = '') {
-  const page = await openPage(session, { query });
-  await shows(page, 'Version 3.00');
-  await page.keys(['Space']);
-  await shows(page, mainBar);
-  return page;
-}
 
 // F4 and Enter: the data saved as noname.ch; its bytes in the store.
 async function saveNoname(page) {
@@ -40,7 +30,7 @@ function dataFile(band, name) {
 
 describe('the store behind drive C:', () => {
   test('a file from the PC, by the picker and by a drop, loads with F3 and stays after a reload', async () => {
-    const page = await started();
+    const page = await pageOnGrid(session);
     try {
       const radio = dataFile('U', 'RADIO1.CH');
       await page.page.setInputFiles('#open-input', radio);
@@ -79,7 +69,7 @@ describe('the store behind drive C:', () => {
   });
 
   test('a file saved by the editor goes to the PC as a download of the same bytes', async () => {
-    const page = await started();
+    const page = await pageOnGrid(session);
     try {
       const saved = await saveNoname(page);
       assert.equal(saved.length, 664);
@@ -96,7 +86,7 @@ describe('the store behind drive C:', () => {
   });
 
   test('a save the store cannot keep fails, and the old file stays as it was', async () => {
-    const page = await started();
+    const page = await pageOnGrid(session);
     try {
       const first = await saveNoname(page);
 
@@ -131,13 +121,10 @@ describe('the store behind drive C:', () => {
   test('without Web Serial the page says so, and F5 gives the editor\'s own message', async () => {
     const context = await session.browser.newContext();
     await context.addInitScript(() => { delete Navigator.prototype.serial; });
-    const page = await openPage(session, { context });
+    const page = await pageOnGrid(session, { context });
     try {
       assert.match(await page.page.textContent('#notice'), /no Web Serial/);
       assert.equal(await page.page.isVisible('#port-group'), false);
-      await shows(page, 'Version 3.00');
-      await page.keys(['Space']);
-      await shows(page, mainBar);
       await page.keys(['F5']);
       await shows(page, ' Read Data from Transceiver ');
       await page.keys(['Space']);
