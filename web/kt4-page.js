@@ -61,7 +61,7 @@
   const term = new Terminal({
     cols: 80, rows: 25, scrollback: 0, fontSize: 16, cursorStyle: 'underline', cursorBlink: false,
     fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
-    theme: pcPalette, allowProposedApi: true,
+    theme: pcPalette,
   });
   term.open($('screen'));
   term.focus();

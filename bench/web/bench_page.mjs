@@ -5,10 +5,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { RadioSim, openBrowser, openPage, sleep, tempDir, waitFor, webBuild } from '../../tests/web/harness.mjs';
+import { RadioSim, openBrowser, openPage, pageOnGrid, shows, sleep, tempDir, webBuild } from '../../tests/web/harness.mjs';
 import { bridgeSerial } from '../../tests/web/serial_bridge.mjs';
 
-const mainBar = 'F1 Help F2 Common';
 const results = [];
 const report = (what, value, target, ok) => results.push({ what, value, target, ok });
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
@@ -49,10 +48,7 @@ try {
   report('page load to title (median of 5)', `${quantile(loads, 0.5).toFixed(0)} ms`, '< 1000 ms', quantile(loads, 0.5) < 1000);
 
   // ---- Key to screen: Down and Up on the grid, each to the next frame drawn after it.
-  const page = await openPage(session, { init: [timing] });
-  await waitFor('the title', async () => (await page.screen()).contains('Version 3.00'));
-  await page.keys(['Space']);
-  await waitFor('the grid', async () => (await page.screen()).contains(mainBar));
+  const page = await pageOnGrid(session, { init: [timing] });
   await sleep(500);
   const delays = [];
   for (let i = 0; i < 40; ++i) {
@@ -83,11 +79,10 @@ try {
   const radio = new RadioSim(['--save', join(tempDir('kt4-bench-'), 'received.bin')]);
   const context = await session.browser.newContext();
   const line = await bridgeSerial(context, radio.path);
-  const sender = await openPage(session, { context });
-  await waitFor('the title', async () => (await sender.screen()).contains('Version 3.00'));
-  for (const [key, needle] of [['Space', mainBar], ['F6', 'CHG Group'], ['y', 'Press [SPACE]'], ['Space', 'MON switch']]) {
+  const sender = await pageOnGrid(session, { context });
+  for (const [key, needle] of [['F6', 'CHG Group'], ['y', 'Press [SPACE]'], ['Space', 'MON switch']]) {
     await sender.keys([key]);
-    await waitFor(needle, async () => (await sender.screen()).contains(needle), 20000);
+    await shows(sender, needle);
   }
   // While it sends, the page is left alone: reading its screen takes its main thread.
   await sender.keys(['Space']);
