@@ -70,12 +70,7 @@
   let input = [];
   let inputLength = 0;
   const encoder = new TextEncoder();
-  term.onData((text) => {
-    const bytes = encoder.encode(text);
-    input.push(bytes);
-    inputLength += bytes.length;
-    wake(wait_for_key, -1);
-  });
+  term.onData((text) => takeKeys(text));
   // The browser's own function keys (reload, find, help, caret browsing, the address bar)
   // are the program's while its screen has the focus.
   window.addEventListener('keydown', (event) => {
@@ -360,7 +355,44 @@
   const imports = [];
   // A data file is 664 bytes; anything much larger is not one.
   const maxImport = 1 << 20;
-  async function importFiles(files) {
+  // Whether the widget shows `needle` within `ms`.
+  function screenShows(needle, ms) {
+    const shown = () => {
+      const buffer = term.buffer.active;
+      for (let y = 0; y < term.rows; ++y) if (buffer.getLine(y).translateToString().includes(needle)) return true;
+      return false;
+    };
+    return new Promise((resolve) => {
+      if (shown()) { resolve(true); return; }
+      const timer = setTimeout(() => { listener.dispose(); resolve(false); }, ms);
+      const listener = term.onWriteParsed(() => {
+        if (!shown()) return;
+        clearTimeout(timer);
+        listener.dispose();
+        resolve(true);
+      });
+    });
+  }
+  function takeKeys(text) {
+    const bytes = encoder.encode(text);
+    input.push(bytes);
+    inputLength += bytes.length;
+    wake(wait_for_key, -1);
+  }
+  // A dropped data file is opened as the user would open it: F3 on the channel grid, then
+  // its path typed into the file list (which starts the path editor), then Enter. Only on
+  // the grid with nothing open over it, and only for a name that is a DOS name as it is.
+  const mainKeys = 'F1 Help F2 Common F3 Load F4 Save F5 Read F6 Write F7 Print F8 Quit F9 L/V/U';
+  async function openInEditor(name) {
+    if (!/^[A-Za-z0-9_-]{1,8}\.[Cc][Hh]$/.test(name)) return false;
+    const bottom = term.buffer.active.getLine(term.rows - 1);
+    if (!bottom || bottom.translateToString().trim() !== mainKeys) return false;
+    takeKeys('\x1bOR');  // F3, as the widget sends it
+    if (!(await screenShows('File to Load', 2000))) return false;
+    takeKeys(`C:\\${name}\r`);
+    return true;
+  }
+  async function importFiles(files, open = false) {
     for (const file of files) {
       const name = file.name;
       const exists = storeFiles().some((f) => f.shown.toLowerCase() === name.toLowerCase());
@@ -374,6 +406,7 @@
       });
       const kept = error === 0;
       status(kept ? `C:\\${name} is in the store: F3 loads it.` : `C:\\${name} could not be stored; the store is as it was.`);
+      if (kept && open && files.length === 1 && await openInEditor(name)) status(`C:\\${name} is in the store and opened.`);
     }
     refreshFiles();
     term.focus();
@@ -386,7 +419,7 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     area.classList.remove('dropping');
-    importFiles([...event.dataTransfer.files]);
+    importFiles([...event.dataTransfer.files], true);
   });
 
   // ---- The print view: the report's pages, printed at once and offered as text.

@@ -22,6 +22,15 @@ async function saveNoname(page) {
   return waitFor('noname.ch in the store', () => page.storeFile('noname.ch'));
 }
 
+// A file of `bytes` dropped on the page as the browser delivers a drop from the desktop.
+function dropFile(page, name, bytes) {
+  return page.page.evaluate(([fileName, data]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(data)], fileName));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [name, Array.from(bytes)]);
+}
+
 function dataFile(band, name) {
   const path = join(tempDir('kt4-store-'), name);
   execFileSync(kt4Tool, ['defaults', band, path]);
@@ -41,11 +50,7 @@ describe('the store behind drive C:', () => {
       // A drop of a file whose name is no plain DOS name: the store keeps the name, the
       // DOS view shows its alias.
       const low = readFileSync(dataFile('L', 'low.ch'));
-      await page.page.evaluate((bytes) => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([new Uint8Array(bytes)], 'Low band <shop>.ch'));
-        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, Array.from(low));
+      await dropFile(page, 'Low band <shop>.ch', low);
       await waitFor('the dropped file in the store', async () => (await page.storeFile('Low band <shop>.ch')) !== null);
       const choices = await page.page.$$eval('#save-choice option', (options) => options.map((o) => o.textContent));
       assert.deepEqual(choices, ['C:\\Low band <shop>.ch', 'C:\\RADIO1.CH']);
@@ -63,6 +68,20 @@ describe('the store behind drive C:', () => {
       await page.reload();
       assert.deepEqual(await page.storeFile('RADIO1.CH'), readFileSync(radio));
       assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a data file dropped on the grid is opened as F3 would open it', async () => {
+    const page = await pageOnGrid(session);
+    try {
+      const low = readFileSync(dataFile('L', 'LOW.CH'));
+      await dropFile(page, 'LOW.CH', low);
+      await shows(page, 'Edit: low.ch');
+      await shows(page, 'KM214-L');
+      assert.deepEqual(await page.storeFile('LOW.CH'), low);
+      assert.equal(await page.page.textContent('#status'), 'C:\\LOW.CH is in the store and opened.');
     } finally {
       await page.close();
     }
