@@ -13,6 +13,7 @@
 #include "platform/host_append.h"
 #include "platform/host_fs.h"
 #include "platform/replace_file.h"
+#include "platform/serial_posix.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/web/widget_caps.h"
@@ -79,9 +80,6 @@ EM_JS(void, kt4_host_stdout, (const char* text, int length), {
 namespace kt4 {
 
 namespace {
-
-// The widget's modem-less stand-in has no time-out of its own: the driver's.
-constexpr int receive_timeout_ms = 1000;
 
 std::int64_t now_us() { return static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0)); }
 
@@ -315,7 +313,7 @@ public:
     std::uint16_t serial_receive(int port) override {
         if (const int waiting = kt4_host_serial_take(port); waiting >= 0) return static_cast<std::uint16_t>(waiting);
         render();
-        return static_cast<std::uint16_t>(kt4_host_serial_receive(port, receive_timeout_ms));
+        return static_cast<std::uint16_t>(kt4_host_serial_receive(port, serial_receive_timeout_ms));
     }
     std::string serial_device_name(int port) override {
         char* name = kt4_host_serial_device(port);
