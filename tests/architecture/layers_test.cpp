@@ -44,9 +44,11 @@ constexpr std::array<Layer, 11> layer_order{{
 }};
 
 // What kt4-tool links (the libraries kt4core and kt4formats): the folders without screens.
-// The terminal backend in platform/terminal is the editor's (kt4term).
+// The terminal backend in platform/terminal is the editor's (kt4term); the browser backend in
+// platform/web is built by Emscripten alone, for the page.
 constexpr std::array<std::string_view, 5> core_folders{"platform", "model", "reports", "transfer", "formats"};
 constexpr std::string_view terminal_backend = "platform/terminal/";
+constexpr std::string_view browser_backend = "platform/web/";
 
 std::optional<int> rank_of(std::string_view folder) {
     for (const Layer& l : layer_order)
@@ -118,7 +120,7 @@ std::vector<Violation> upward_includes(const std::vector<SourceFile>& files) {
 bool in_core(std::string_view path) {
     const std::string folder = first_component(path);
     return std::find(core_folders.begin(), core_folders.end(), folder) != core_folders.end() &&
-           !path.starts_with(terminal_backend);
+           !path.starts_with(terminal_backend) && !path.starts_with(browser_backend);
 }
 
 // The includes that take kt4-tool beyond what it links: a tool file's include of a header
