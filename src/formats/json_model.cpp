@@ -340,52 +340,6 @@ private:
     bool failed_ = false;
 };
 
-// The tree's values to the handler, as the parser would give them.
-void replay(const json& value, OutlineHandler& handler) {
-    switch (value.type()) {
-    case json::value_t::object:
-        handler.start_object(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            std::string name = it.key();
-            handler.key(name);
-            replay(it.value(), handler);
-        }
-        handler.end_object();
-        break;
-    case json::value_t::array:
-        handler.start_array(value.size());
-        for (const json& element : value) replay(element, handler);
-        handler.end_array();
-        break;
-    case json::value_t::string: {
-        std::string text = value.get_ref<const std::string&>();
-        handler.string(text);
-        break;
-    }
-    case json::value_t::boolean:
-        handler.boolean(value.get<bool>());
-        break;
-    case json::value_t::number_integer:
-        handler.number_integer(value.get<json::number_integer_t>());
-        break;
-    case json::value_t::number_unsigned:
-        handler.number_unsigned(value.get<json::number_unsigned_t>());
-        break;
-    case json::value_t::number_float:
-        handler.number_float(value.get<json::number_float_t>(), {});
-        break;
-    case json::value_t::binary: {
-        json::binary_t bytes = value.get_binary();
-        handler.binary(bytes);
-        break;
-    }
-    case json::value_t::null:
-    case json::value_t::discarded:
-        handler.null();
-        break;
-    }
-}
-
 bool name_char_allowed(char character) {
     return character == name_char_unknown || NameAlphabet.find(character) != std::string_view::npos;
 }
@@ -609,16 +563,6 @@ ordered_json to_json(const RadioDocument& doc, int status) {
     }
     out["channels"] = std::move(channels);
     return out;
-}
-
-RadioDocument from_json(const json& root) {
-    Outline outline;
-    std::string error;
-    OutlineHandler handler(outline, {}, error);
-    replay(root, handler);
-    RadioDocument doc;
-    if (!DocumentReader(error).read(outline, doc)) throw JsonInputError(error);
-    return doc;
 }
 
 bool parse_document(std::string_view text, RadioDocument& doc, std::string& error) {
