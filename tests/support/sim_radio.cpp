@@ -1,7 +1,7 @@
 #include "sim_radio.h"
 
 #include "model/records.h"
-#include "platform/serial_posix.h"
+#include "platform/platform.h"
 
 namespace kt4::test {
 
