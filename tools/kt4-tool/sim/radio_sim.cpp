@@ -44,8 +44,8 @@ public:
 
     // `line_watch`: an inotify descriptor that reports the other end closing the slave
     // (-1: none, and only a pause ends a transfer).
-    int run(int master, int slave, int signals, int line_watch) {
-        master_ = master;
+    int run(UniqueFd& master, int slave, int signals, int line_watch) {
+        master_ = &master;
         slave_ = slave;
         bool watch_stdin = true;
         const std::int64_t started = now_ns();
@@ -56,7 +56,7 @@ public:
             if (sending_) wake_at(next_send_ns_);
             if (!auto_ptt_done) wake_at(started + options_.ptt_after_ms * 1'000'000);
             if (!received_.empty()) wake_at(last_received_ns_ + session_pause_ns + 1);
-            pollfd fds[4] = {{master_, POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
+            pollfd fds[4] = {{master_->get(), POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
             const nfds_t watched = watch_stdin ? 4 : 3;
             timespec ts{};
             timespec* tp = nullptr;
@@ -89,11 +89,11 @@ public:
             }
             // Before the line's new bytes: they may come from whoever opens it next.
             if (ready > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
-            if (ready > 0 && master_ >= 0 && (fds[0].revents & POLLIN)) take_input();
+            if (ready > 0 && *master_ && (fds[0].revents & POLLIN)) take_input();
             if (sending_ && now_ns() >= next_send_ns_) send_next_image_byte();
         }
-        end_transfer(master_ < 0 ? "DSR dropped" : "the simulator ended");  // only hang_up closes it
-        if (master_ >= 0) drain();
+        end_transfer(!*master_ ? "DSR dropped" : "the simulator ended");  // only hang_up closes it
+        if (*master_) drain();
         return 0;
     }
 
@@ -123,8 +123,7 @@ private:
     }
 
     void hang_up() {
-        ::close(master_);
-        master_ = -1;
+        master_->reset();
         finish("DSR dropped: line hung up after " + std::to_string(line_bytes_) + " bytes");
     }
 
@@ -144,13 +143,13 @@ private:
     }
 
     void put_byte(std::uint8_t byte) {
-        if (options_.silent || master_ < 0) return;
+        if (options_.silent || !*master_) return;
         if (options_.stop_after && sent_ >= *options_.stop_after) return;
         if (options_.corrupt_index && sent_ == *options_.corrupt_index)
             byte ^= static_cast<std::uint8_t>(options_.corrupt_mask);
         ++sent_;
         for (;;) {
-            const ssize_t written = ::write(master_, &byte, 1);
+            const ssize_t written = ::write(master_->get(), &byte, 1);
             if (written == 1 || (written < 0 && errno != EINTR)) break;
         }
         if (options_.stop_after && sent_ == *options_.stop_after)
@@ -193,21 +192,21 @@ private:
                 i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
-        if (!closed || master_ < 0) return;
+        if (!closed || !*master_) return;
         // A read that finds nothing waits for bytes still on their way through the
         // terminal's buffers, so everything written before the close is taken first.
-        const int flags = ::fcntl(master_, F_GETFL);
-        ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-        while (master_ >= 0 && !done_ && take_input()) {
+        const int flags = ::fcntl(master_->get(), F_GETFL);
+        ::fcntl(master_->get(), F_SETFL, flags | O_NONBLOCK);
+        while (*master_ && !done_ && take_input()) {
         }
-        if (master_ >= 0) ::fcntl(master_, F_SETFL, flags);
+        if (*master_) ::fcntl(master_->get(), F_SETFL, flags);
         end_transfer("the line was closed (DTR dropped)");
     }
 
     // Reads what the line holds; false when nothing was there.
     bool take_input() {
         std::uint8_t buf[512];
-        const ssize_t got = ::read(master_, buf, sizeof buf);
+        const ssize_t got = ::read(master_->get(), buf, sizeof buf);
         if (got <= 0) return false;  // EIO while nobody holds the line open: nothing to do
         const std::int64_t now = now_ns();
         for (ssize_t i = 0; i < got && !done_; ++i) {
@@ -251,7 +250,7 @@ private:
     SimOptions options_;
     std::vector<std::uint8_t> image_;
     std::string partial_file_;
-    int master_ = -1;
+    UniqueFd* master_ = nullptr;  // SimLine's: hanging up closes it
     int slave_ = -1;
     bool done_ = false;
     bool sending_ = false;
@@ -266,37 +265,37 @@ private:
 }  // namespace
 
 bool open_line(SimLine& line, std::string& error) {
-    line.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (line.master < 0 || ::grantpt(line.master) != 0 || ::unlockpt(line.master) != 0) {
+    line.master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!line.master || ::grantpt(line.master.get()) != 0 || ::unlockpt(line.master.get()) != 0) {
         error = std::string("no pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    line.slave_path = ::ptsname(line.master);
+    line.slave_path = ::ptsname(line.master.get());
     // Holding the slave open keeps the master readable between kt4's sessions, and raw
     // mode keeps the line discipline from echoing the radio's own bytes back to it.
-    line.slave = ::open(line.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (line.slave < 0) {
+    line.slave.reset(::open(line.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!line.slave) {
         error = line.slave_path + ": " + plain_error(errno);
         return false;
     }
     termios modes{};
-    ::tcgetattr(line.slave, &modes);
+    ::tcgetattr(line.slave.get(), &modes);
     ::cfmakeraw(&modes);
     ::cfsetispeed(&modes, B9600);
     ::cfsetospeed(&modes, B9600);
     modes.c_cflag |= CSTOPB | CLOCAL | CREAD;
-    ::tcsetattr(line.slave, TCSANOW, &modes);
+    ::tcsetattr(line.slave.get(), TCSANOW, &modes);
     // Opened before the watch: only the other end's closes are reported.
-    line.line_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (line.line_watch >= 0 &&
-        ::inotify_add_watch(line.line_watch, line.slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+    line.line_watch.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (line.line_watch &&
+        ::inotify_add_watch(line.line_watch.get(), line.slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
         std::fprintf(stderr, "radio-sim: warning: closing the line is not noticed: %s\n", std::strerror(errno));
     return true;
 }
 
-int run_radio(const SimOptions& options, std::vector<std::uint8_t> image, const SimLine& line, int signals) {
+int run_radio(const SimOptions& options, std::vector<std::uint8_t> image, SimLine& line, int signals) {
     Simulator sim(options, std::move(image));
-    return sim.run(line.master, line.slave, signals, line.line_watch);
+    return sim.run(line.master, line.slave.get(), signals, line.line_watch.get());
 }
 
 }  // namespace kt4::tool
