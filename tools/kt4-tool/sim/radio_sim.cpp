@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "sim/radio_receiver.h"
 #include "tool_io.h"
 
 namespace kt4::tool {
@@ -55,7 +56,7 @@ public:
             auto wake_at = [&wake](std::int64_t at) { wake = wake < 0 ? at : std::min(wake, at); };
             if (sending_) wake_at(next_send_ns_);
             if (!auto_ptt_done) wake_at(started + options_.ptt_after_ms * 1'000'000);
-            if (!received_.empty()) wake_at(last_received_ns_ + session_pause_ns + 1);
+            if (receiver_.in_transfer()) wake_at(receiver_.last_arrival() + session_pause_ns + 1);
             pollfd fds[4] = {{master_->get(), POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
             const nfds_t watched = watch_stdin ? 4 : 3;
             timespec ts{};
@@ -68,8 +69,7 @@ public:
             }
             const int ready = ::ppoll(fds, watched, tp, nullptr);
             if (ready < 0 && errno != EINTR) return fail("poll");
-            if (!received_.empty() && now_ns() - last_received_ns_ > session_pause_ns)
-                end_transfer("a pause of more than 1 s");
+            if (receiver_.paused_out(now_ns())) end_transfer("a pause of more than 1 s");
             if (!auto_ptt_done && now_ns() >= started + options_.ptt_after_ms * 1'000'000) {
                 auto_ptt_done = true;
                 press_ptt();
@@ -214,16 +214,13 @@ private:
                 hang_up();
                 return true;
             }
-            if (!received_.empty() && now - last_received_ns_ > session_pause_ns)
-                end_transfer("a pause of more than 1 s");
-            received_.push_back(buf[i]);
-            last_received_ns_ = now;
+            if (receiver_.paused_out(now)) end_transfer("a pause of more than 1 s");
+            receiver_.arrive(buf[i], now);
             put_byte(buf[i]);  // the radio echoes what it gets
             if (line_dropped_after_count()) return true;
-            if (received_.size() == radio_image_size) {
-                save(options_.save_file, received_);
-                say("received " + std::to_string(received_.size()) + " bytes, saved to " + options_.save_file);
-                received_.clear();
+            if (const std::vector<std::uint8_t> image = receiver_.take_image(); !image.empty()) {
+                save(options_.save_file, image);
+                say("received " + std::to_string(image.size()) + " bytes, saved to " + options_.save_file);
                 if (options_.once) finish("done");
             }
         }
@@ -232,10 +229,10 @@ private:
 
     // A transfer that did not come whole: reported, kept apart, and gone from the radio.
     void end_transfer(const std::string& why) {
-        if (received_.empty()) return;
-        const std::size_t count = received_.size();
-        const bool kept = save(partial_file_, received_);
-        received_.clear();
+        const std::vector<std::uint8_t> bytes = receiver_.end_transfer();
+        if (bytes.empty()) return;
+        const std::size_t count = bytes.size();
+        const bool kept = save(partial_file_, bytes);
         say("discarded " + std::to_string(count) + " bytes of an unfinished transfer (" + why + ")" +
             (kept ? "; they are in " + partial_file_ : std::string()));
     }
@@ -258,8 +255,7 @@ private:
     std::int64_t next_send_ns_ = 0;
     std::size_t sent_ = 0;
     std::size_t line_bytes_ = 0;
-    std::vector<std::uint8_t> received_;  // the transfer under way
-    std::int64_t last_received_ns_ = 0;
+    sim::RadioReceiver receiver_{session_pause_ns};
 };
 
 }  // namespace
