@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <vector>
 
 #include "model/channel_ops.h"
 #include "model/image_fields.h"
@@ -18,6 +19,12 @@ constexpr std::uint8_t bit(unsigned value, int position) {
     return static_cast<std::uint8_t>((value & 1u) << position);
 }
 constexpr std::uint8_t get(std::uint8_t byte, int position) { return (byte >> position) & 1u; }
+
+std::string byte_hex(std::uint8_t byte) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
 
 constexpr long power_of_ten(int exponent) { return exponent == 0 ? 1 : 10 * power_of_ten(exponent - 1); }
 
@@ -306,6 +313,24 @@ DecodeVerdict check_image(const ImageBuffer& source, ImageForm form) {
         return DecodeVerdict::file_checksum;
     if ((source[0] >> 4) != 0x5) return DecodeVerdict::fixed_nibble;
     return DecodeVerdict::ok;
+}
+
+std::string verdict_problems(const ImageBuffer& image, ImageForm form) {
+    std::vector<std::string> problems;
+    const std::uint8_t radio_sum = image_sum(image, 0, off::radio_checksum - 1);
+    if (radio_sum != image[off::radio_checksum])
+        problems.push_back("checksum of bytes 0..467 is " + byte_hex(radio_sum) + " but byte 468 holds " +
+                           byte_hex(image[off::radio_checksum]));
+    if (form == ImageForm::file) {
+        const std::uint8_t file_sum = image_sum(image, off::default_split, off::file_checksum - 1);
+        if (file_sum != image[off::file_checksum])
+            problems.push_back("checksum of bytes 469..660 is " + byte_hex(file_sum) + " but byte 661 holds " +
+                               byte_hex(image[off::file_checksum]));
+    }
+    if ((image[0] >> 4) != 5) problems.push_back("byte 0 is " + byte_hex(image[0]) + ", its high nibble must be 5");
+    std::string text;
+    for (const auto& problem : problems) text += (text.empty() ? "" : "; ") + problem;
+    return text;
 }
 
 DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& source, ImageForm form) {
