@@ -21,7 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "source_tree.h"
+
 namespace {
+
+using kt4::test::read_tree;
+using kt4::test::SourceFile;  // its path relative to src/ or the tool's folder
 
 struct Layer {
     std::string_view folder;
@@ -55,11 +60,6 @@ std::optional<int> rank_of(std::string_view folder) {
         if (l.folder == folder) return l.rank;
     return std::nullopt;
 }
-
-struct SourceFile {
-    std::string path;  // relative to src/, such as "ui/screen.cpp"
-    std::string text;
-};
 
 struct Violation {
     std::string file;
@@ -197,21 +197,6 @@ std::vector<std::string> screen_symbols(const std::vector<std::string>& symbols)
     std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(found),
                  [](const std::string& name) { return name.find("kt4::AppContext") != std::string::npos; });
     return found;
-}
-
-std::vector<SourceFile> read_tree(const std::filesystem::path& root) {
-    std::vector<SourceFile> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string ext = entry.path().extension().string();
-        if (ext != ".h" && ext != ".cpp") continue;
-        std::ifstream in(entry.path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        files.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
-    return files;
 }
 
 std::string describe(const std::vector<Violation>& violations) {
