@@ -12,8 +12,16 @@ FUZZ_SECONDS ?= 900
 FUZZ_DIR ?=
 FUZZ_JOBS ?=
 FUZZ_TARGETS ?=
+# The browser build (Emscripten), the address make web-run serves it on, and the browser
+# the page's tests and benchmarks drive.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8080
+CHROMIUM  ?= $(shell command -v chromium 2>/dev/null || echo /usr/bin/chromium)
+# Debian's Emscripten runs its optimizer under Node.js, which finds Debian's acorn here.
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
-.PHONY: all deps configure build run deb test test-unit test-tiers test-asan fuzz-build fuzz-smoke fuzz bench clean
+.PHONY: all deps configure build run deb test test-unit test-tiers test-asan fuzz-build fuzz-smoke fuzz bench clean \
+        web-npm web web-run test-web bench-web
 
 all: build
 
@@ -61,10 +69,29 @@ fuzz: fuzz-build
 	@FUZZ_DIR="$(FUZZ_DIR)" FUZZ_JOBS="$(FUZZ_JOBS)" FUZZ_TARGETS="$(FUZZ_TARGETS)" \
 	    scripts/fuzz.sh --campaign $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: test-tiers test-asan fuzz-smoke
+# The page's npm packages from the lock file, installed again only when the lock changes.
+web-npm: deps
+	@scripts/web-npm.sh web
+
+web: web-npm
+	@emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WEB_BUILD) -j$(JOBS)
+
+web-run: web
+	@node web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+# The page in headless Chromium, beside the terminal build in tmux and the radio simulator.
+test-web: web build
+	@CHROMIUM="$(CHROMIUM)" scripts/test-web.sh $(BUILD) $(WEB_BUILD)
+
+test: test-tiers test-asan fuzz-smoke test-web
 
 bench: build
 	@scripts/bench.sh $(BUILD)
 
+bench-web: web build
+	@KT4_BUILD="$(CURDIR)/$(BUILD)" KT4_WEB_BUILD="$(CURDIR)/$(WEB_BUILD)" CHROMIUM="$(CHROMIUM)" \
+	    node bench/web/bench_page.mjs
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_BUILD)

@@ -6,6 +6,11 @@ set -euo pipefail
 # completion's test under bashcompinit; libacl1-dev keeps a file's ACL in the safe write.
 need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev nlohmann-json3-dev
       libcli11-dev libbenchmark-dev libssl-dev libacl1-dev tmux clang dpkg-dev lintian zsh)
+# The browser build and its tests: Emscripten, the system's Chromium (no test tool downloads
+# a browser of its own), socat for the serial stand-in's line, and npm where Node.js came
+# without it.
+need+=(emscripten chromium socat)
+command -v npm >/dev/null 2>&1 || need+=(npm)
 
 missing_of() {
   local p

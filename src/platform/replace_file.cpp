@@ -127,14 +127,14 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe: the data goes to it, and it stays what it is.
             const bool no_wait = S_ISFIFO(st.st_mode) && !options.wait_for_reader;
-            fd_ = open_retrying(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_wait ? O_NONBLOCK : 0));
-            if (fd_ < 0) {
+            fd_.reset(open_retrying(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_wait ? O_NONBLOCK : 0)));
+            if (!fd_) {
                 fail(ReplaceStep::create, errno, path);
                 return;
             }
-            if (no_wait) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+            if (no_wait) ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
             struct stat opened{};
-            if (::fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+            if (::fstat(fd_.get(), &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
                 // Swapped for a file between the look and the open: writing it in place
                 // would leave old bytes behind the new ones.
                 fail(ReplaceStep::target, EAGAIN, path);
@@ -156,8 +156,8 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
     status_.directory = parent_directory(target_);
     const std::size_t slash = target_.rfind('/');
     name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    dir_fd_ = open_retrying(status_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd_ < 0) {
+    dir_fd_.reset(open_retrying(status_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir_fd_) {
         fail(ReplaceStep::create, errno, path);
         return;
     }
@@ -170,29 +170,26 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
     }
     // Private until the old file's bits are put on it; a new file gets 0666 less the umask.
     const mode_t mode = existed_ ? 0600 : 0666;
-    for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    for (unsigned attempt = 0; attempt < 100 && !fd_; ++attempt) {
         temporary_ = "." + base + ".kt4-" + random_suffix(attempt);
-        fd_ = ::openat(dir_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ < 0 && errno == EINTR) {
+        fd_.reset(::openat(dir_fd_.get(), temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd_ && errno == EINTR) {
             --attempt;
             continue;
         }
-        if (fd_ < 0 && errno != EEXIST) break;
+        if (!fd_ && errno != EEXIST) break;
     }
-    if (fd_ < 0) {
+    if (!fd_) {
         const int create_error = errno;
         temporary_.clear();
         fail(ReplaceStep::create, create_error, path);
         return;
     }
     // From here a signal that ends the process takes the temporary file with it.
-    pending_ = std::make_unique<interruption::PendingFile>(dir_fd_, temporary_);
+    pending_ = std::make_unique<interruption::PendingFile>(dir_fd_.get(), temporary_);
 }
 
-FileReplacement::~FileReplacement() {
-    discard();
-    if (dir_fd_ >= 0) ::close(dir_fd_);
-}
+FileReplacement::~FileReplacement() { discard(); }
 
 void FileReplacement::fail(ReplaceStep step, int error, const std::string& about) {
     if (status_.ok()) {
@@ -207,7 +204,7 @@ bool FileReplacement::write(const void* data, std::size_t size) {
     if (!ok() || done_) return false;
     const auto* next = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(fd_, next, size);
+        const ssize_t written = ::write(fd_.get(), next, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             fail(ReplaceStep::write, written < 0 ? errno : ENOSPC, status_.path);
@@ -237,16 +234,16 @@ bool FileReplacement::copy_attributes() {
             return false;
         }
         struct stat now{};
-        const bool group_kept = ::fstat(fd_, &now) == 0 && now.st_gid == old_.st_gid;
+        const bool group_kept = ::fstat(fd_.get(), &now) == 0 && now.st_gid == old_.st_gid;
         if (!group_kept) narrow_to_others(acl);
-        const int set = ::acl_set_fd(fd_, acl);
+        const int set = ::acl_set_fd(fd_.get(), acl);
         const int set_error = errno;
         ::acl_free(acl);
         if (set != 0) {
             fail(ReplaceStep::attributes, set_error, about);
             return false;
         }
-    } else if (::fremovexattr(fd_, "system.posix_acl_access") != 0 && errno != ENODATA && !unsupported(errno)) {
+    } else if (::fremovexattr(fd_.get(), "system.posix_acl_access") != 0 && errno != ENODATA && !unsupported(errno)) {
         fail(ReplaceStep::attributes, errno, about);
         return false;
     }
@@ -280,7 +277,7 @@ bool FileReplacement::copy_attributes() {
             size = ::lgetxattr(target_.c_str(), name.c_str(), value.data(), value.size());
         } while (size < 0 && errno == ERANGE);  // grown since it was asked
         if (size < 0 && errno == ENODATA) continue;  // removed since the list was read
-        if (size < 0 || ::fsetxattr(fd_, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
+        if (size < 0 || ::fsetxattr(fd_.get(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
             fail(ReplaceStep::attributes, errno, about);
             return false;
         }
@@ -292,33 +289,31 @@ const ReplaceStatus& FileReplacement::prepare() {
     if (!ok() || done_ || prepared_ || in_place_) return status_;
     const std::string about = status_.path;
     // The data on the disk before the name points at it.
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
         fail(ReplaceStep::flush, errno, about);
         return status_;
     }
     if (existed_) {
         struct stat now{};
-        if (::fstat(fd_, &now) != 0) {
+        if (::fstat(fd_.get(), &now) != 0) {
             fail(ReplaceStep::permissions, errno, about);
             return status_;
         }
         bool owner_kept = now.st_uid == old_.st_uid, group_kept = now.st_gid == old_.st_gid;
         if (!owner_kept || !group_kept) {
-            if (::fchown(fd_, old_.st_uid, old_.st_gid) == 0) {
+            if (::fchown(fd_.get(), old_.st_uid, old_.st_gid) == 0) {
                 owner_kept = group_kept = true;
-            } else if (!group_kept && ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0) {
+            } else if (!group_kept && ::fchown(fd_.get(), static_cast<uid_t>(-1), old_.st_gid) == 0) {
                 group_kept = true;
             }
         }
-        if (::fchmod(fd_, kept_mode(old_, owner_kept, group_kept)) != 0) {
+        if (::fchmod(fd_.get(), kept_mode(old_, owner_kept, group_kept)) != 0) {
             fail(ReplaceStep::permissions, errno, about);
             return status_;
         }
         if (!copy_attributes()) return status_;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (!fd_.close() && errno != EINTR) {
         fail(ReplaceStep::flush, errno, about);
         return status_;
     }
@@ -331,11 +326,8 @@ namespace {
 // The new name on the disk too. The data is in place already; a directory that cannot be
 // flushed changes nothing about that.
 void flush_directory(const std::string& dir) {
-    const int dfd = open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (const UniqueFd directory(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); directory)
+        ::fsync(directory.get());
 }
 
 }  // namespace
@@ -344,9 +336,7 @@ const ReplaceStatus& FileReplacement::commit() {
     if (!ok() || done_) return status_;
     const std::string about = status_.path;
     if (in_place_) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) fail(ReplaceStep::flush, errno, about);
+        if (!fd_.close() && errno != EINTR) fail(ReplaceStep::flush, errno, about);
         done_ = true;
         return status_;
     }
@@ -355,7 +345,7 @@ const ReplaceStatus& FileReplacement::commit() {
         // A signal between the rename and forgetting the temporary name would remove the
         // file just put in place.
         const interruption::Deferral deferral;
-        if (::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) != 0) {
+        if (::renameat(dir_fd_.get(), temporary_.c_str(), dir_fd_.get(), name_.c_str()) != 0) {
             fail(ReplaceStep::rename, errno, about);
             return status_;
         }
@@ -373,30 +363,30 @@ const ReplaceStatus& FileReplacement::place_keeping_old() {
     const std::string about = status_.path;
     if (existed_) {
         // Swapped in one step: the old file takes the temporary name.
-        if (::renameat2(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::renameat2(dir_fd_.get(), temporary_.c_str(), dir_fd_.get(), name_.c_str(), RENAME_EXCHANGE) == 0) {
             old_kept_ = true;
         } else if (errno == EINVAL || errno == ENOSYS || unsupported(errno)) {
             // A file system that cannot swap: a second name for the old file first.
             const std::string kept = "." + temporary_.substr(1) + "-old";
-            if (::linkat(dir_fd_, name_.c_str(), dir_fd_, kept.c_str(), 0) != 0) {
+            if (::linkat(dir_fd_.get(), name_.c_str(), dir_fd_.get(), kept.c_str(), 0) != 0) {
                 fail(ReplaceStep::rename, errno, about);
                 return status_;
             }
-            if (::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) != 0) {
+            if (::renameat(dir_fd_.get(), temporary_.c_str(), dir_fd_.get(), name_.c_str()) != 0) {
                 const int rename_error = errno;
-                ::unlinkat(dir_fd_, kept.c_str(), 0);
+                ::unlinkat(dir_fd_.get(), kept.c_str(), 0);
                 fail(ReplaceStep::rename, rename_error, about);
                 return status_;
             }
             pending_.reset();
             temporary_ = kept;
-            pending_ = std::make_unique<interruption::PendingFile>(dir_fd_, temporary_);
+            pending_ = std::make_unique<interruption::PendingFile>(dir_fd_.get(), temporary_);
             old_kept_ = true;
         } else {
             fail(ReplaceStep::rename, errno, about);
             return status_;
         }
-    } else if (::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    } else if (::renameat(dir_fd_.get(), temporary_.c_str(), dir_fd_.get(), name_.c_str()) != 0) {
         fail(ReplaceStep::rename, errno, about);
         return status_;
     } else {
@@ -412,14 +402,14 @@ bool FileReplacement::put_back() {
     if (in_place_) return false;
     bool back;
     if (old_kept_) {
-        back = ::renameat(dir_fd_, temporary_.c_str(), dir_fd_, name_.c_str()) == 0;
+        back = ::renameat(dir_fd_.get(), temporary_.c_str(), dir_fd_.get(), name_.c_str()) == 0;
         if (back) {
             pending_.reset();
             temporary_.clear();
             old_kept_ = false;
         }
     } else {
-        back = ::unlinkat(dir_fd_, name_.c_str(), 0) == 0;
+        back = ::unlinkat(dir_fd_.get(), name_.c_str(), 0) == 0;
     }
     if (back) flush_directory(status_.directory);
     return back;
@@ -427,7 +417,7 @@ bool FileReplacement::put_back() {
 
 void FileReplacement::forget_old() {
     if (old_kept_) {
-        ::unlinkat(dir_fd_, temporary_.c_str(), 0);
+        ::unlinkat(dir_fd_.get(), temporary_.c_str(), 0);
         pending_.reset();
         temporary_.clear();
         old_kept_ = false;
@@ -436,13 +426,10 @@ void FileReplacement::forget_old() {
 }
 
 void FileReplacement::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     // A kept old file is removed only by forget_old(): it may have to go back.
     if (!temporary_.empty() && !old_kept_) {
-        ::unlinkat(dir_fd_, temporary_.c_str(), 0);
+        ::unlinkat(dir_fd_.get(), temporary_.c_str(), 0);
         temporary_.clear();
         pending_.reset();
     }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/interruption.h"
+#include "platform/unique_fd.h"
 
 namespace kt4 {
 
@@ -105,8 +106,8 @@ private:
     std::string target_;     // the final target (links resolved)
     std::string name_;       // its name within the directory
     std::string temporary_;  // the temporary file's name within the directory; empty when none
-    int dir_fd_ = -1;        // the target's directory (O_PATH)
-    int fd_ = -1;
+    UniqueFd dir_fd_;        // the target's directory (O_PATH)
+    UniqueFd fd_;
     bool in_place_ = false;
     bool existed_ = false;
     bool prepared_ = false;

@@ -8,19 +8,18 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "source_tree.h"
+
 namespace {
 
-struct TestSource {
-    std::string path;  // relative to tests/, such as "platform/serial_test.cpp"
-    std::string text;
-};
+using kt4::test::read_tree;
+using TestSource = kt4::test::SourceFile;  // its path relative to tests/
 
 struct Use {
     std::string file;
@@ -110,15 +109,7 @@ TEST(TierChecker, FindsWhatAUnitTestMayNotUse) {
 }
 
 TEST(Tiers, UnitTestsStartNoProgramAndOpenNoPseudoTerminal) {
-    const std::filesystem::path root = std::filesystem::path(KT4_SOURCE_DIR) / "tests";
-    std::vector<TestSource> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
-        std::ifstream in(entry.path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        files.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
+    const std::vector<TestSource> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "tests");
     // The scan must have seen both kinds, or passing would mean nothing.
     ASSERT_TRUE(std::any_of(files.begin(), files.end(), [](const TestSource& f) { return is_unit(f.path); }));
     ASSERT_TRUE(std::any_of(files.begin(), files.end(),
