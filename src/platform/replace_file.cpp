@@ -80,6 +80,18 @@ void narrow_to_others(acl_t acl) {
     }
 }
 
+// The two names of a directory swapped in one step; where the C library has no such call
+// (the browser build's), it is a file system that cannot.
+bool swap_names(int dir_fd, const std::string& first, const std::string& second) {
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(dir_fd, first.c_str(), dir_fd, second.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)dir_fd, (void)first, (void)second;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options) {
@@ -363,7 +375,7 @@ const ReplaceStatus& FileReplacement::place_keeping_old() {
     const std::string about = status_.path;
     if (existed_) {
         // Swapped in one step: the old file takes the temporary name.
-        if (::renameat2(dir_fd_.get(), temporary_.c_str(), dir_fd_.get(), name_.c_str(), RENAME_EXCHANGE) == 0) {
+        if (swap_names(dir_fd_.get(), temporary_, name_)) {
             old_kept_ = true;
         } else if (errno == EINVAL || errno == ENOSYS || unsupported(errno)) {
             // A file system that cannot swap: a second name for the old file first.
