@@ -92,7 +92,10 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
     const std::string file = "kt4-tool csv-import: " + fixture("modes.csv").string();
     EXPECT_EQ(r.err, file +
                          ": row 2 (location 0, column \"Location\"): below the first location, 1, which is channel "
-                         "1-01\n");
+                         "1-01\n" +
+                         file +
+                         ": nothing written; --skip would leave out 1 of 10 rows (1 below the first location) and "
+                         "import 9 channels\n");
     r = run("csv-import --first-location 7 " + fixture_arg("repeaters.csv") + " -o " + q("c.ch"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(fixture("repeaters.csv").string() +
@@ -100,12 +103,17 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
               std::string::npos)
         << r.err;
 
-    // --band decides over channel 1: every frequency is then outside band L.
+    // --band decides over the rows: every frequency is then outside band L, and --skip
+    // would leave nothing.
     r = run("csv-import --band L " + fixture_arg("older.csv") + " -o " + q("c.ch"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
     EXPECT_NE(r.err.find("(location 10, column \"Frequency\"): \"446.012500\" is outside band L (Frequency range: 29.7 "
                          "MHz - 50.0 MHz)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("older.csv: nothing written; --skip would leave out 3 of 3 rows (3 outside band L) and write "
+                         "nothing either\n"),
               std::string::npos)
         << r.err;
 
@@ -117,7 +125,10 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, file +
                          ": row 3 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, "
-                         "and the data this plan is applied to has it Disabled\n");
+                         "and the data this plan is applied to has it Disabled\n" +
+                         file +
+                         ": nothing written; --skip would leave out 1 of 10 rows (1 with a P the radio cannot take) "
+                         "and import 9 channels\n");
 
     // Each format read as the other is refused, and the options of one are not the other's.
     ASSERT_EQ(run("defaults V " + q("v.ch")).status, 0);
@@ -171,54 +182,62 @@ TEST_F(ChirpCli, EveryRefusalOnItsOwnLineAndNothingWritten) {
     const std::string before = read_file(at("out.ch"));
     const CommandResult r = run("csv-import " + fixture_arg("refusals.csv") + " -o " + q("out.ch"));
     EXPECT_EQ(r.status, 1);
+    // What follows the command's name; FILE stands for the fixture's path.
     const std::vector<std::string> expected = {
-        "row 3 (column \"Location\"): \"A1\": expected a memory number, such as 12",
-        "row 4 (location 1, column \"Location\"): also on row 2",
-        "row 5 (location 40, column \"Location\"): would be channel 40 (location 1 is channel 1-01); the radio has 32, "
-        "up to 2-16",
-        "row 6 (location 2, column \"Frequency\"): empty; every memory needs its receive frequency",
-        "row 7 (location 3, column \"Frequency\"): \"146.52 MHz\": expected MHz, such as 146.520000",
-        "row 8 (location 4, column \"Frequency\"): \"446.000000\" is outside band V (Frequency range: 134.0 MHz - "
-        "174.0 MHz)",
-        "row 9 (location 5, column \"Frequency\"): \"146.522000\" is not on the channel step 5.0,6.25kHz (the nearest "
-        "is 146.520000)",
-        "row 10 (location 6, column \"Duplex\"): \"minus\": expected empty, +, -, split or off",
-        "row 11 (location 7, column \"Offset\"): empty, but Duplex + uses it",
-        "row 12 (location 8, column \"Offset\"): the transmit frequency, 173.800000 + 0.600000 = 174.400000, is "
-        "outside "
-        "band V (Frequency range: 134.0 MHz - 174.0 MHz)",
-        "row 13 (location 9, column \"Offset\"): \"151.001000\" is not on the channel step 5.0,6.25kHz (the nearest is "
-        "151.000000)",
-        "row 14 (location 10, column \"Tone\"): \"TSQL-R\": expected empty, Tone, TSQL, DTCS or Cross",
-        "row 15 (location 11, column \"rToneFreq\"): \"159.8\": not a CTCSS tone of the radio (the nearest is 162.2)",
-        "row 16 (location 12, column \"cToneFreq\"): \"high\": expected a tone in Hz, such as 88.5",
-        "row 17 (location 13, column \"DtcsCode\"): \"017\": not a DCS code of the radio (the nearest is 023)",
-        "row 18 (location 14, column \"DtcsCode\"): \"D23\": expected a DCS code of three digits, such as 023",
-        "row 19 (location 15, column \"DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN",
-        "row 20 (location 16, column \"DtcsPolarity\"): \"XX\": expected NN, NR, RN or RR",
-        "row 21 (location 17, column \"CrossMode\"): \"Tone->DTCS\": a channel has one tone type, CTCSS or DCS, while "
-        "both sides are on",
-        "row 22 (location 18, column \"CrossMode\"): empty, but tone mode Cross takes its sides from it",
-        "row 23 (location 19, column \"CrossMode\"): \"Tone=>Tone\": expected Tone->Tone, Tone->, ->Tone, DTCS->, "
-        "->DTCS, DTCS->DTCS, Tone->DTCS or DTCS->Tone",
-        "row 24 (location 20, column \"Mode\"): \"AM\": the radio has FM only; expected FM or NFM",
-        "row 25 (location 21, column \"Skip\"): \"X\": expected empty, S or P",
-        "row 26 (location 22, column \"Skip\"): \"P\": location 1 (row 2) is the priority channel already; the radio "
-        "has one",
-        "row 27 (location 23, column \"Power\"): \"Medium\": expected High, H, Low, L or watts, such as 5.0W",
-        "row 28 (location 24, column \"Power\"): \"2.5W\": the radio has two power levels; the file's lowest, 0.5W, is "
-        "Low and its highest, 5.0W, High",
-        "row 30 (location 26, column \"Name\"): \"A.B\": \".\" is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
+        "note: FILE: band V: 28 of 32 rows lie in it; --band chooses another",
+        "warning: FILE: column \"Power\": 2.5W on row 28 taken as High: the radio has two power levels, Low for the "
+        "file's lowest, 0.5W, and High for its highest, 5.0W; a value between goes to the nearer by ratio",
+        "warning: FILE: row 30 (location 26, column \"Name\"): \"A.B\" taken as \"A-B\": \".\" is not a name "
+        "character (0-9, A-Z, <=>*+-\\/_ and the blank)",
+        "warning: FILE: row 31 (location 27, column \"Name\"): \"\xC3\x84"
+        "bc\" taken as \"-BC\": a character outside ASCII is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
         "blank)",
-        "row 31 (location 27, column \"Name\"): \"\xC3\x84"
-        "bc\": a character outside ASCII is not a name character "
-        "(0-9, A-Z, <=>*+-\\/_ and the blank)",
-        "row 32: 20 fields, but the heading row has 21",
-        "row 33 (location 29, column \"RxDtcsCode\"): empty, but tone mode Cross ->DTCS uses it",
+        "FILE: row 3 (column \"Location\"): \"A1\": expected a memory number, such as 12",
+        "FILE: row 4 (location 1, column \"Location\"): also on row 2",
+        "FILE: row 5 (location 40, column \"Location\"): would be channel 40 (location 1 is channel 1-01); the radio "
+        "has 32, up to 2-16",
+        "FILE: row 6 (location 2, column \"Frequency\"): empty; every memory needs its receive frequency",
+        "FILE: row 7 (location 3, column \"Frequency\"): \"146.52 MHz\": expected MHz, such as 146.520000",
+        "FILE: row 8 (location 4, column \"Frequency\"): \"446.000000\" is outside band V (Frequency range: 134.0 MHz "
+        "- 174.0 MHz)",
+        "FILE: row 9 (location 5, column \"Frequency\"): \"146.522000\" is not on the channel step 5.0,6.25kHz (the "
+        "nearest is 146.520000)",
+        "FILE: row 10 (location 6, column \"Duplex\"): \"minus\": expected empty, +, -, split or off",
+        "FILE: row 11 (location 7, column \"Offset\"): empty, but Duplex + uses it",
+        "FILE: row 12 (location 8, column \"Offset\"): the transmit frequency, 173.800000 + 0.600000 = 174.400000, is "
+        "outside band V (Frequency range: 134.0 MHz - 174.0 MHz)",
+        "FILE: row 13 (location 9, column \"Offset\"): \"151.001000\" is not on the channel step 5.0,6.25kHz (the "
+        "nearest is 151.000000)",
+        "FILE: row 14 (location 10, column \"Tone\"): \"TSQL-R\": the radio lacks this tone mode; expected empty, "
+        "Tone, TSQL, DTCS or Cross",
+        "FILE: row 15 (location 11, column \"rToneFreq\"): \"159.8\": not a CTCSS tone of the radio (the nearest is "
+        "162.2)",
+        "FILE: row 16 (location 12, column \"cToneFreq\"): \"high\": expected a tone in Hz, such as 88.5",
+        "FILE: row 17 (location 13, column \"DtcsCode\"): \"017\": not a DCS code of the radio (the nearest is 023)",
+        "FILE: row 18 (location 14, column \"DtcsCode\"): \"D23\": expected a DCS code of three digits, such as 023",
+        "FILE: row 19 (location 15, column \"DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN",
+        "FILE: row 20 (location 16, column \"DtcsPolarity\"): \"XX\": expected NN, NR, RN or RR",
+        "FILE: row 21 (location 17, column \"CrossMode\"): \"Tone->DTCS\": a channel has one tone type, CTCSS or DCS, "
+        "while both sides are on",
+        "FILE: row 22 (location 18, column \"CrossMode\"): empty, but tone mode Cross takes its sides from it",
+        "FILE: row 23 (location 19, column \"CrossMode\"): \"Tone=>Tone\": expected Tone->Tone, Tone->, ->Tone, "
+        "DTCS->, ->DTCS, DTCS->DTCS, Tone->DTCS or DTCS->Tone",
+        "FILE: row 24 (location 20, column \"Mode\"): \"AM\": the radio has FM only; expected FM or NFM",
+        "FILE: row 25 (location 21, column \"Skip\"): \"X\": expected empty, S or P",
+        "FILE: row 26 (location 22, column \"Skip\"): \"P\": location 1 (row 2) is the priority channel already; the "
+        "radio has one",
+        "FILE: row 27 (location 23, column \"Power\"): \"Medium\": expected High, H, Low, L or watts, such as 5.0W",
+        "FILE: row 32: 20 fields, but the heading row has 21",
+        "FILE: row 33 (location 29, column \"RxDtcsCode\"): empty, but tone mode Cross ->DTCS uses it",
+        "FILE: nothing written; --skip would leave out 26 of 32 rows (10 unreadable, 4 incomplete, 1 on a location "
+        "given twice, 2 outside band V, 2 off the channel step, 2 with a tone or code the radio lacks, 1 inverted "
+        "DCS, 2 with a tone mode the radio lacks, 1 not FM, 1 with a P the radio cannot take) and import 6 channels",
     };
     std::string lines;
-    for (const std::string& e : expected)
-        lines += "kt4-tool csv-import: " + fixture("refusals.csv").string() + ": " + e + "\n";
+    for (std::string e : expected) {
+        const std::size_t file = e.find("FILE");
+        lines += "kt4-tool csv-import: " + e.replace(file, 4, fixture("refusals.csv").string()) + "\n";
+    }
     EXPECT_EQ(r.err, lines);
     EXPECT_EQ(read_file(at("out.ch")), before);
     EXPECT_EQ(listing(), std::vector<std::string>{"out.ch"});
@@ -242,8 +261,8 @@ TEST_F(ChirpCli, ExportWritesWhereAskedAndWarnsOfWhatImportWouldRefuse) {
                          ": row 4 (location 3, column \"Offset\"): \"446.000000\" is outside band V (Frequency "
                          "range: 134.0 MHz - 174.0 MHz); csv-import will refuse it\n" +
                          file +
-                         ": row 5 (location 4, column \"Name\"): \"A?B \": \"?\" is not a name character (0-9, "
-                         "A-Z, <=>*+-\\/_ and the blank); csv-import will refuse it\n");
+                         ": row 5 (location 4, column \"Name\"): \"A?B \" taken as \"A-B\": \"?\" is not a name "
+                         "character (0-9, A-Z, <=>*+-\\/_ and the blank); csv-import will change it\n");
     const std::string text = read_file(at("odd.csv"));
     EXPECT_NE(text.find("\r\n2,CH02,146.520000,,0.000000,Cross,67.0,88.5,023,NN,023,Tone->DTCS,FM,5.00,,High,,,,,\r\n"
                         "3,CH03,146.520000,split,446.000000,"),
@@ -251,7 +270,8 @@ TEST_F(ChirpCli, ExportWritesWhereAskedAndWarnsOfWhatImportWouldRefuse) {
         << text;
     r = run("csv-import " + q("odd.csv") + " -b " + q("odd.ch") + " -o " + q("back.ch"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    // The name's warning, the two refusals and what --skip would leave out.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
     EXPECT_FALSE(fs::exists(at("back.ch")));
 }
 

@@ -37,14 +37,14 @@ std::string lines(const std::vector<PlanProblem>& problems) {
     return out;
 }
 
-ChirpResult import(RadioDocument& doc, const std::string& text, std::optional<long> first = std::nullopt) {
-    return apply_chirp(doc, read_chirp(source("plan.csv", text)), first);
+ChirpResult import(RadioDocument& doc, const std::string& text, const tool::ChirpOptions& options = {}) {
+    return apply_chirp(doc, read_chirp(source("plan.csv", text)), options);
 }
 
 // Applies the text to a copy of base and expects it taken.
-RadioDocument imported(const RadioDocument& base, const std::string& text, std::optional<long> first = std::nullopt) {
+RadioDocument imported(const RadioDocument& base, const std::string& text, const tool::ChirpOptions& options = {}) {
     RadioDocument doc = base;
-    EXPECT_EQ(lines(import(doc, text, first).problems), "");
+    EXPECT_EQ(lines(import(doc, text, options).problems), "");
     return doc;
 }
 
@@ -297,15 +297,39 @@ TEST(ChirpImport, Names) {
 TEST(ChirpImport, PowerLevels) {
     struct Case {
         std::vector<std::string> cells;
-        std::vector<int> low;  // per row; -1 refused
+        std::vector<int> low;  // per row
+        std::string warnings = {};
     };
+    const std::string levels = "the radio has two power levels, Low for the file's lowest, ";
     const Case cases[] = {
         {{"High", "Low", "H", "L", "high", "low", ""}, {0, 1, 0, 1, 0, 1, 0}},
         {{"5.0W", "0.5W"}, {0, 1}},
         {{"0.5W", "5W", "5.000 W"}, {1, 0, 0}},
         {{"1.0W", "1.0W"}, {0, 0}},  // one watt value is the highest
         {{"0W", "1W"}, {1, 0}},
-        {{"5.0W", "2.5W", "Low", "0.5W"}, {0, -1, 1, 1}},
+        // Values between go to the nearer level by ratio: 10 W is twice 5 W and a fifth of
+        // 50 W, 25 W half of 50 W and five times 5 W.
+        {{"5.0W", "50.0W", "25W", "10W", "10.0W"},
+         {1, 0, 0, 1, 1},
+         "plan.csv: column \"Power\": 10.0W on rows 5, 6 taken as Low: " + levels +
+             "5.0W, and High for its highest, 50.0W; a value between goes to the nearer by ratio\n"
+             "plan.csv: column \"Power\": 25.0W on row 4 taken as High: " +
+             levels + "5.0W, and High for its highest, 50.0W; a value between goes to the nearer by ratio\n"},
+        // Exactly between (5 W is ten times 0.5 W and a tenth of 50 W): High.
+        {{"0.5W", "5.0W", "50W"},
+         {1, 0, 0},
+         "plan.csv: column \"Power\": 5.0W on row 3 taken as High: " + levels +
+             "0.5W, and High for its highest, 50.0W; a value between goes to the nearer by ratio\n"},
+        // With 0 W as the lowest anything else is nearer the highest.
+        {{"0W", "0.001W", "4W"},
+         {1, 0, 0},
+         "plan.csv: column \"Power\": 0.001W on row 3 taken as High: " + levels +
+             "0.0W, and High for its highest, 4.0W; a value between goes to the nearer by ratio\n"},
+        // 2 W lies nearer 0.5 W than 5 W in watts, but nearer 5 W by ratio.
+        {{"5.0W", "2.0W", "Low", "0.5W"},
+         {0, 0, 1, 1},
+         "plan.csv: column \"Power\": 2.0W on row 3 taken as High: " + levels +
+             "0.5W, and High for its highest, 5.0W; a value between goes to the nearer by ratio\n"},
     };
     for (const Case& c : cases) {
         std::string text = heading;
@@ -314,17 +338,9 @@ TEST(ChirpImport, PowerLevels) {
         SCOPED_TRACE(text);
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, text);
-        std::string expected_problems;
-        for (std::size_t k = 0; k < c.low.size(); ++k) {
-            if (c.low[k] < 0)
-                expected_problems += "plan.csv: row " + std::to_string(k + 2) + " (location " + std::to_string(k + 1) +
-                                     ", column \"Power\"): \"" + c.cells[k] +
-                                     "\": the radio has two power levels; the file's lowest, 0.5W, is Low and its "
-                                     "highest, 5.0W, High\n";
-            else
-                EXPECT_EQ(doc.data.channels[k].low_power, c.low[k]) << k;
-        }
-        EXPECT_EQ(lines(r.problems), expected_problems);
+        EXPECT_EQ(lines(r.problems), "");
+        EXPECT_EQ(lines(r.warnings), c.warnings);
+        for (std::size_t k = 0; k < c.low.size(); ++k) EXPECT_EQ(doc.data.channels[k].low_power, c.low[k]) << k;
     }
 }
 
@@ -362,7 +378,9 @@ TEST(ChirpImport, LocationsMapToChannels) {
                         .text();
         SCOPED_TRACE(text);
         RadioDocument doc = band_doc(1);
-        const ChirpResult r = import(doc, text, c.first);
+        tool::ChirpOptions options;
+        options.first_location = c.first;
+        const ChirpResult r = import(doc, text, options);
         EXPECT_EQ(lines(r.problems), c.problem);
         if (!c.problem.empty()) continue;
         std::vector<bool> used(channel_count, false);
@@ -519,7 +537,8 @@ TEST(ChirpImport, ColumnsTheRowNeedsButTheFileLacks) {
          "plan.csv: row 2 (location 1, column \"Offset\"): the file has no such column, but Duplex + uses it\n"},
         {"Location,Frequency\n",
          "plan.csv: no memories after the heading row; channel 1-01 is always in use, so it needs one\n"},
-        {"Location,Frequency\n1,146.52,\n", "plan.csv: row 2: 3 fields, but the heading row has 2\n"},
+        {"Location,Frequency\n1,146.52,x\n", "plan.csv: row 2: 3 fields, but the heading row has 2\n"},
+        {"Location,Frequency,Name\n1,146.52\n", "plan.csv: row 2: 2 fields, but the heading row has 3\n"},
         {"Location,Frequency,Mode\n1,146.52,DV\n",
          "plan.csv: row 2 (location 1, column \"Mode\"): \"DV\": the radio has FM only; expected FM or NFM\n"},
     };
