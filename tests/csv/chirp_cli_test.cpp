@@ -160,6 +160,22 @@ TEST_F(ChirpCli, FirstLocationBandAndFormatOptions) {
          "kt4-tool csv-import: --format: csv not in {auto,kt4,chirp}"},
         {"csv-import --first-location -1 " + modes + " -o " + q("c.ch"), 2,
          "kt4-tool csv-import: --first-location: Value -1 not in range 0 to 999999999"},
+        {"csv-import --format kt4 --skip " + modes + " --band V -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --skip is for CHIRP files\n"},
+        {"csv-import --step 5.0,6.25 " + q("own.csv") + " --band V -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: " + at("own.csv").string() +
+             ": not a CHIRP file (its heading row has no Location and Frequency columns); --step is for CHIRP "
+             "files\n"},
+        {"csv-import --locations 9-3 " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --locations \"9-3\": expected two locations, such as 1-32\n"},
+        {"csv-import --locations 3 " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --locations \"3\": expected two locations, such as 1-32\n"},
+        {"csv-import --locations 3-9 --first-location 1 " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --first-location 1 lies outside --locations 3-9\n"},
+        {"csv-import --step 5 " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --step: \"5\": expected 5.0,6.25 or 10.0,12.5"},
+        {"csv-import --step 5.0,6.25 -b " + q("v.ch") + " " + modes + " -o " + q("c.ch"), 2,
+         "kt4-tool csv-import: --base excludes --step"},
         {"csv-export --format chirp " + q("v.ch") + " -s " + q("s.csv"), 2,
          "kt4-tool csv-export: a CHIRP file holds channels only; --settings and --settings-section are for kt4's own "
          "format\n"},
@@ -275,6 +291,132 @@ TEST_F(ChirpCli, ExportWritesWhereAskedAndWarnsOfWhatImportWouldRefuse) {
     EXPECT_FALSE(fs::exists(at("back.ch")));
 }
 
+// The lines of standard error that begin, after the command's name, with the prefix.
+std::vector<std::string> lines_of(const std::string& err, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < err.size();) {
+        const std::size_t end = err.find('\n', at);
+        const std::string line = err.substr(at, end - at);
+        if (line.rfind("kt4-tool csv-import: " + prefix, 0) == 0) out.push_back(line);
+        at = end == std::string::npos ? err.size() : end + 1;
+    }
+    return out;
+}
+std::string last_line(std::string err) {
+    EXPECT_TRUE(!err.empty() && err.back() == '\n') << err;
+    if (!err.empty()) err.pop_back();
+    return err.substr(err.rfind('\n') + 1);
+}
+
+TEST_F(ChirpCli, SkipWritesWhatTheRadioHoldsAndNamesEachRowLeftOut) {
+    const std::string list = fixture_arg("mixed-repeaters.csv");
+    const std::string file = "kt4-tool csv-import: " + fixture("mixed-repeaters.csv").string();
+    // Without --skip: refused, every problem told, and what --skip would do.
+    CommandResult r = run("csv-import " + list + " -o " + q("m.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(last_line(r.err), file + ": nothing written; --skip would leave out 20 of 52 rows (13 outside band V, 1 "
+                                       "off the channel step, 1 inverted DCS, 5 past channel 2-16) and import 32 "
+                                       "channels");
+    EXPECT_FALSE(fs::exists(at("m.ch")));
+
+    r = run("csv-import --skip " + list + " -o " + q("m.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines_of(r.err, "note: "),
+              std::vector<std::string>{"kt4-tool csv-import: note: " + fixture("mixed-repeaters.csv").string() +
+                                       ": band V: 39 of 52 rows lie in it; --band chooses another"});
+    const std::vector<std::string> left_out = lines_of(r.err, "left out: ");
+    ASSERT_EQ(left_out.size(), 20u);
+    const std::string prefix = "kt4-tool csv-import: left out: " + fixture("mixed-repeaters.csv").string();
+    EXPECT_EQ(left_out.front(), prefix + ": row 2 (location 1, column \"Frequency\"): \"446.000000\" is outside band V "
+                                         "(Frequency range: 134.0 MHz - 174.0 MHz)");
+    EXPECT_EQ(left_out.back(), prefix + ": row 53 (location 52, column \"Location\"): would be channel 37, after the "
+                                        "rows left out before it; the radio has 32, up to 2-16");
+    EXPECT_EQ(last_line(r.err), file + ": imported 32 channels from 52 rows; left out 20: 13 outside band V, 1 off the "
+                                       "channel step, 1 inverted DCS, 5 past channel 2-16");
+    const RadioDocument doc = read_doc("m.ch");
+    EXPECT_EQ(doc.data.band_index, 1);
+    EXPECT_EQ(doc.data.channels[0].rx_freq_hz, 146'520'000);   // location 2: location 1 is 70 cm
+    EXPECT_EQ(doc.data.channels[31].rx_freq_hz, 146'460'000);  // location 47
+
+    // Another band, and a window of the list.
+    r = run("csv-import --skip --band U " + list + " -o " + q("u.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(lines_of(r.err, "note: ").empty()) << r.err;
+    EXPECT_EQ(last_line(r.err), file + ": imported 13 channels from 52 rows; left out 39: 39 outside band U");
+    EXPECT_EQ(read_doc("u.ch").data.channels[12].rx_freq_hz, 446'500'000);
+    r = run("csv-import --skip --locations 40-52 " + list + " -o " + q("w.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.err, "note: "),
+              std::vector<std::string>{"kt4-tool csv-import: note: " + fixture("mixed-repeaters.csv").string() +
+                                       ": band V: 11 of 13 rows lie in it; --band chooses another"});
+    EXPECT_EQ(last_line(r.err), file + ": imported 11 channels from 13 rows; left out 2: 2 outside band V");
+    const RadioDocument window = read_doc("w.ch");
+    EXPECT_EQ(window.data.channels[0].rx_freq_hz, 146'790'000);  // location 40
+    EXPECT_EQ(window.data.channels[10].rx_freq_hz, 147'120'000);  // location 52
+    EXPECT_EQ(window.data.channels[11].hidden, 1);
+}
+
+TEST_F(ChirpCli, StepDelimitersAndOlderExports) {
+    const std::string pmr = fixture_arg("pmr446.csv");
+    const std::string file = fixture("pmr446.csv").string();
+    CommandResult r = run("csv-import " + pmr + " -o " + q("p.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.err, "note: "),
+              std::vector<std::string>{"kt4-tool csv-import: note: " + file +
+                                       ": step 5.0,6.25kHz: 16 of 16 rows in band U lie on it, 0 on the band's own "
+                                       "10.0,12.5kHz; --step chooses another"});
+    EXPECT_EQ(lines_of(r.err, "warning: ").size(), 16u);
+    const RadioDocument p = read_doc("p.ch");
+    EXPECT_EQ(p.data.hardware.channel_step, 0);
+    EXPECT_EQ(p.data.channels[0].rx_freq_hz, 446'006'250);
+    EXPECT_EQ(p.data.channels[15].rx_freq_hz, 446'193'750);
+    EXPECT_EQ(std::string(p.data.channels[15].name.begin(), p.data.channels[15].name.end()), "PM16");
+
+    // --step decides: on the coarser step every row is off it.
+    r = run("csv-import --step 10.0,12.5 " + pmr + " -o " + q("c.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(last_line(r.err), "kt4-tool csv-import: " + file +
+                                    ": nothing written; --skip would leave out 16 of 16 rows (16 off the channel "
+                                    "step) and write nothing either");
+    r = run("csv-import --skip --step 10.0,12.5kHz " + pmr + " -o " + q("c.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines_of(r.err, file + ": every"),
+              std::vector<std::string>{"kt4-tool csv-import: " + file +
+                                       ": every row is left out; channel 1-01 is always in use, so it needs one"});
+    EXPECT_EQ(last_line(r.err),
+              "kt4-tool csv-import: " + file + ": nothing written; left out 16 of 16 rows: 16 off the channel step");
+    EXPECT_FALSE(fs::exists(at("c.ch")));
+    r = run("csv-import --band U --step 5.0,6.25 " + pmr + " -o " + q("g.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(lines_of(r.err, "note: ").empty()) << r.err;
+    EXPECT_EQ(read_file(at("g.ch")), read_file(at("p.ch")));
+
+    // A list re-saved by a spreadsheet, with semicolons and decimal commas, from standard input.
+    r = run("csv-import --skip - -o " + q("s.ch") + " < " + fixture_arg("semicolons.csv"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(last_line(r.err),
+              "kt4-tool csv-import: standard input: imported 6 channels from 9 rows; left out 3: 3 outside band V");
+    EXPECT_EQ(read_doc("s.ch").data.channels[2].rx_freq_hz, 145'712'500);
+    // kt4's own format is read with commas only.
+    r = run("csv-import --format kt4 --band V " + fixture_arg("semicolons.csv") + " -o " + q("k.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(at("k.ch")));
+
+    // An export of 17 columns whose rows have one more, empty, field.
+    r = run("csv-import " + fixture_arg("old-export.csv") + " -o " + q("o.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string warning = "kt4-tool csv-import: warning: " + fixture("old-export.csv").string();
+    EXPECT_EQ(r.err, warning +
+                         ": row 4 (location 2, column \"Name\"): \"CLUB2\" cut to 4 characters, \"CLU2\": its own "
+                         "number tells it from \"CLUB\" (row 3)\n" +
+                         warning + ": row 9 (location 7, column \"Name\"): \"MARINE16\" cut to 4 characters, \"MARI\"\n" +
+                         warning +
+                         ": row 10 (location 9, column \"Name\"): \"RAILROAD\" cut to 4 characters, \"RAIL\"\n");
+    EXPECT_EQ(read_doc("o.ch").data.common.priority_channel, 8);
+}
+
 struct Varied {
     const char* name;
     RadioDocument (*make)();
@@ -294,6 +436,15 @@ TEST_P(ChirpCliRoundTrip, ImportOfTheExportOntoTheSameFileGivesItBack) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(at("g.ch")), file);
+    // With --skip nothing is left out.
+    r = run("csv-import --skip " + q("c.csv") + " --base " + q("f.ch") + " -o " + q("s.ch"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    int channels = 0;
+    for (const ChannelRecord& ch : doc.data.channels) channels += ch.hidden == 0;
+    EXPECT_EQ(r.err, "kt4-tool csv-import: " + at("c.csv").string() + ": imported " + std::to_string(channels) +
+                         " channel" + (channels == 1 ? "" : "s") + " from " + std::to_string(channels) + " row" +
+                         (channels == 1 ? "" : "s") + "; left out none\n");
+    EXPECT_EQ(read_file(at("s.ch")), file);
     // Through the pipes.
     r = run("csv-export --format chirp " + q("f.ch") + " | " + shell_quote(kt4_tool_path()) + " csv-import - -b " +
             q("f.ch") + " -o " + q("h.ch"));
