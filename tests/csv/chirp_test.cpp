@@ -865,29 +865,33 @@ TEST(ChirpSkip, WithoutSkipTheFileIsRefusedWithEveryProblemAndTheCount) {
 
 TEST(ChirpImport, TheBandMostRowsLieIn) {
     struct Case {
-        std::vector<std::pair<long, const char*>> rows;  // location, frequency
+        std::vector<std::pair<const char*, const char*>> rows;  // location, frequency
         unsigned band;
         int in_band, count;
         std::optional<long> first = std::nullopt;
     };
     const Case cases[] = {
-        {{{1, "146.52"}, {2, "147.00"}, {3, "446.00"}}, 1, 2, 3},
-        {{{1, "446.00"}, {2, "147.00"}, {3, "146.52"}}, 1, 2, 3},
+        {{{"1", "146.52"}, {"2", "147.00"}, {"3", "446.00"}}, 1, 2, 3},
+        {{{"1", "446.00"}, {"2", "147.00"}, {"3", "146.52"}}, 1, 2, 3},
         // A tie goes to the band of the first row in location order.
-        {{{1, "446.00"}, {2, "147.00"}}, 2, 1, 2},
-        {{{5, "446.00"}, {1, "147.00"}}, 1, 1, 2},
-        {{{1, "29.70"}, {2, "147.00"}}, 0, 1, 2},
+        {{{"1", "446.00"}, {"2", "147.00"}}, 2, 1, 2},
+        {{{"5", "446.00"}, {"1", "147.00"}}, 1, 1, 2},
+        {{{"1", "29.70"}, {"2", "147.00"}}, 0, 1, 2},
         // In no band at all: the band a data file with the first frequency is loaded as.
-        {{{1, "220.00"}, {2, "51.00"}}, 2, 0, 2},
-        {{{1, "51.00"}, {2, "220.00"}}, 2, 0, 2},
+        {{{"1", "220.00"}, {"2", "51.00"}}, 2, 0, 2},
+        {{{"1", "51.00"}, {"2", "220.00"}}, 2, 0, 2},
         // Rows below the first location are not looked at.
-        {{{1, "446.00"}, {2, "446.00"}, {3, "147.00"}}, 1, 1, 1, 3},
+        {{{"1", "446.00"}, {"2", "446.00"}, {"3", "147.00"}}, 1, 1, 1, 3},
         // A frequency that cannot be read lies in no band.
-        {{{1, "x"}, {2, "147.00"}}, 1, 1, 2},
+        {{{"1", "x"}, {"2", "147.00"}}, 1, 1, 2},
+        // Rows whose location cannot be read count, and come last in location order.
+        {{{"x", "446.00"}, {"y", "147.00"}}, 2, 1, 2},
+        {{{"x", "446.00"}, {"2", "147.00"}}, 1, 1, 2},
+        {{{"x", "51.00"}}, 2, 0, 1},
     };
     for (const Case& c : cases) {
         std::string text = "Location,Frequency\n";
-        for (const auto& [location, frequency] : c.rows) text += std::to_string(location) + "," + frequency + "\n";
+        for (const auto& [location, frequency] : c.rows) text += std::string(location) + "," + frequency + "\n";
         SCOPED_TRACE(text);
         const CsvSource src = source("plan.csv", text);
         tool::ChirpOptions options;

@@ -916,14 +916,15 @@ std::string counted(int count, const char* what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
-// The first row in location order (from first_location on) that the test takes.
+// The first row in location order (from first_location on) that the test takes; rows
+// whose location cannot be read come after the others.
 template <typename Test>
 const ChirpRow* first_in_location_order(const ChirpPlan& plan, const ChirpOptions& options, Test test) {
     const ChirpRow* first = nullptr;
     for (const ChirpRow& row : plan.rows) {
-        if (!row.location || !chirp_reads(row, options) || !test(row)) continue;
-        if (options.first_location && *row.location < *options.first_location) continue;
-        if (!first || *row.location < *first->location) first = &row;
+        if (!chirp_reads(row, options) || !test(row)) continue;
+        if (row.location && options.first_location && *row.location < *options.first_location) continue;
+        if (!first || (row.location && (!first->location || *row.location < *first->location))) first = &row;
     }
     return first;
 }
