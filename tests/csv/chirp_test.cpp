@@ -1202,6 +1202,7 @@ TEST(ChirpFixtures, Pmr446OnTheFinerStepWithNamesThatEndInTheirChannels) {
     EXPECT_EQ(lines(f.result.problems), "");
     std::vector<Expected> expected;
     std::vector<std::string> names;
+    names.reserve(16);  // Expected keeps pointers to them
     for (int k = 0; k < 16; ++k) {
         names.push_back("PM" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1));
         const double frequency = 446.00625 + 0.0125 * k;
@@ -1226,7 +1227,7 @@ TEST(ChirpFixtures, GmrsListOfThirtyNumberedNamesAndThreePowerLevels) {
                          462.6,    462.625,  462.65,   462.675,  462.7,    462.725};
     std::vector<Expected> expected;
     std::vector<std::string> names;
-    names.reserve(30);
+    names.reserve(30);  // Expected keeps pointers to them
     for (int k = 0; k < 30; ++k) {
         names.push_back("GM" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1));
         const bool repeater = k >= 22;

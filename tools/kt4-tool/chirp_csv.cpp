@@ -35,8 +35,8 @@ std::string column_text(Col column) {
 // ---- numbers ----------------------------------------------------------------------------
 
 // An unsigned decimal number with at most max_whole digits before the point (or, with
-// `comma`, a decimal comma): its value times 10^scale, the digits past `scale` dropped, and whether those
-// were all zero.
+// `comma`, a decimal comma): its value times 10^scale, the digits past `scale` dropped,
+// and whether those were all zero.
 struct Fixed {
     std::int64_t value = 0;
     bool exact = true;
@@ -407,7 +407,7 @@ private:
     const ChirpPlan& plan_;
     const ChirpOptions& options_;
     ChirpResult& result_;
-    std::vector<const ChirpRow*> read_;     // the rows the options read, in file order
+    std::vector<const ChirpRow*> read_;          // the rows the options read, in file order
     std::vector<ChirpFault>* faults_ = nullptr;  // where apply_row tells the row's faults
     WattLevels watts_;
 };
