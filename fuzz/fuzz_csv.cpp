@@ -133,7 +133,8 @@ tool::ChirpOptions chirp_options(std::uint8_t last) {
         options.from_location = (last >> 1) % 8;
         options.to_location = *options.from_location + (last >> 4) % 8 * 8;
     }
-    if (last & 0x80) options.first_location = std::min(options.from_location.value_or(0) + 1, options.to_location.value_or(99));
+    if (last & 0x80)
+        options.first_location = std::min(options.from_location.value_or(0) + 1, options.to_location.value_or(99));
     return options;
 }
 

@@ -326,6 +326,9 @@ TEST_F(ChirpCli, SkipWritesWhatTheRadioHoldsAndNamesEachRowLeftOut) {
     EXPECT_EQ(lines_of(r.err, "note: "),
               std::vector<std::string>{"kt4-tool csv-import: note: " + fixture("mixed-repeaters.csv").string() +
                                        ": band V: 39 of 52 rows lie in it; --band chooses another"});
+    // A note, a warning for each of the 29 names cut, 20 rows left out and the count.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 51);
+    EXPECT_EQ(lines_of(r.err, "warning: ").size(), 29u);
     const std::vector<std::string> left_out = lines_of(r.err, "left out: ");
     ASSERT_EQ(left_out.size(), 20u);
     const std::string prefix = "kt4-tool csv-import: left out: " + fixture("mixed-repeaters.csv").string();
@@ -368,6 +371,7 @@ TEST_F(ChirpCli, StepDelimitersAndOlderExports) {
                                        ": step 5.0,6.25kHz: 16 of 16 rows in band U lie on it, 0 on the band's own "
                                        "10.0,12.5kHz; --step chooses another"});
     EXPECT_EQ(lines_of(r.err, "warning: ").size(), 16u);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 17);
     const RadioDocument p = read_doc("p.ch");
     EXPECT_EQ(p.data.hardware.channel_step, 0);
     EXPECT_EQ(p.data.channels[0].rx_freq_hz, 446'006'250);
@@ -411,10 +415,59 @@ TEST_F(ChirpCli, StepDelimitersAndOlderExports) {
     EXPECT_EQ(r.err, warning +
                          ": row 4 (location 2, column \"Name\"): \"CLUB2\" cut to 4 characters, \"CLU2\": its own "
                          "number tells it from \"CLUB\" (row 3)\n" +
-                         warning + ": row 9 (location 7, column \"Name\"): \"MARINE16\" cut to 4 characters, \"MARI\"\n" +
+                         warning +
+                         ": row 9 (location 7, column \"Name\"): \"MARINE16\" cut to 4 characters, \"MARI\"\n" +
                          warning +
                          ": row 10 (location 9, column \"Name\"): \"RAILROAD\" cut to 4 characters, \"RAIL\"\n");
     EXPECT_EQ(read_doc("o.ch").data.common.priority_channel, 8);
+}
+
+TEST_F(ChirpCli, TheGuidesWorkedExampleOfAMixedBandList) {
+    // The example of docs/csv.md, every line as the guide shows it.
+    const std::string file = fixture("club.csv").string();
+    const auto cut = [&](int row, int location, const std::string& name, const std::string& as,
+                         const std::string& more = "") {
+        return "kt4-tool csv-import: warning: " + file + ": row " + std::to_string(row) + " (location " +
+               std::to_string(location) + ", column \"Name\"): \"" + name + "\" cut to 4 characters, \"" + as + "\"" +
+               more + "\n";
+    };
+    const std::string note =
+        "kt4-tool csv-import: note: " + file + ": band V: 6 of 8 rows lie in it; --band chooses another\n";
+    const std::string outside = ": row 2 (location 1, column \"Frequency\"): \"446.000000\" is outside band V "
+                                "(Frequency range: 134.0 MHz - 174.0 MHz)\n";
+    const std::string outside_too = ": row 5 (location 4, column \"Frequency\"): \"444.100000\" is outside band V "
+                                    "(Frequency range: 134.0 MHz - 174.0 MHz)\n";
+    const std::string inverted =
+        ": row 6 (location 5, column \"DtcsPolarity\"): \"NR\": the radio has no inverted DCS; expected NN\n";
+    const std::string metro = cut(7, 6, "Metro 1", "MET1", ": its own number tells it from \"Metro 2\" (row 8)") +
+                              cut(8, 7, "Metro 2", "MET2", ": its own number tells it from \"Metro 1\" (row 7)") +
+                              cut(9, 8, "Simplex", "SIMP");
+    CommandResult r = run("csv-import " + fixture_arg("club.csv") + " -o " + q("club.ch"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, note + cut(2, 1, "Club UHF", "CLUB") + cut(3, 2, "2m Calling", "2M C") +
+                         cut(4, 3, "Hilltop", "HILL") + cut(5, 4, "Hilltop", "HILL") + cut(6, 5, "Ridge DCS", "RIDG") +
+                         metro + "kt4-tool csv-import: " + file + outside + "kt4-tool csv-import: " + file +
+                         outside_too + "kt4-tool csv-import: " + file + inverted + "kt4-tool csv-import: " + file +
+                         ": nothing written; --skip would leave out 3 of 8 rows (2 outside band V, 1 inverted DCS) "
+                         "and import 5 channels\n");
+    EXPECT_FALSE(fs::exists(at("club.ch")));
+
+    r = run("csv-import --skip " + fixture_arg("club.csv") + " -o " + q("club.ch"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    const std::string left = "kt4-tool csv-import: left out: " + file;
+    EXPECT_EQ(r.err, note + cut(3, 2, "2m Calling", "2M C") + cut(4, 3, "Hilltop", "HILL") + metro + left + outside +
+                         left + outside_too + left + inverted + "kt4-tool csv-import: " + file +
+                         ": imported 5 channels from 8 rows; left out 3: 2 outside band V, 1 inverted DCS\n");
+    // 1-01 2M C (location 2), 1-02 HILL (3), 1-03 MET1 (6), 1-04 MET2 (7), 1-05 SIMP (8).
+    r = run("csv-export --format chirp " + q("club.ch"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, heading +
+                         "1,2M C,146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "2,HILL,146.610000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "3,MET1,147.030000,+,0.600000,TSQL,88.5,110.9,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "4,MET2,147.180000,+,0.600000,TSQL,88.5,110.9,023,NN,023,Tone->Tone,FM,5.00,,High,,,,,\n"
+                         "5,SIMP,146.550000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,Low,,,,,\n");
 }
 
 struct Varied {

@@ -972,10 +972,10 @@ TEST(ChirpImport, NamesTheCutMakesEqualEndInTheirOwnNumbers) {
          "North\" (row 2) reads the same\n"},
         {{"GMRS 1", "GMRS 2"},
          {"GMR1", "GMR2"},
-         "plan.csv: row 2 (location 1, column \"Name\"): \"GMRS 1\" cut to 4 characters, \"GMR1\": its own number tells "
-         "it from \"GMRS 2\" (row 3)\n"
-         "plan.csv: row 3 (location 2, column \"Name\"): \"GMRS 2\" cut to 4 characters, \"GMR2\": its own number tells "
-         "it from \"GMRS 1\" (row 2)\n"},
+         "plan.csv: row 2 (location 1, column \"Name\"): \"GMRS 1\" cut to 4 characters, \"GMR1\": its own number "
+         "tells it from \"GMRS 2\" (row 3)\n"
+         "plan.csv: row 3 (location 2, column \"Name\"): \"GMRS 2\" cut to 4 characters, \"GMR2\": its own number "
+         "tells it from \"GMRS 1\" (row 2)\n"},
         // Characters the radio lacks are '-', within the part kept.
         {{"K&R 1", "K'R 1"},
          {"K-R ", "K-R "},

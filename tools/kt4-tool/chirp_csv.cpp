@@ -1098,10 +1098,10 @@ ChirpPlan read_chirp(const CsvSource& src, char delimiter) {
         }
         // Older exports end every row in one more comma than the heading has.
         const std::size_t columns = heading->fields.size();
+        const auto empty = [](const std::string& field) { return trimmed(field).empty(); };
         const bool extra_empty =
-            record.fields.size() > columns && std::all_of(record.fields.begin() + static_cast<std::ptrdiff_t>(columns),
-                                                          record.fields.end(),
-                                                          [](const std::string& field) { return trimmed(field).empty(); });
+            record.fields.size() > columns &&
+            std::all_of(record.fields.begin() + static_cast<std::ptrdiff_t>(columns), record.fields.end(), empty);
         if (record.fields.size() != columns && !extra_empty) {
             ChirpRow& broken = plan.rows.emplace_back();
             broken.record = &record;

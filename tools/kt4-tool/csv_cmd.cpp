@@ -217,8 +217,9 @@ int check_import_options(const ImportOptions& options) {
     const ChirpOptions& chirp = options.chirp;
     if (chirp.first_location && chirp.from_location &&
         (*chirp.first_location < *chirp.from_location || *chirp.first_location > *chirp.to_location)) {
-        error_line("csv-import", "--first-location " + std::to_string(*chirp.first_location) + " lies outside --locations " +
-                                     std::to_string(*chirp.from_location) + "-" + std::to_string(*chirp.to_location));
+        error_line("csv-import", "--first-location " + std::to_string(*chirp.first_location) +
+                                     " lies outside --locations " + std::to_string(*chirp.from_location) + "-" +
+                                     std::to_string(*chirp.to_location));
         return exit_usage;
     }
     const int from_stdin = (options.csv_path == "-") + (options.settings_path == "-") + (options.base_path == "-");

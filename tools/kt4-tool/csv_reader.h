@@ -1,8 +1,8 @@
 // Comma-separated values as spreadsheets write them: fields split by commas (or another
-// delimiter the caller names), records by CRLF, LF or CR; a field in double quotes may hold commas, line breaks and quotes (written
-// twice). The reader is strict about quotes, since a stray one usually means a damaged
-// file: a quote inside an unquoted field, text after a closing quote and a quote left open
-// are errors.
+// delimiter the caller names), records by CRLF, LF or CR; a field in double quotes may
+// hold commas, line breaks and quotes (written twice). The reader is strict about quotes,
+// since a stray one usually means a damaged file: a quote inside an unquoted field, text
+// after a closing quote and a quote left open are errors.
 #pragma once
 
 #include <cstddef>
