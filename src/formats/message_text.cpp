@@ -58,19 +58,16 @@ std::string escaped(std::string_view text) {
             continue;
         }
         const std::size_t length = utf8_length(text, at);
-        if (length == 0) {
-            // A byte of no character: a C1 control is escaped, any other is harmless.
-            if (c1(byte)) append_escape(out, byte);
-            else out += static_cast<char>(byte);
-            ++at;
+        // A byte of no character is escaped, so that what is left is whole UTF-8; so is a
+        // C1 control written as a character (U+0080..U+009F, C2 80..C2 9F).
+        const bool c1_character = length == 2 && byte == 0xC2 && c1(static_cast<unsigned char>(text[at + 1]));
+        if (length == 0 || c1_character) {
+            const std::size_t bytes = length == 0 ? 1 : length;
+            for (std::size_t k = 0; k < bytes; ++k) append_escape(out, static_cast<unsigned char>(text[at + k]));
+            at += bytes;
             continue;
         }
-        bool holds_c1 = false;
-        for (std::size_t k = 0; k < length; ++k) holds_c1 = holds_c1 || c1(static_cast<unsigned char>(text[at + k]));
-        for (std::size_t k = 0; k < length; ++k) {
-            if (holds_c1) append_escape(out, static_cast<unsigned char>(text[at + k]));
-            else out += text[at + k];
-        }
+        out.append(text.substr(at, length));
         at += length;
     }
     return out;

@@ -10,10 +10,11 @@
 namespace kt4::tool {
 
 // The text with every byte a terminal may act on written as an escape: the C0 controls,
-// DEL, and the C1 controls 0x80-0x9F (a raw byte, or U+0080..U+009F in UTF-8). A UTF-8
-// character one of whose bytes lies in 0x80-0x9F is escaped whole, since a terminal that
-// does not read UTF-8 takes that byte as a C1 control; so what is left is plain ASCII and
-// whole UTF-8 characters, and escaping it again changes nothing.
+// DEL, the C1 controls (a raw byte 0x80-0x9F, or U+0080..U+009F in UTF-8) and every other
+// byte that is no part of a well-formed UTF-8 character. What is left is plain ASCII and
+// whole UTF-8 characters, none a control: a terminal that reads UTF-8 (as kt4's screen
+// needs) takes the bytes of a character as that character, never one of them as a C1
+// control; and escaping it again changes nothing.
 std::string escaped(std::string_view text);
 
 inline std::string in_quotes(std::string_view text) { return "\"" + escaped(text) + "\""; }

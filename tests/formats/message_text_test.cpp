@@ -20,14 +20,14 @@ TEST(Escaped, EveryByteATerminalActsOnBecomesAnEscape) {
         // C1 controls as raw bytes (CSI, NEL) and as UTF-8's U+009B.
         {"a\x9b" "2Jb\x85", "a\\x9B2Jb\\x85"},
         {"a\xc2\x9b" "2J", "a\\xC2\\x9B2J"},
-        // Whole characters stay, unless one of their bytes is a C1 control to a terminal
-        // that does not read UTF-8 (U+06DB is DB 9B): then all of it is escaped.
-        {"caf\xc3\xa9 \xe2\x82\xac \xc2\xa0", "caf\xc3\xa9 \\xE2\\x82\\xAC \xc2\xa0"},
-        {"\xdb\x9b" "2J", "\\xDB\\x9B2J"},
-        // Bytes of no character: a C1 byte is escaped, any other kept.
-        {"\xe9t\xe9", "\xe9t\xe9"},
-        {"\xe2\x82", "\xe2\\x82"},
-        {"\xed\xa0\x80", "\xed\xa0\\x80"},  // a surrogate is no character
+        // Whole characters stay, though their bytes after the first lie in 0x80-0xBF: a
+        // terminal reading UTF-8 takes them as the character (U+06DB is DB 9B, U+00C4 C3 84).
+        {"caf\xc3\xa9 \xe2\x82\xac \xc2\xa0 \xc3\x84pfel", "caf\xc3\xa9 \xe2\x82\xac \xc2\xa0 \xc3\x84pfel"},
+        {"\xdb\x9b" "2J", "\xdb\x9b" "2J"},
+        // Bytes of no character are escaped, whatever their value.
+        {"\xe9t\xe9", "\\xE9t\\xE9"},
+        {"\xe2\x82", "\\xE2\\x82"},
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate is no character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tool::escaped(c.text), c.shown) << c.shown;

@@ -205,8 +205,8 @@ TEST_F(ChirpCli, EveryRefusalOnItsOwnLineAndNothingWritten) {
         "file's lowest, 0.5W, and High for its highest, 5.0W; a value between goes to the nearer by ratio",
         "warning: FILE: row 30 (location 26, column \"Name\"): \"A.B\" taken as \"A-B\": \".\" is not a name "
         "character (0-9, A-Z, <=>*+-\\/_ and the blank)",
-        // Ä's second byte, 0x84, is a C1 control to a terminal that does not read UTF-8.
-        "warning: FILE: row 31 (location 27, column \"Name\"): \"\\xC3\\x84bc\" taken as \"-BC\": a character outside ASCII is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
+        "warning: FILE: row 31 (location 27, column \"Name\"): \"\xC3\x84"
+        "bc\" taken as \"-BC\": a character outside ASCII is not a name character (0-9, A-Z, <=>*+-\\/_ and the "
         "blank)",
         "FILE: row 3 (column \"Location\"): \"A1\": expected a memory number, such as 12",
         "FILE: row 4 (location 1, column \"Location\"): also on row 2",
