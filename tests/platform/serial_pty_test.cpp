@@ -1,7 +1,12 @@
 // The termios serial ports, against the radio simulator over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +17,7 @@
 #include "serial_ports.h"
 #include "sim_process.h"
 #include "temp_dir.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
@@ -37,7 +43,10 @@ TEST(SerialPort, OpensRaw9600EightDataTwoStopWithDsrOnAPseudoTerminal) {
     EXPECT_FALSE(s & serial_bits::data_ready);
 }
 
+// Root passes the exclusive mode by, so this runs as the test user too: a mode left on
+// the terminal after its close made every later opening by a user fail with "busy".
 TEST(SerialPort, TheDeviceIsOpenedExclusively) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({});
     SerialPortConfig config;
     config.devices[0] = sim.path();
@@ -45,8 +54,16 @@ TEST(SerialPort, TheDeviceIsOpenedExclusively) {
     auto second = ports_on(sim.path());
     ASSERT_TRUE(port_open(*first));
     EXPECT_FALSE(port_open(second));
+    EXPECT_EQ(second.open_error(0), EBUSY);
     first.reset();
-    EXPECT_TRUE(port_open(second));  // free again once the first program lets go
+    // Free again once the first program lets go: for a plain open too, and more than once.
+    const int plain = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(plain, 0) << std::strerror(errno);
+    if (plain >= 0) ::close(plain);
+    for (int round = 0; round < 2; ++round) {
+        auto again = std::make_unique<PosixSerialPorts>(config);
+        EXPECT_TRUE(port_open(*again)) << "round " << round << ": " << std::strerror(again->open_error(0));
+    }
 }
 
 TEST(SerialPort, ReadsAFullImageSentOnPtt) {
