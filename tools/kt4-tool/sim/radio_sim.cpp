@@ -194,13 +194,9 @@ private:
             }
         }
         if (!closed || master_ < 0) return;
-        // A read that finds nothing waits for bytes still on their way through the
-        // terminal's buffers, so everything written before the close is taken first.
-        const int flags = ::fcntl(master_, F_GETFL);
-        ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        // Everything written before the close is taken first.
         while (master_ >= 0 && !done_ && take_input()) {
         }
-        if (master_ >= 0) ::fcntl(master_, F_SETFL, flags);
         end_transfer("the line was closed (DTR dropped)");
     }
 
@@ -266,7 +262,9 @@ private:
 }  // namespace
 
 bool open_line(SimLine& line, std::string& error) {
-    line.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Never blocking: a poll that saw data another step has taken since must not hang
+    // the radio in a read, deaf to its signals.
+    line.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (line.master < 0 || ::grantpt(line.master) != 0 || ::unlockpt(line.master) != 0) {
         error = std::string("no pseudo-terminal: ") + std::strerror(errno);
         return false;
