@@ -23,6 +23,7 @@ namespace kt4::test {
 namespace {
 
 TEST(SerialPort, OpensRaw9600EightDataTwoStopWithDsrOnAPseudoTerminal) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -67,6 +68,7 @@ TEST(SerialPort, TheDeviceIsOpenedExclusively) {
 }
 
 TEST(SerialPort, ReadsAFullImageSentOnPtt) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--once", "--band", "U"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -84,6 +86,7 @@ TEST(SerialPort, ReadsAFullImageSentOnPtt) {
 }
 
 TEST(SerialPort, SendsAFullImageThatTheRadioEchoesAndSaves) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const std::string saved = (dir / "got.bin").string();
     SimProcess sim({"--once", "--save", saved});
@@ -112,6 +115,7 @@ TEST(SerialPort, SendsAFullImageThatTheRadioEchoesAndSaves) {
 }
 
 TEST(SerialPort, ASilentRadioGivesAReceiveTimeOut) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--silent"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -124,6 +128,7 @@ TEST(SerialPort, ASilentRadioGivesAReceiveTimeOut) {
 }
 
 TEST(SerialPort, ARadioThatStopsHalfWayFailsTheNextReceive) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--stop-half"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -142,6 +147,7 @@ TEST(SerialPort, ARadioThatStopsHalfWayFailsTheNextReceive) {
 }
 
 TEST(SerialPort, DroppedDsrFailsStatusSendAndReceive) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--drop-dsr-after", "100"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -158,6 +164,7 @@ TEST(SerialPort, DroppedDsrFailsStatusSendAndReceive) {
 }
 
 TEST(SerialPort, InitialisingAgainReopensADeviceThatWentAway) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const std::string link = (dir / "radio").string();
     auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
@@ -175,6 +182,7 @@ TEST(SerialPort, InitialisingAgainReopensADeviceThatWentAway) {
 }
 
 TEST(SerialPort, ACorruptedByteArrivesCorrupted) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--once", "--corrupt", "5"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));

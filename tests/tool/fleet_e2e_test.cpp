@@ -365,5 +365,363 @@ TEST_F(Fleet, AFleetRunIsOneRunOfNumberedRoundsWithAbsolutePaths) {
     EXPECT_NE(after[2].at("run"), lines[0].at("run"));
 }
 
+// ---- what is refused up front ------------------------------------------------------------
+
+TEST_F(Fleet, OneRadioCannotBeOnTwoPortsAndAReadFillsOneFile) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    auto sim = radio("com", {"--save", path("saved")});
+    fs::create_directories(at("serial/by-id"));
+    fs::create_symlink(sim->path(), at("serial/by-id/usb-FTDI_A6008-if00-port0"));
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"write", path("plan.ch"), "--yes", "--no-wait", "--port", path("com"), "--port",
+          path("serial/by-id/usb-FTDI_A6008-if00-port0")},
+         "kt4-tool write: --port " + path("com") + " and --port " + path("serial/by-id/usb-FTDI_A6008-if00-port0") +
+             " are the same device (" + sim->path() + "): one radio cannot be on two ports\n"},
+        {{"verify", path("plan.ch"), "--no-wait", "--port", sim->path(), "--port", path("com")},
+         "kt4-tool verify: --port " + sim->path() + " and --port " + path("com") + " are the same device (" +
+             sim->path() + "): one radio cannot be on two ports\n"},
+        {{"write", path("plan.ch"), "--yes", "--no-wait", "--port", path("gone"), "--port", path("./gone")},
+         "kt4-tool write: --port " + path("gone") + " and --port " + path("./gone") +
+             " are the same device: one radio cannot be on two ports\n"},
+        {{"read", path("out.ch"), "--no-wait", "--port", path("com"), "--port", path("other")},
+         "kt4-tool read: one --port only: a read fills one file (read the radios one by one, or compare several "
+         "with verify)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CommandResult r = tool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.line);
+    }
+    EXPECT_FALSE(fs::exists(at("transfers.log")));
+    EXPECT_FALSE(fs::exists(at("saved")));
+    expect_free(sim->path());
+}
+
+// ---- verify answers as cmp does -----------------------------------------------------------
+
+TEST_F(Fleet, VerifyIsZeroForTheSameOneForDifferentTwoForTrouble) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    changed_plan("other.ch");
+    temp_.write("short.ch", "not a data file");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<std::string>>> radios;  // link, simulator options
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"the same", {{"a", {"--image", path("plan.ch")}}}, {path("plan.ch"), "--port", path("a")}, 0},
+        {"different", {{"a", {"--image", path("other.ch")}}}, {path("plan.ch"), "--port", path("a")}, 1},
+        {"a rejected image", {{"a", {"--image", path("plan.ch"), "--corrupt", "9"}}},
+         {path("plan.ch"), "--port", path("a")}, 2},
+        {"one same, one different",
+         {{"a", {"--image", path("plan.ch")}}, {"b", {"--image", path("other.ch")}}},
+         {path("plan.ch"), "--port", path("a"), "--port", path("b")}, 1},
+        {"one different, one without a device", {{"a", {"--image", path("other.ch")}}},
+         {path("plan.ch"), "--port", path("a"), "--port", path("gone")}, 2},
+        {"a file that is no data file", {}, {path("short.ch"), "--port", path("a")}, 2},
+        {"a usage error", {}, {path("plan.ch"), "--no-such-option"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<RadioSimProcess>> sims;
+        for (const auto& [link, options] : c.radios) sims.push_back(radio(link, options));
+        std::vector<std::string> args = {"verify", "--no-wait"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolProcess t(args, env());
+        if (!sims.empty()) {
+            ASSERT_TRUE(t.wait_for(ptt_prompt)) << t.err();
+            for (auto& sim : sims) sim->press_ptt_by_signal();
+        }
+        const CommandResult r = t.finish();
+        EXPECT_EQ(r.status, c.status) << r.err;
+    }
+}
+
+// ---- -q, --json, --dry-run ----------------------------------------------------------------
+
+TEST_F(Fleet, QuietShowsTheFinalLinesAndJsonTheLogsEntries) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    changed_plan("other.ch");
+    auto a = radio("a", {"--save", path("saved-a")});
+    auto b = radio("b", {"--save", path("saved-b")});
+    const CommandResult r = tool({"write", path("plan.ch"), "--port", path("a"), "--port", path("b"), "--yes",
+                                  "--no-wait", "-q", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Stderr: the check's warning and one line for each port, nothing else.
+    std::istringstream err(r.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(err, line);) said.push_back(line);
+    ASSERT_EQ(said.size(), 3u) << r.err;
+    EXPECT_EQ(said[0].rfind("kt4-tool write: warning: ", 0), 0u);
+    std::sort(said.begin() + 1, said.end());
+    EXPECT_EQ(said[1].rfind("kt4-tool write: " + path("a") + ": written, 469 bytes in ", 0), 0u) << said[1];
+    EXPECT_EQ(said[2].rfind("kt4-tool write: " + path("b") + ": written, 469 bytes in ", 0), 0u) << said[2];
+    // Stdout: the log's lines, exactly.
+    EXPECT_EQ(r.out, read_file(at("transfers.log")));
+    EXPECT_EQ(log_lines().size(), 2u);
+
+    // A verify's differences go into its entry, as lines of their own only without --json.
+    fs::remove(at("transfers.log"));
+    auto c = radio("c", {"--image", path("other.ch")});
+    ToolProcess t({"verify", path("plan.ch"), "--port", path("c"), "--no-wait", "--json"}, env());
+    ASSERT_TRUE(t.wait_for(ptt_prompt)) << t.err();
+    c->press_ptt_by_signal();
+    const CommandResult v = t.finish();
+    EXPECT_EQ(v.status, 1) << v.err;
+    EXPECT_EQ(v.out, read_file(at("transfers.log")));
+    const json entry = json::parse(v.out);
+    EXPECT_EQ(entry.at("result"), "different");
+    ASSERT_EQ(entry.at("differences").size(), 1u);
+    EXPECT_TRUE(std::regex_match(entry.at("differences")[0].get<std::string>(),
+                                 std::regex("common beep: (Enabled|Disabled) -> (Enabled|Disabled)")));
+}
+
+TEST_F(Fleet, ADryRunOpensThePortsAndSendsNothing) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    auto sim = radio("com", {"--save", path("saved")});
+    auto no_box = radio("no-box", {"--drop-dsr-after", "0"});
+    const CommandResult ok = tool({"write", path("plan.ch"), "--port", path("com"), "--yes", "--dry-run"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.err.find("kt4-tool write: " + path("com") + ": opened, DSR on\n"), std::string::npos) << ok.err;
+    EXPECT_NE(ok.err.find("kt4-tool write: dry run: " + path("plan.ch") + " (469 bytes, checksum DC) not sent\n"),
+              std::string::npos)
+        << ok.err;
+    EXPECT_EQ(ok.err.find("Hold PTT"), std::string::npos) << ok.err;
+    const CommandResult bad = tool({"write", path("plan.ch"), "--port", path("com"), "--port", path("gone"), "--yes",
+                                    "--dry-run"});
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    EXPECT_NE(bad.err.find("kt4-tool write: " + path("gone") + ": no such device\n"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find(path("com") + ": opened, DSR on\n"), std::string::npos) << bad.err;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(at("saved")));
+    EXPECT_FALSE(fs::exists(at("transfers.log")));
+}
+
+// ---- cloning, and keeping the old plan ----------------------------------------------------
+
+TEST_F(Fleet, ARadioImageIsSentByteForByte) {
+    KT4_ALSO_AS_TEST_USER();
+    const std::string u = defaults("U", "band-u.ch");
+    temp_.write("master.bin", u.substr(0, 469));
+    auto sim = radio("com", {"--save", path("saved")});
+    const CommandResult r = tool({"write", "--radio", path("master.bin"), "--port", path("com"), "--yes", "--no-wait"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(saved("saved"), u.substr(0, 469));
+    // An image the radio would refuse is refused before anything moves.
+    std::string bad = u.substr(0, 469);
+    bad[100] = static_cast<char>(bad[100] ^ 1);
+    temp_.write("bad.bin", bad);
+    const CommandResult refused = tool({"write", "--radio", path("bad.bin"), "--port", path("com"), "--no-wait"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("kt4-tool write: " + path("bad.bin") + ": rejected: checksum of bytes 0..467 is "))
+        << refused.err;
+}
+
+TEST_F(Fleet, ABackupKeepsWhatEachRadioHeldBeforeItIsWritten) {
+    KT4_ALSO_AS_TEST_USER();
+    const std::string plan = defaults("V", "plan.ch");
+    const std::string old = changed_plan("old.ch");
+    const std::string v_defaults = plan;  // the extension block of band V's defaults
+    fs::create_directory(at("backups"));
+    auto sim = radio("com", {"--image", path("old.ch"), "--save", path("saved")});
+    ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--backup", path("backups"), "--repeat", "--yes",
+                   "--no-wait"},
+                  env());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(t.wait_for("Press PTT on the radio: what it holds is read and kept first, then it is written",
+                               round))
+            << t.err();
+        sim->press_ptt_by_signal();
+        ASSERT_TRUE(t.wait_for(": written, 469 bytes", round)) << t.err();
+        ASSERT_TRUE(t.wait_for("Next radio", round)) << t.err();
+        // A second apart, so that the backups' names differ by their time too.
+        if (round == 1) {
+            std::this_thread::sleep_for(1100ms);
+            t.answer("\n");
+        }
+    }
+    t.answer("q\n");
+    const CommandResult r = t.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(saved("saved"), plan.substr(0, 469));
+
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(at("backups"))) kept.push_back(e.path());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 2u);
+    for (const fs::path& p : kept) {
+        EXPECT_TRUE(std::regex_match(p.filename().string(), std::regex(R"(\d{8}-\d{6}-com\.ch)"))) << p;
+        // What the radio held, as a data file with band V's extension block.
+        EXPECT_EQ(read_file(p), old.substr(0, 469) + v_defaults.substr(469));
+        EXPECT_NE(r.err.find(path("com") + ": what the radio held is kept in " + p.string()), std::string::npos)
+            << r.err;
+    }
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        expect_log_entry(lines[2 * i], "read", path("com"), "ok");
+        EXPECT_EQ(lines[2 * i].at("output"), kept[i].string());
+        expect_log_entry(lines[2 * i + 1], "write", path("com"), "ok");
+        EXPECT_EQ(lines[2 * i + 1].at("backup"), kept[i].string());
+        EXPECT_EQ(lines[2 * i + 1].at("round"), i + 1);
+    }
+}
+
+TEST_F(Fleet, ARadioOfAnotherBandIsKeptButNotWrittenUnlessForced) {
+    KT4_ALSO_AS_TEST_USER();
+    const std::string plan = defaults("V", "plan.ch");
+    const std::string u = defaults("U", "band-u.ch");
+    fs::create_directory(at("backups"));
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force-band" : "without --force-band");
+        fs::remove(at("saved"));
+        auto sim = radio("com", {"--image", path("band-u.ch"), "--save", path("saved")});
+        std::vector<std::string> args = {"write", path("plan.ch"), "--port", path("com"), "--backup",
+                                         path("backups"), "--yes", "--no-wait"};
+        if (force) args.push_back("--force-band");
+        ToolProcess t(args, env());
+        ASSERT_TRUE(t.wait_for("Press PTT on the radio: what it holds")) << t.err();
+        sim->press_ptt_by_signal();
+        const CommandResult r = t.finish();
+        if (force) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(saved("saved"), plan.substr(0, 469));
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("; the radio is band U, " + path("plan.ch") +
+                                 " band V: not written (--force-band writes it anyway)\n"),
+                      std::string::npos)
+                << r.err;
+            std::this_thread::sleep_for(300ms);
+            EXPECT_FALSE(fs::exists(at("saved")));
+        }
+    }
+    std::size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(at("backups"))) {
+        ++kept;
+        EXPECT_EQ(read_file(e.path()), u);  // band U's image with band U's extension block
+    }
+    EXPECT_EQ(kept, 2u);
+    // A backup directory that is not there stops the command before anything moves.
+    const CommandResult missing = tool({"write", path("plan.ch"), "--port", path("com"), "--backup", path("none"),
+                                        "--yes", "--no-wait"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kt4-tool write: --backup " + path("none") + ": no such directory\n");
+}
+
+// ---- names from outside -------------------------------------------------------------------
+
+// A port, an output or a base file named with control characters reaches the terminal
+// escaped; the log keeps the name as it is.
+TEST_F(Fleet, NamesWithControlCharactersAreShownEscaped) {
+    KT4_ALSO_AS_TEST_USER();
+    const std::string u = defaults("U", "band-u.ch");
+    const std::string odd = "\x1b[2J\r\n\a\x7f";
+    const std::string shown = "\\x1B[2J\\r\\n\\x07\\x7F";
+    temp_.write("base" + odd + ".ch", u);
+    const struct {
+        const char* what;
+        std::string port;
+        std::vector<std::string> args;
+        std::string expected;  // a line of standard error, in full or its start
+    } cases[] = {
+        {"a read's success", "com", {"read", path("out" + odd + ".ch"), "--base", path("base" + odd + ".ch")},
+         "; " + path("out") + shown + ".ch written (a data file, its extension block from " + path("base") + shown +
+             ".ch)\n"},
+        {"a read's rejection", "bad", {"read", path("out" + odd + ".ch")},
+         "kt4-tool read: " + path("bad") + shown + ": rejected: checksum of bytes 0..467 is "},
+        {"OUT in a read's rejection", "bad", {"read", path("out" + odd + ".ch")},
+         "; " + path("out") + shown + ".ch not written\n"},
+        {"a verify", "com", {"verify", path("band-u.ch")},
+         "kt4-tool verify: " + path("com") + shown + ": the radio holds " + path("band-u.ch")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at("transfers.log"));
+        std::vector<std::string> options = {"--image", path("band-u.ch")};
+        if (c.port == "bad") options.insert(options.end(), {"--corrupt", "5"});
+        auto sim = radio(c.port + odd, options);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", path(c.port + odd), "--no-wait"});
+        ToolProcess t(args, env());
+        ASSERT_TRUE(t.wait_for(ptt_prompt)) << t.err();
+        sim->press_ptt_by_signal();
+        const CommandResult r = t.finish();
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+        for (const char raw : {'\x1b', '\r', '\a', '\x7f'})
+            EXPECT_EQ(r.err.find(raw), std::string::npos) << "raw byte " << int(raw) << " in " << r.err;
+        // Lines end only where lines end.
+        EXPECT_EQ(r.err.find("\n\a"), std::string::npos);
+        const auto lines = log_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].at("port"), path(c.port + odd));
+    }
+    EXPECT_EQ(read_file(at("out" + odd + ".ch")), u);
+    defaults("V", "plan.ch");
+    auto sim = radio("com" + odd, {});
+    const CommandResult w = tool({"write", path("plan.ch"), "--port", path("com" + odd), "--yes", "--no-wait"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.err.find("kt4-tool write: " + path("com") + shown + ": written, 469 bytes in "), std::string::npos)
+        << w.err;
+}
+
+// ---- the manual ---------------------------------------------------------------------------
+
+// The man page's words, its markup taken off and its lines joined.
+std::string manual_text() {
+    std::istringstream in(read_file(fs::path(KT4_SOURCE_DIR) / "docs/man/kt4-tool.1"));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".B", 0) == 0 || line.rfind(".I", 0) == 0) line = line.substr(line.find(' ') + 1);
+        else if (!line.empty() && line[0] == '.') continue;
+        text += line + " ";
+    }
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// What the manual says of the radio commands' timings and statuses holds: each claim is
+// found in it, and the programs do as it says.
+TEST_F(Fleet, TheManualSaysWhatTheRadioCommandsDo) {
+    KT4_ALSO_AS_TEST_USER();
+    const std::string manual = manual_text();
+    for (const char* claim : {
+             "After the last byte the command waits 2 s for the radio to store what it got",
+             "The default is 120; 0 waits for ever.",
+             "0 when every radio holds the file, 1 when one differs, 2 for trouble (a usage error, a file that "
+             "cannot be read, a failed transfer, a rejected image)",
+             "also an option naming a file it cannot use (an image that cannot be read or is no image",
+         })
+        EXPECT_NE(manual.find(claim), std::string::npos) << claim;
+
+    // Two seconds after the last byte: 469 paced bytes of 4 ms, then the pause, at least.
+    defaults("V", "plan.ch");
+    auto sim = radio("com", {"--save", path("saved")});
+    const auto start = std::chrono::steady_clock::now();
+    const CommandResult w = tool({"write", path("plan.ch"), "--port", path("com"), "--yes", "--no-wait", "-q"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 469 * 4ms + 2s);
+    // The default time-out, as each command's help has it.
+    for (const char* command : {"write", "read", "verify"}) {
+        const CommandResult help = kt4_tool({command, "--help"});
+        EXPECT_NE(help.out.find("0 waits for ever; default 120)"), std::string::npos) << command << help.out;
+    }
+    EXPECT_NE(kt4_tool({"verify", "--help"}).out.find("0 when every radio holds the file, 1 when one differs, 2 for "
+                                                      "trouble"),
+              std::string::npos);
+    // radio-sim with an image it cannot read: status 2.
+    EXPECT_EQ(kt4_tool({"radio-sim", "-q", "--image", path("missing.ch")}).status, 2);
+}
+
 }  // namespace
 }  // namespace kt4::test

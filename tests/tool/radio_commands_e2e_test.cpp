@@ -29,6 +29,7 @@
 #include "radio_sim_process.h"
 #include "temp_dir.h"
 #include "tool_process.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
@@ -36,6 +37,7 @@ namespace {
 // ---- write --------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
+    KT4_ALSO_AS_TEST_USER();
     struct Case {
         const char* band;
         bool hardware;  // byte 8: the marker, as the file has it
@@ -80,6 +82,7 @@ TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
 }
 
 TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     auto a = radio("com-a", {"--save", path("saved-a"), "--once"});
     auto b = radio("com-b", {"--save", path("saved-b"), "--once"});
@@ -114,6 +117,7 @@ TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
 }
 
 TEST_F(RadioCommands, OnATerminalEachWarningIsAskedAndOnlyYesSends) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     for (const char* answer : {"n", "y"}) {
         SCOPED_TRACE(answer);
@@ -137,6 +141,7 @@ TEST_F(RadioCommands, OnATerminalEachWarningIsAskedAndOnlyYesSends) {
 }
 
 TEST_F(RadioCommands, WriteWaitsForEnterAtBothPromptsAndStopsWhenInputEnds) {
+    KT4_ALSO_AS_TEST_USER();
     defaults("V", "plan.ch");
     {
         auto sim = radio("com", {"--save", path("saved")});
@@ -169,6 +174,7 @@ TEST_F(RadioCommands, WriteWaitsForEnterAtBothPromptsAndStopsWhenInputEnds) {
 }
 
 TEST_F(RadioCommands, WarningsWithoutATerminalRefuseTheSendUnlessYes) {
+    KT4_ALSO_AS_TEST_USER();
     defaults("V", "plan.ch");
     auto sim = radio("com", {"--save", path("saved")});
     const CommandResult r = tool({"write", path("plan.ch"), "--port", path("com"), "--no-wait"});
@@ -183,6 +189,7 @@ TEST_F(RadioCommands, WarningsWithoutATerminalRefuseTheSendUnlessYes) {
 }
 
 TEST_F(RadioCommands, AFleetOfThreeOneAfterAnother) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     auto sim = radio("com", {"--save", path("radio1"), "--once"});
     ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--no-wait", "--yes", "--repeat"}, env());
@@ -209,6 +216,7 @@ TEST_F(RadioCommands, AFleetOfThreeOneAfterAnother) {
 }
 
 TEST_F(RadioCommands, TwoPortsAtOnceEachWithItsResult) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     auto a = radio("com-a", {"--save", path("saved-a"), "--once"});
     auto b = radio("com-b", {"--save", path("saved-b"), "--once"});
@@ -242,6 +250,7 @@ TEST_F(RadioCommands, TwoPortsAtOnceEachWithItsResult) {
 }
 
 TEST_F(RadioCommands, WriteThenVerifyReadsTheRadioBack) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("U", "plan.ch");
     // This radio gives the file's image back when read.
     auto sim = radio("com", {"--save", path("saved"), "--image", path("plan.ch")});
@@ -262,6 +271,7 @@ TEST_F(RadioCommands, WriteThenVerifyReadsTheRadioBack) {
 // ---- read ---------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, ReadWritesWhatTheRadioHolds) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string u = defaults("U", "band-u.ch");
     const std::string v = defaults("V", "band-v.ch");
     struct Case {
@@ -298,6 +308,7 @@ TEST_F(RadioCommands, ReadWritesWhatTheRadioHolds) {
 }
 
 TEST_F(RadioCommands, ReadNeverWritesARejectedImage) {
+    KT4_ALSO_AS_TEST_USER();
     defaults("U", "band-u.ch");
     temp_.write("out.ch", "what was there");
     auto sim = radio("com", {"--image", path("band-u.ch"), "--corrupt", "5"});
@@ -318,6 +329,7 @@ TEST_F(RadioCommands, ReadNeverWritesARejectedImage) {
 // ---- verify -------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, VerifyAgreesOrNamesTheDifference) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string v = defaults("V", "plan.ch");
     // The same plan with the beep switched over: one bit of byte 3, and the checksums.
     std::string other = v;
@@ -362,6 +374,7 @@ TEST_F(RadioCommands, VerifyAgreesOrNamesTheDifference) {
 // ---- faults -------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, EachFaultHasItsLineAndStatus) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     defaults("U", "band-u.ch");
     temp_.write("not-a-tty", "plain file");
@@ -425,6 +438,7 @@ TEST_F(RadioCommands, EachFaultHasItsLineAndStatus) {
 // dialout that it may read and write. Root opens anything: the tool runs as the test user
 // then, on a terminal root owns.
 TEST_F(RadioCommands, ADeviceTheUserMayNotOpenIsPermissionDeniedWithTheHintWhereItHelps) {
+    KT4_ALSO_AS_TEST_USER();
     const bool root = ::geteuid() == 0;
     if (root && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
     const group* dialout = ::getgrnam("dialout");
@@ -485,6 +499,7 @@ TEST_F(RadioCommands, ADeviceTheUserMayNotOpenIsPermissionDeniedWithTheHintWhere
 }
 
 TEST_F(RadioCommands, ALogThatCannotBeWrittenNeverStopsATransfer) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     temp_.write("a-file", "");
     auto a = radio("com-a", {"--save", path("saved-a"), "--once"});

@@ -15,6 +15,7 @@
 #include "programs.h"
 #include "radio_sim_process.h"
 #include "temp_dir.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
@@ -84,6 +85,7 @@ protected:
 // An aborted send is followed by a complete one: the complete one is what the radio keeps,
 // whether the line paused for more than a second or was closed (DTR dropped) in between.
 TEST_F(RadioSimSessions, AnAbortedSendLeavesNothingInFrontOfTheNextOne) {
+    KT4_ALSO_AS_TEST_USER();
     for (const bool close_line : {false, true}) {
         SCOPED_TRACE(close_line ? "line closed" : "pause");
         fs::remove(saved_);
@@ -114,6 +116,7 @@ TEST_F(RadioSimSessions, AnAbortedSendLeavesNothingInFrontOfTheNextOne) {
 // A receive cut short by the line going down keeps the last complete image: what came of
 // the cut one goes to a file of its own, which the simulator names.
 TEST_F(RadioSimSessions, APartialReceiveNeverReplacesTheLastCompleteImage) {
+    KT4_ALSO_AS_TEST_USER();
     RadioSimProcess sim({"--save", saved_.string(), "--drop-dsr-after", "600"}, SIGTERM, at("messages").string());
     ASSERT_TRUE(sim.ok());
     Line line(sim.path());
@@ -129,6 +132,7 @@ TEST_F(RadioSimSessions, APartialReceiveNeverReplacesTheLastCompleteImage) {
 
 // What was at --save before the run stays there when only a partial image came.
 TEST_F(RadioSimSessions, APartialReceiveLeavesAnEarlierRunsImage) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string earlier = "the image of an earlier run";
     dir_.write("got.bin", earlier);
     RadioSimProcess sim({"--save", saved_.string(), "--drop-dsr-after", "50"}, SIGTERM, at("messages").string());
@@ -159,6 +163,7 @@ void expect_refused(const CommandResult& r, const std::string& named) {
 }
 
 TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const std::string folder = dir.mkdir("folder").string();
     const std::string missing = (dir / "missing.ch").string();
@@ -198,6 +203,7 @@ TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
 
 // Testing what a program makes of a bad image is part of the simulator's job.
 TEST(RadioSimOptions, AnImageWithABadChecksumIsSentWithAWarning) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const auto& defaults = band_default_image(1);
     Bytes image(defaults.begin(), defaults.begin() + radio_image_size);
@@ -233,6 +239,7 @@ std::string link_target(const fs::path& p) {
 
 // Whatever is at the name already belongs to the user, unless radio-sim left it there.
 TEST(RadioSimLink, AnExistingNameIsRefusedAndLeftAsItWas) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     RadioSimProcess other({}, SIGTERM);  // a terminal in use
     ASSERT_TRUE(other.ok());
@@ -256,6 +263,7 @@ TEST(RadioSimLink, AnExistingNameIsRefusedAndLeftAsItWas) {
 
 // The link of a simulator that was killed names a terminal that is gone: it is taken over.
 TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const fs::path link = dir / "radio";
     {
@@ -278,6 +286,7 @@ TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
 
 // At exit only the link it made goes; what the user put there since stays.
 TEST(RadioSimLink, AtExitOnlyItsOwnLinkIsRemoved) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const fs::path link = dir / "radio";
     {
