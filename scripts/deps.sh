@@ -2,8 +2,15 @@
 # Installs the Debian packages the build and the tests need. As root it installs what
 # is missing; otherwise it prints the exact apt-get line and fails.
 set -euo pipefail
+# dpkg-dev and lintian make and check the Debian package (make deb); zsh runs the
+# completion's test under bashcompinit.
 need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev nlohmann-json3-dev
-      libcli11-dev libbenchmark-dev libssl-dev tmux clang)
+      libcli11-dev libbenchmark-dev libssl-dev tmux clang dpkg-dev lintian zsh)
+# The browser build and its tests: Emscripten, the system's Chromium (no test tool downloads
+# a browser of its own), socat for the serial stand-in's line, and npm where Node.js came
+# without it.
+need+=(emscripten chromium socat)
+command -v npm >/dev/null 2>&1 || need+=(npm)
 
 missing_of() {
   local p

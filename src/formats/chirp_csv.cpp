@@ -79,19 +79,6 @@ std::string mhz_text(std::int64_t hz) {
     return text;
 }
 
-// By the codes' decimal reading, as the editor's typed entry finds the nearest code.
-int nearest_dcs(const std::string& code) {
-    const long value = std::strtol(code.c_str(), nullptr, 10);
-    int best = 0;
-    long best_distance = std::numeric_limits<long>::max();
-    for (int k = 0; k < dcs_count; ++k) {
-        const long distance =
-            std::labs(std::strtol(std::string(DcsCodes[static_cast<std::size_t>(k)]).c_str(), nullptr, 10) - value);
-        if (distance < best_distance) best = k, best_distance = distance;
-    }
-    return best;
-}
-
 std::string band_text(unsigned band) {
     return "band " + std::string(1, band_letter(band)) + " (" + band_range_text(band) + ")";
 }
@@ -375,7 +362,7 @@ std::optional<PlanApplier::Side> PlanApplier::dcs_side(const ChirpRow& row, Col 
     if (code_index < 0) {
         fail(row, column,
              in_quotes(cell(row, column)) + ": not a DCS code of the radio (the nearest is " +
-                 std::string(DcsCodes[static_cast<std::size_t>(nearest_dcs(*code))]) + ")");
+                 std::string(DcsCodes[static_cast<std::size_t>(nearest_dcs_index(*code))]) + ")");
         return std::nullopt;
     }
     return Side{true, true, static_cast<unsigned>(code_index)};

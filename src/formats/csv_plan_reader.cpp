@@ -15,6 +15,7 @@
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
 #include "model/image.h"
+#include "model/image_fields.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -166,6 +167,10 @@ private:
         else
             fail(cells, column, in_quotes(*text) + ": expected " + std::string(one) + " or " + std::string(zero));
     }
+    // A channel's flag in the words of the field table.
+    void flag(const Cells& cells, Column column, std::uint8_t ChannelRecord::*member, ChannelRecord& ch) {
+        flag(cells, column, flag_word(member, 1), flag_word(member, 0), ch.*member);
+    }
 
     // One settings row: the setting it names and its value without the blanks around it.
     struct SettingCell {
@@ -199,8 +204,10 @@ private:
     std::optional<unsigned> dcs(const Cells& cells, Column column, std::string_view text);
     std::optional<unsigned> burst(const Cells& cells, Column column, std::string_view text);
     bool pair(const Cells& cells, Column column, std::string_view text, std::uint8_t& tone_a, std::uint8_t& tone_b);
-    void side(const Cells& cells, Column main, Column type, Column ctcss_column, Column dcs_column, std::uint8_t& on,
-              std::uint8_t& is_dcs, std::uint8_t& ctcss_index, std::uint8_t& dcs_index);
+    // One side's four fields: on, DCS, CTCSS index, DCS index.
+    using SideFields = std::array<std::uint8_t ChannelRecord::*, 4>;
+    void side(const Cells& cells, Column main, Column type, Column ctcss_column, Column dcs_column, ChannelRecord& ch,
+              const SideFields& fields);
 
     RadioDocument& doc_;
     std::vector<PlanProblem>& problems_;
@@ -485,8 +492,12 @@ bool PlanReader::pair(const Cells& cells, Column column, std::string_view text, 
 // The decoder or the encoder: the kept selections first, then the main cell, which wins
 // where it says more.
 void PlanReader::side(const Cells& cells, Column main, Column type, Column ctcss_column, Column dcs_column,
-                      std::uint8_t& on, std::uint8_t& is_dcs, std::uint8_t& ctcss_index, std::uint8_t& dcs_index) {
-    flag(cells, type, "DCS", "CTCSS", is_dcs);
+                      ChannelRecord& ch, const SideFields& fields) {
+    std::uint8_t& on = ch.*fields[0];
+    std::uint8_t& is_dcs = ch.*fields[1];
+    std::uint8_t& ctcss_index = ch.*fields[2];
+    std::uint8_t& dcs_index = ch.*fields[3];
+    flag(cells, type, fields[1], ch);
     if (const auto text = value(cells, ctcss_column))
         if (const auto index = ctcss(cells, ctcss_column, *text)) ctcss_index = static_cast<std::uint8_t>(*index);
     if (const auto text = value(cells, dcs_column))
@@ -529,15 +540,15 @@ void PlanReader::apply_row(const Cells& cells, int index) {
 void PlanReader::row_flags(const Cells& cells, int index, ChannelRecord& ch) {
     // A row in the plan is a channel in use unless it says otherwise.
     ch.hidden = 0;
-    flag(cells, col_hidden, "yes", "no", ch.hidden);
+    flag(cells, col_hidden, &ChannelRecord::hidden, ch);
     if (ch.hidden && index == 0) fail(cells, col_hidden, "channel 1-01 is always in use; it cannot be hidden");
-    flag(cells, col_tx_inhibit, "yes", "no", ch.tx_inhibit);
-    flag(cells, col_dtmf, "on", "off", ch.dtmf_on);
-    flag(cells, col_transpond, "yes", "no", ch.dtmf_transpond);
-    flag(cells, col_scan, "skip", "stop", ch.scan_skip);
-    flag(cells, col_power_saver, "on", "off", ch.power_saver_on);
-    flag(cells, col_power, "Low", "Hi", ch.low_power);
-    flag(cells, col_tot, "on", "off", ch.tot_on);
+    flag(cells, col_tx_inhibit, &ChannelRecord::tx_inhibit, ch);
+    flag(cells, col_dtmf, &ChannelRecord::dtmf_on, ch);
+    flag(cells, col_transpond, yes_no(true), yes_no(false), ch.dtmf_transpond);  // the plan's own words
+    flag(cells, col_scan, &ChannelRecord::scan_skip, ch);
+    flag(cells, col_power_saver, &ChannelRecord::power_saver_on, ch);
+    flag(cells, col_power, &ChannelRecord::low_power, ch);
+    flag(cells, col_tot, &ChannelRecord::tot_on, ch);
 }
 
 void PlanReader::row_lockout(const Cells& cells, ChannelRecord& ch) {
@@ -595,10 +606,12 @@ void PlanReader::row_dtmf_code(const Cells& cells, ChannelRecord& ch) {
 // Both sides, then the rule that a channel has one tone type; that is only judged when
 // the row's own cells were all taken.
 void PlanReader::row_decoder_and_encoder(const Cells& cells, ChannelRecord& ch, std::size_t problems_before) {
-    side(cells, col_decoder, col_decoder_type, col_decoder_ctcss, col_decoder_dcs, ch.rx_decode_on, ch.rx_dcs,
-         ch.rx_ctcss_index, ch.rx_dcs_index);
-    side(cells, col_encoder, col_encoder_type, col_encoder_ctcss, col_encoder_dcs, ch.tx_encode_on, ch.tx_dcs,
-         ch.tx_ctcss_index, ch.tx_dcs_index);
+    side(cells, col_decoder, col_decoder_type, col_decoder_ctcss, col_decoder_dcs, ch,
+         {&ChannelRecord::rx_decode_on, &ChannelRecord::rx_dcs, &ChannelRecord::rx_ctcss_index,
+          &ChannelRecord::rx_dcs_index});
+    side(cells, col_encoder, col_encoder_type, col_encoder_ctcss, col_encoder_dcs, ch,
+         {&ChannelRecord::tx_encode_on, &ChannelRecord::tx_dcs, &ChannelRecord::tx_ctcss_index,
+          &ChannelRecord::tx_dcs_index});
     if (tone_types_agree(ch) || problems_.size() != problems_before) return;
     const std::string rx = side_text(1, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
     const std::string tx = side_text(1, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
@@ -608,7 +621,7 @@ void PlanReader::row_decoder_and_encoder(const Cells& cells, ChannelRecord& ch, 
 
 // The kept selections first, then the "tone" cell, which wins where it says more.
 void PlanReader::row_tone(const Cells& cells, ChannelRecord& ch) {
-    flag(cells, col_tone_type, "burst", "2-tone", ch.tone_is_burst);
+    flag(cells, col_tone_type, &ChannelRecord::tone_is_burst, ch);
     if (const auto text = value(cells, col_two_tone))
         pair(cells, col_two_tone, *text, ch.tone_a_index, ch.tone_b_index);
     if (const auto text = value(cells, col_burst))

@@ -7,6 +7,7 @@
 #include "formats/tone_values.h"
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
+#include "model/image_fields.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -15,6 +16,11 @@ namespace kt4::tool {
 namespace {
 
 using namespace plan;
+
+// A flag's cell: the field table's words.
+std::string cell(std::uint8_t ChannelRecord::*member, const ChannelRecord& ch) {
+    return std::string(flag_word(member, ch.*member));
+}
 
 const char* lockout_text(Lockout lockout) {
     switch (lockout) {
@@ -25,39 +31,36 @@ const char* lockout_text(Lockout lockout) {
     return "off";
 }
 
-const char* yes_no(unsigned flag) { return flag ? "yes" : "no"; }
-const char* on_off(unsigned flag) { return flag ? "on" : "off"; }
-
 std::vector<std::string> channel_cells(const RadioData& data, int index) {
     const ChannelRecord& ch = data.channels[static_cast<std::size_t>(index)];
     const unsigned group = data.common.two_tone_group;
     std::vector<std::string> cells(column_count);
     cells[col_channel] = channel_label(index);
-    cells[col_hidden] = yes_no(ch.hidden);
+    cells[col_hidden] = cell(&ChannelRecord::hidden, ch);
     cells[col_name] = std::string(ch.name.begin(), ch.name.end());
     cells[col_dtmf_code] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
-    cells[col_dtmf] = on_off(ch.dtmf_on);
-    cells[col_transpond] = yes_no(ch.dtmf_transpond);
+    cells[col_dtmf] = cell(&ChannelRecord::dtmf_on, ch);
+    cells[col_transpond] = yes_no(ch.dtmf_transpond);  // the plan's own words for it
     cells[col_rx_freq] = mhz_text(ch.rx_freq_hz);
     cells[col_tx_freq] = mhz_text(ch.tx_freq_hz);
     cells[col_decoder] = side_text(ch.rx_decode_on, ch.rx_dcs, ch.rx_ctcss_index, ch.rx_dcs_index);
     cells[col_encoder] = side_text(ch.tx_encode_on, ch.tx_dcs, ch.tx_ctcss_index, ch.tx_dcs_index);
-    cells[col_scan] = ch.scan_skip ? "skip" : "stop";
-    cells[col_power_saver] = on_off(ch.power_saver_on);
+    cells[col_scan] = cell(&ChannelRecord::scan_skip, ch);
+    cells[col_power_saver] = cell(&ChannelRecord::power_saver_on, ch);
     cells[col_lockout] = lockout_text(lockout_of(ch));
-    cells[col_power] = ch.low_power ? "Low" : "Hi";
-    cells[col_tot] = on_off(ch.tot_on);
-    cells[col_tx_inhibit] = yes_no(ch.tx_inhibit);
+    cells[col_power] = cell(&ChannelRecord::low_power, ch);
+    cells[col_tot] = cell(&ChannelRecord::tot_on, ch);
+    cells[col_tx_inhibit] = cell(&ChannelRecord::tx_inhibit, ch);
     cells[col_tone] = !ch.tone_on        ? std::string("off")
                       : ch.tone_is_burst ? burst_text(ch.burst_index)
                                          : pair_text(group, ch.tone_a_index, ch.tone_b_index);
-    cells[col_decoder_type] = ch.rx_dcs ? "DCS" : "CTCSS";
+    cells[col_decoder_type] = cell(&ChannelRecord::rx_dcs, ch);
     cells[col_decoder_ctcss] = ctcss_text(ch.rx_ctcss_index);
     cells[col_decoder_dcs] = dcs_text(ch.rx_dcs_index);
-    cells[col_encoder_type] = ch.tx_dcs ? "DCS" : "CTCSS";
+    cells[col_encoder_type] = cell(&ChannelRecord::tx_dcs, ch);
     cells[col_encoder_ctcss] = ctcss_text(ch.tx_ctcss_index);
     cells[col_encoder_dcs] = dcs_text(ch.tx_dcs_index);
-    cells[col_tone_type] = ch.tone_is_burst ? "burst" : "2-tone";
+    cells[col_tone_type] = cell(&ChannelRecord::tone_is_burst, ch);
     cells[col_two_tone] = pair_text(group, ch.tone_a_index, ch.tone_b_index);
     cells[col_burst] = burst_text(ch.burst_index);
     return cells;
@@ -81,7 +84,7 @@ std::string setting_value(const RadioDocument& doc, const Setting& setting) {
     case Kind::split: return trim(split_value_text(data.hardware.default_split));
     case Kind::band: return std::string(1, band_letter(data.band_index));
     case Kind::file_name: return doc.working_file_name;
-    case Kind::hardware_option: return on_off(doc.hardware_mode);
+    case Kind::hardware_option: return std::string(on_off(doc.hardware_mode));
     }
     return {};
 }

@@ -20,9 +20,6 @@ struct RadioDocument {
 
 // 664 bytes for a data file, 469 for a radio image.
 std::size_t form_size(ImageForm form);
-// Why decode_image refuses an image: the checksums and the fixed nibble, "; "-separated;
-// empty when it would accept it.
-std::string verdict_problems(const ImageBuffer& image, ImageForm form);
 
 // The records as the program holds them when it starts: band V's defaults, decoded.
 RadioDocument start_up_document();

@@ -9,19 +9,14 @@
 #include "formats/json_model.h"
 #include "model/channel_ops.h"
 #include "model/channel_rules.h"
+#include "model/image_fields.h"
 #include "model/setting_tables.h"
 #include "model/tables.h"
+#include "model/text.h"
 
 namespace kt4::tool {
 
 namespace {
-
-std::string trim(std::string_view text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && text[begin] == ' ') ++begin;
-    while (end > begin && text[end - 1] == ' ') --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 // An editor label as a field name: "Squelch Tail Elim.:  " -> "squelch tail elim.".
 std::string field_name(std::string_view label) {
@@ -57,18 +52,14 @@ private:
     std::vector<FieldDifference>& out_;
 };
 
-const char* on_off(unsigned flag) { return flag ? "on" : "off"; }
-const char* yes_no(unsigned flag) { return flag ? "yes" : "no"; }
-
-Value flag_on(std::uint8_t flag) { return number(on_off(flag), flag); }
-Value flag_yes(std::uint8_t flag) { return number(yes_no(flag), flag); }
+// A channel's flag in the words of the field table.
+template <std::uint8_t ChannelRecord::*Member>
+Value flag(const RadioData&, const ChannelRecord& ch) {
+    return number(std::string(flag_word(Member, ch.*Member)), ch.*Member);
+}
 Value frequency(std::int32_t hz) { return number(trim(format_frequency(hz)), hz); }
 Value ctcss(std::uint8_t index) { return number(trim(ctcss_label(index)), index); }
 Value dcs(std::uint8_t index) { return number(trim(dcs_label(index)), index); }
-Value side_type(std::uint8_t is_dcs) { return number(is_dcs ? "DCS" : "CTCSS", is_dcs); }
-Value scan(std::uint8_t skip) { return number(skip ? "skip" : "stop", skip); }
-Value power(std::uint8_t low) { return number(low ? "Low" : "Hi", low); }
-Value tone_type(std::uint8_t burst) { return number(burst ? "burst" : "2-tone", burst); }
 Value two_tone(const RadioData& data, std::uint8_t index) {
     return number(trim(two_tone_label(data.common.two_tone_group, index)), index);
 }
@@ -80,8 +71,9 @@ Value characters(const std::array<char, N>& field) {
 
 // Lock-out is one cell of the grid made of two flags, carrier first.
 Value lockout(const ChannelRecord& ch) {
-    const char* text = ch.lockout_carrier ? "cw" : ch.lockout_tone ? "tone" : "off";
-    return number(text, ch.lockout_carrier * 2 + ch.lockout_tone);
+    const std::string_view text = ch.lockout_carrier ? flag_word(&ChannelRecord::lockout_carrier, 1)
+                                                     : flag_word(&ChannelRecord::lockout_tone, ch.lockout_tone);
+    return number(std::string(text), ch.lockout_carrier * 2 + ch.lockout_tone);
 }
 
 // A channel field: its name and its value in the channel, with the radio-wide data that
@@ -94,29 +86,29 @@ struct ChannelField {
 // Grid columns left to right, what each holds besides the value it shows, then the tone
 // editor's cells.
 const std::array<ChannelField, 26> channel_fields{{
-    {"hidden", [](const RadioData&, const ChannelRecord& ch) { return flag_yes(ch.hidden); }},
+    {"hidden", flag<&ChannelRecord::hidden>},
     {"name", [](const RadioData&, const ChannelRecord& ch) { return characters(ch.name); }},
     {"dtmf code", [](const RadioData&, const ChannelRecord& ch) { return characters(ch.dtmf_code); }},
-    {"dtmf", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.dtmf_on); }},
-    {"transpond", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.dtmf_transpond); }},
+    {"dtmf", flag<&ChannelRecord::dtmf_on>},
+    {"transpond", flag<&ChannelRecord::dtmf_transpond>},
     {"rx freq", [](const RadioData&, const ChannelRecord& ch) { return frequency(ch.rx_freq_hz); }},
-    {"decoder", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.rx_decode_on); }},
-    {"decoder type", [](const RadioData&, const ChannelRecord& ch) { return side_type(ch.rx_dcs); }},
+    {"decoder", flag<&ChannelRecord::rx_decode_on>},
+    {"decoder type", flag<&ChannelRecord::rx_dcs>},
     {"decoder ctcss", [](const RadioData&, const ChannelRecord& ch) { return ctcss(ch.rx_ctcss_index); }},
     {"decoder dcs", [](const RadioData&, const ChannelRecord& ch) { return dcs(ch.rx_dcs_index); }},
-    {"scan", [](const RadioData&, const ChannelRecord& ch) { return scan(ch.scan_skip); }},
-    {"power saver", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.power_saver_on); }},
+    {"scan", flag<&ChannelRecord::scan_skip>},
+    {"power saver", flag<&ChannelRecord::power_saver_on>},
     {"tx freq", [](const RadioData&, const ChannelRecord& ch) { return frequency(ch.tx_freq_hz); }},
-    {"tx inhibit", [](const RadioData&, const ChannelRecord& ch) { return flag_yes(ch.tx_inhibit); }},
-    {"encoder", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.tx_encode_on); }},
-    {"encoder type", [](const RadioData&, const ChannelRecord& ch) { return side_type(ch.tx_dcs); }},
+    {"tx inhibit", flag<&ChannelRecord::tx_inhibit>},
+    {"encoder", flag<&ChannelRecord::tx_encode_on>},
+    {"encoder type", flag<&ChannelRecord::tx_dcs>},
     {"encoder ctcss", [](const RadioData&, const ChannelRecord& ch) { return ctcss(ch.tx_ctcss_index); }},
     {"encoder dcs", [](const RadioData&, const ChannelRecord& ch) { return dcs(ch.tx_dcs_index); }},
     {"lock-out", [](const RadioData&, const ChannelRecord& ch) { return lockout(ch); }},
-    {"tx power", [](const RadioData&, const ChannelRecord& ch) { return power(ch.low_power); }},
-    {"tot", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.tot_on); }},
-    {"tone", [](const RadioData&, const ChannelRecord& ch) { return flag_on(ch.tone_on); }},
-    {"tone type", [](const RadioData&, const ChannelRecord& ch) { return tone_type(ch.tone_is_burst); }},
+    {"tx power", flag<&ChannelRecord::low_power>},
+    {"tot", flag<&ChannelRecord::tot_on>},
+    {"tone", flag<&ChannelRecord::tone_on>},
+    {"tone type", flag<&ChannelRecord::tone_is_burst>},
     {"a-tone", [](const RadioData& data, const ChannelRecord& ch) { return two_tone(data, ch.tone_a_index); }},
     {"b-tone", [](const RadioData& data, const ChannelRecord& ch) { return two_tone(data, ch.tone_b_index); }},
     {"burst", [](const RadioData&, const ChannelRecord& ch) { return burst(ch.burst_index); }},
@@ -190,7 +182,8 @@ std::vector<FieldDifference> document_differences(const RadioDocument& from, con
                  verbatim(file_name_to_utf8(to.working_file_name)));
     diff.compare("file", "band", number(std::string(1, band_letter(from_data.band_index)), from_data.band_index),
                  number(std::string(1, band_letter(to_data.band_index)), to_data.band_index));
-    diff.compare("file", "hardware option", flag_on(from.hardware_mode), flag_on(to.hardware_mode));
+    diff.compare("file", "hardware option", number(std::string(on_off(from.hardware_mode)), from.hardware_mode),
+                 number(std::string(on_off(to.hardware_mode)), to.hardware_mode));
 
     for (int slot = 0; slot < common_setting_count; ++slot) {
         const CommonSetting& setting = common_setting(slot);

@@ -13,6 +13,7 @@
 
 #include "formats/message_text.h"
 #include "model/image.h"
+#include "model/image_fields.h"
 
 namespace kt4::tool {
 
@@ -20,73 +21,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-// A byte field with the largest value the image can hold for it.
-template <class Record>
-struct ByteField {
-    const char* key;
-    std::uint8_t Record::*member;
-    int max;
-};
-
-constexpr std::array<ByteField<ChannelRecord>, 23> channel_bytes{{
-    {"hidden", &ChannelRecord::hidden, 1},
-    {"tx_inhibit", &ChannelRecord::tx_inhibit, 1},
-    {"tot_on", &ChannelRecord::tot_on, 1},
-    {"low_power", &ChannelRecord::low_power, 1},
-    {"lockout_carrier", &ChannelRecord::lockout_carrier, 1},
-    {"lockout_tone", &ChannelRecord::lockout_tone, 1},
-    {"scan_skip", &ChannelRecord::scan_skip, 1},
-    {"power_saver_on", &ChannelRecord::power_saver_on, 1},
-    {"rx_dcs", &ChannelRecord::rx_dcs, 1},
-    {"rx_decode_on", &ChannelRecord::rx_decode_on, 1},
-    {"tone_is_burst", &ChannelRecord::tone_is_burst, 1},
-    {"tone_on", &ChannelRecord::tone_on, 1},
-    {"tx_dcs", &ChannelRecord::tx_dcs, 1},
-    {"tx_encode_on", &ChannelRecord::tx_encode_on, 1},
-    {"dtmf_on", &ChannelRecord::dtmf_on, 1},
-    {"dtmf_transpond", &ChannelRecord::dtmf_transpond, 1},
-    // name and dtmf_code go between these, as strings
-    {"rx_ctcss_index", &ChannelRecord::rx_ctcss_index, 127},
-    {"rx_dcs_index", &ChannelRecord::rx_dcs_index, 127},
-    {"tone_a_index", &ChannelRecord::tone_a_index, 31},
-    {"tone_b_index", &ChannelRecord::tone_b_index, 31},
-    {"burst_index", &ChannelRecord::burst_index, 31},
-    {"tx_ctcss_index", &ChannelRecord::tx_ctcss_index, 127},
-    {"tx_dcs_index", &ChannelRecord::tx_dcs_index, 127},
-}};
-constexpr std::size_t channel_flag_count = 16;
-
-constexpr std::array<ByteField<CommonData>, 21> common_bytes{{
-    {"channel_scan", &CommonData::channel_scan, 1},
-    {"scan_stop_resume", &CommonData::scan_stop_resume, 1},
-    {"user_scan_program", &CommonData::user_scan_program, 1},
-    {"dual_watch", &CommonData::dual_watch, 1},
-    {"power_on_dual_watch", &CommonData::power_on_dual_watch, 1},
-    {"dual_watch_speed", &CommonData::dual_watch_speed, 1},
-    {"channel_after_ptt", &CommonData::channel_after_ptt, 3},
-    {"monitor", &CommonData::monitor, 1},
-    {"beep", &CommonData::beep, 1},
-    {"lighting_lock", &CommonData::lighting_lock, 1},
-    {"power_save", &CommonData::power_save, 15},
-    {"tx_time_out", &CommonData::tx_time_out, 1},
-    {"tx_time_out_time", &CommonData::tx_time_out_time, 3},
-    {"time_out_resume", &CommonData::time_out_resume, 3},
-    {"squelch_tail_elim", &CommonData::squelch_tail_elim, 1},
-    {"a_button", &CommonData::a_button, 15},
-    {"b_button", &CommonData::b_button, 15},
-    {"dtmf_selcall", &CommonData::dtmf_selcall, 1},
-    {"power_on_display", &CommonData::power_on_display, 1},
-    {"two_tone_group", &CommonData::two_tone_group, 2},
-    {"priority_channel", &CommonData::priority_channel, 255},
-}};
-
-constexpr std::int32_t max_frequency_hz = 999'999'999;  // nine digits in the image
-constexpr int max_split = 9999;
-
-constexpr std::array<const char*, 7> hardware_keys{
-    "prescaling", "channel_step", "if_frequency", "local_offset", "default_split", "scan_speed", "power_save_timer",
-};
 
 // The reader does not keep the document's tree. Parsing calls a handler for each key and
 // value (the library's SAX interface), and the handler keeps only what the records are
@@ -103,7 +37,7 @@ struct Value {
     std::uint64_t natural = 0;  // Kind::natural: the parser's unsigned numbers
 };
 
-constexpr std::size_t max_keys = channel_bytes.size() + 4;
+constexpr std::size_t max_keys = channel_fields.size() + 4;
 constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
 
 // The keys an object may hold, each with its slot; a key may name a string kept as text.
@@ -144,12 +78,12 @@ private:
     std::unordered_map<std::string_view, const Key*> by_name_;
 };
 
-// The keys of the byte fields, then the others.
+// The keys of a record's fields, then the others.
 template <class Record, std::size_t N>
-std::vector<std::string_view> names_of(const std::array<ByteField<Record>, N>& fields,
+std::vector<std::string_view> names_of(const std::array<RecordField<Record>, N>& fields,
                                        std::initializer_list<std::string_view> more) {
     std::vector<std::string_view> names;
-    for (const auto& f : fields) names.push_back(f.key);
+    for (const auto& f : fields) names.push_back(f.name);
     names.insert(names.end(), more);
     return names;
 }
@@ -164,20 +98,20 @@ const KeyTable& root_keys() {
 enum RootSlot : std::size_t { band_index, channels, common, hardware, hardware_mode, status, working_file_name };
 
 const KeyTable& hardware_table() {
-    static const KeyTable keys(std::vector<std::string_view>(hardware_keys.begin(), hardware_keys.end()), {}, {});
+    static const KeyTable keys(names_of(hardware_fields, {}), {}, {});
     return keys;
 }
 
 const KeyTable& common_table() {
-    static const KeyTable keys(names_of(common_bytes, {}), {}, {});
+    static const KeyTable keys(names_of(common_fields, {}), {}, {});
     return keys;
 }
 
 // The byte fields first, in their order, then these.
-enum ChannelSlot : std::size_t { name_slot = channel_bytes.size(), dtmf_code_slot, rx_freq_slot, tx_freq_slot };
+enum ChannelSlot : std::size_t { name_slot = channel_fields.size(), dtmf_code_slot, rx_freq_slot, tx_freq_slot };
 
 const KeyTable& channel_table() {
-    static const KeyTable keys(names_of(channel_bytes, {"name", "dtmf_code", "rx_freq_hz", "tx_freq_hz"}), {},
+    static const KeyTable keys(names_of(channel_fields, {"name", "dtmf_code", "rx_freq_hz", "tx_freq_hz"}), {},
                                {"name", "dtmf_code"});
     return keys;
 }
@@ -406,52 +340,6 @@ private:
     bool failed_ = false;
 };
 
-// The tree's values to the handler, as the parser would give them.
-void replay(const json& value, OutlineHandler& handler) {
-    switch (value.type()) {
-    case json::value_t::object:
-        handler.start_object(value.size());
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            std::string name = it.key();
-            handler.key(name);
-            replay(it.value(), handler);
-        }
-        handler.end_object();
-        break;
-    case json::value_t::array:
-        handler.start_array(value.size());
-        for (const json& element : value) replay(element, handler);
-        handler.end_array();
-        break;
-    case json::value_t::string: {
-        std::string text = value.get_ref<const std::string&>();
-        handler.string(text);
-        break;
-    }
-    case json::value_t::boolean:
-        handler.boolean(value.get<bool>());
-        break;
-    case json::value_t::number_integer:
-        handler.number_integer(value.get<json::number_integer_t>());
-        break;
-    case json::value_t::number_unsigned:
-        handler.number_unsigned(value.get<json::number_unsigned_t>());
-        break;
-    case json::value_t::number_float:
-        handler.number_float(value.get<json::number_float_t>(), {});
-        break;
-    case json::value_t::binary: {
-        json::binary_t bytes = value.get_binary();
-        handler.binary(bytes);
-        break;
-    }
-    case json::value_t::null:
-    case json::value_t::discarded:
-        handler.null();
-        break;
-    }
-}
-
 bool name_char_allowed(char character) {
     return character == name_char_unknown || NameAlphabet.find(character) != std::string_view::npos;
 }
@@ -510,7 +398,7 @@ public:
         if (!read_hardware(root.values[RootSlot::hardware], outline.hardware, doc.data.hardware)) return false;
         const Where common{"common"};
         if (!keys(root.values[RootSlot::common], outline.common, common, common_table())) return false;
-        if (!bytes(*outline.common, common, common_bytes, doc.data.common)) return false;
+        if (!numbers(*outline.common, common, common_fields, doc.data.common)) return false;
 
         if (root.values[RootSlot::channels].kind != Value::Kind::array || outline.channel_total != channel_count)
             return fail("channels", "expected an array of " + std::to_string(channel_count) + " channels");
@@ -542,9 +430,9 @@ private:
         return true;
     }
 
-    bool integer(const Value& value, const Where& where, const char* key, long long min, long long max,
+    bool integer(const Value& value, const Where& where, std::string_view key, long long min, long long max,
                  long long& number) {
-        const auto at = [&] { return where.text() + "." + key; };
+        const auto at = [&] { return where.text() + "." + std::string(key); };
         const auto range = [&] { return "out of range " + std::to_string(min) + ".." + std::to_string(max); };
         if (value.kind == Value::Kind::natural) {
             if (value.natural > static_cast<std::uint64_t>(max)) return fail(at(), range());
@@ -558,13 +446,18 @@ private:
         return true;
     }
 
+    // The record's fields, each within its range, from the first slots of the object.
     template <class Record, std::size_t N>
-    bool bytes(const Fields& fields, const Where& where, const std::array<ByteField<Record>, N>& table,
-               Record& record) {
+    bool numbers(const Fields& fields, const Where& where, const std::array<RecordField<Record>, N>& table,
+                 Record& record) {
         for (std::size_t i = 0; i < N; ++i) {
+            const RecordField<Record>& field = table[i];
             long long number = 0;
-            if (!integer(fields.values[i], where, table[i].key, 0, table[i].max, number)) return false;
-            record.*table[i].member = static_cast<std::uint8_t>(number);
+            if (!integer(fields.values[i], where, field.name, field.min, field.max, number)) return false;
+            if (field.member)
+                record.*field.member = static_cast<std::uint8_t>(number);
+            else
+                record.*field.number = static_cast<std::int16_t>(number);
         }
         return true;
     }
@@ -572,21 +465,7 @@ private:
     bool read_hardware(const Value& object, const std::optional<Fields>& part, HardwareEnvironment& hw) {
         const Where where{"hardware"};
         if (!keys(object, part, where, hardware_table())) return false;
-        const Fields& fields = *part;
-        constexpr long long limits[][2] = {{0, 1}, {0, 1}, {0, 999}, {0, 1}, {-max_split, max_split}, {0, 3}, {0, 1}};
-        static_assert(std::size(limits) == hardware_keys.size());
-        long long values[hardware_keys.size()] = {};
-        for (std::size_t i = 0; i < hardware_keys.size(); ++i)
-            if (!integer(fields.values[i], where, hardware_keys[i], limits[i][0], limits[i][1], values[i]))
-                return false;
-        hw.prescaling = static_cast<std::uint8_t>(values[0]);
-        hw.channel_step = static_cast<std::uint8_t>(values[1]);
-        hw.if_frequency = static_cast<std::int16_t>(values[2]);
-        hw.local_offset = static_cast<std::uint8_t>(values[3]);
-        hw.default_split = static_cast<std::int16_t>(values[4]);
-        hw.scan_speed = static_cast<std::uint8_t>(values[5]);
-        hw.power_save_timer = static_cast<std::uint8_t>(values[6]);
-        return true;
+        return numbers(*part, where, hardware_fields, hw);
     }
 
     bool read_channel(const Value& object, const std::optional<Fields>& part, const Where& where,
@@ -594,7 +473,7 @@ private:
         static_assert(sizeof(ChannelRecord::name) == 4 && sizeof(ChannelRecord::dtmf_code) == 3);
         if (!keys(object, part, where, channel_table())) return false;
         const Fields& fields = *part;
-        if (!bytes(fields, where, channel_bytes, ch)) return false;
+        if (!numbers(fields, where, channel_fields, ch)) return false;
         if (fields.values[name_slot].kind != Value::Kind::string)
             return fail(where.text() + ".name", "expected a string");
         const std::string& name = fields.texts[0];
@@ -662,25 +541,21 @@ ordered_json to_json(const RadioDocument& doc, int status) {
     out["band_index"] = data.band_index;
     out["working_file_name"] = file_name_to_utf8(doc.working_file_name);
     out["hardware_mode"] = doc.hardware_mode ? 1 : 0;
-    const HardwareEnvironment& hw = data.hardware;
-    out["hardware"] = {
-        {"prescaling", hw.prescaling},     {"channel_step", hw.channel_step},
-        {"if_frequency", hw.if_frequency}, {"local_offset", hw.local_offset},
-        {"default_split", hw.default_split}, {"scan_speed", hw.scan_speed},
-        {"power_save_timer", hw.power_save_timer},
-    };
+    ordered_json hardware = ordered_json::object();
+    for (const HardwareField& f : hardware_fields) hardware[f.name] = f.value(data.hardware);
+    out["hardware"] = std::move(hardware);
     ordered_json common = ordered_json::object();
-    for (const auto& f : common_bytes) common[f.key] = data.common.*f.member;
-    out["common"] = common;
+    for (const CommonField& f : common_fields) common[f.name] = data.common.*f.member;
+    out["common"] = std::move(common);
     ordered_json channels = ordered_json::array();
     for (const ChannelRecord& ch : data.channels) {
         ordered_json entry = ordered_json::object();
-        for (std::size_t i = 0; i < channel_bytes.size(); ++i) {
+        for (std::size_t i = 0; i < channel_fields.size(); ++i) {
             if (i == channel_flag_count) {
                 entry["name"] = std::string(ch.name.begin(), ch.name.end());
                 entry["dtmf_code"] = std::string(ch.dtmf_code.begin(), ch.dtmf_code.end());
             }
-            entry[channel_bytes[i].key] = ch.*channel_bytes[i].member;
+            entry[channel_fields[i].name] = ch.*channel_fields[i].member;
         }
         entry["rx_freq_hz"] = ch.rx_freq_hz;
         entry["tx_freq_hz"] = ch.tx_freq_hz;
@@ -688,16 +563,6 @@ ordered_json to_json(const RadioDocument& doc, int status) {
     }
     out["channels"] = std::move(channels);
     return out;
-}
-
-RadioDocument from_json(const json& root) {
-    Outline outline;
-    std::string error;
-    OutlineHandler handler(outline, {}, error);
-    replay(root, handler);
-    RadioDocument doc;
-    if (!DocumentReader(error).read(outline, doc)) throw JsonInputError(error);
-    return doc;
 }
 
 bool parse_document(std::string_view text, RadioDocument& doc, std::string& error) {

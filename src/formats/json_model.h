@@ -5,7 +5,6 @@
 // key, a value of the wrong type or out of range is an error naming the key.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,18 +14,11 @@
 
 namespace kt4::tool {
 
-class JsonInputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 inline constexpr std::size_t max_file_name_length = 79;
 
 // The document as an ordered JSON object, with "status" (0 accepted, 1 rejected).
 nlohmann::ordered_json to_json(const RadioDocument& doc, int status);
 
-// Reads a document; throws JsonInputError with a one-line message.
-RadioDocument from_json(const nlohmann::json& json);
 // Parses text and reads it; false with a one-line message in error on any failure.
 bool parse_document(std::string_view text, RadioDocument& doc, std::string& error);
 

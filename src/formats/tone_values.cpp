@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "model/tables.h"
 #include "model/text.h"
@@ -92,6 +94,18 @@ int dcs_code_index(std::string_view code) {
     for (int index = 0; index < dcs_count; ++index)
         if (DcsCodes[static_cast<std::size_t>(index)] == code) return index;
     return -1;
+}
+
+int nearest_dcs_index(std::string_view code) {
+    const long value = std::strtol(std::string(code).c_str(), nullptr, 10);
+    int best = 0;
+    long best_distance = std::numeric_limits<long>::max();
+    for (int k = 0; k < dcs_count; ++k) {
+        const long distance =
+            std::labs(std::strtol(std::string(DcsCodes[static_cast<std::size_t>(k)]).c_str(), nullptr, 10) - value);
+        if (distance < best_distance) best = k, best_distance = distance;
+    }
+    return best;
 }
 
 }  // namespace kt4::tool

@@ -30,5 +30,8 @@ int nearest_label(LabelValues labels, int count, long value);
 std::string ctcss_text(unsigned index);
 // The index of a DCS code given as its three digits ("023"), or -1.
 int dcs_code_index(std::string_view code);
+// The index of the code nearest to digits that name none, by the codes' decimal reading,
+// as the editor's typed entry finds it; the first of equals.
+int nearest_dcs_index(std::string_view code);
 
 }  // namespace kt4::tool

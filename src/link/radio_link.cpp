@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "model/image.h"
-#include "platform/serial_posix.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_log.h"
 #include "ui/help.h"

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <vector>
 
 #include "model/channel_ops.h"
+#include "model/image_fields.h"
 #include "model/tables.h"
 
 namespace kt4 {
@@ -17,6 +19,12 @@ constexpr std::uint8_t bit(unsigned value, int position) {
     return static_cast<std::uint8_t>((value & 1u) << position);
 }
 constexpr std::uint8_t get(std::uint8_t byte, int position) { return (byte >> position) & 1u; }
+
+std::string byte_hex(std::uint8_t byte) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
 
 constexpr long power_of_ten(int exponent) { return exponent == 0 ? 1 : 10 * power_of_ten(exponent - 1); }
 
@@ -87,39 +95,46 @@ std::int32_t decode_frequency(const std::uint8_t* in) {
     return khz * 1000;
 }
 
+// The table's bit fields of a record into bytes from `out` on: every byte they share is
+// written whole, so that a field packed by hand is added after.
+template <class Record, std::size_t N>
+void pack_fields(const std::array<RecordField<Record>, N>& fields, const Record& record, std::uint8_t* out) {
+    for (const RecordField<Record>& field : fields) {
+        const ImageBits& at = field.bits;
+        if (at.width == 0 || field.packing == Packing::by_hand) continue;
+        const unsigned value = static_cast<unsigned>(field.value(record));
+        const unsigned stored = field.packing == Packing::nonzero ? value != 0 : value & at.mask();
+        out[at.byte] = static_cast<std::uint8_t>(out[at.byte] | stored << at.shift);
+    }
+}
+
+// The table's bit fields of a record from bytes at `in`, those packed by hand included.
+template <class Record, std::size_t N>
+void unpack_fields(const std::array<RecordField<Record>, N>& fields, const std::uint8_t* in, Record& record) {
+    for (const RecordField<Record>& field : fields) {
+        const ImageBits& at = field.bits;
+        if (at.width == 0) continue;
+        record.*field.member = static_cast<std::uint8_t>((in[at.byte] >> at.shift) & at.mask());
+    }
+}
+
 void encode_header(const RadioData& data, bool hardware_mode, ImageBuffer& target) {
     const HardwareEnvironment& hw = data.hardware;
-    const CommonData& common = data.common;
-    target[0] = static_cast<std::uint8_t>(0x50 | bit(hw.prescaling, 3) | bit(hw.channel_step, 2) |
-                                          bit(hw.local_offset, 1) | bit(hw.power_save_timer, 0));
+    target[off::header] = 0x50;  // the fixed nibble
+    pack_fields(hardware_fields, hw, &target[off::header]);
     std::uint8_t ifd[3];
     printed_nibbles<3>(hw.if_frequency, ifd);
-    target[1] = static_cast<std::uint8_t>((hw.scan_speed & 3u) << 4 | ifd[0]);
+    target[1] = static_cast<std::uint8_t>(target[1] | ifd[0]);
     target[2] = static_cast<std::uint8_t>(ifd[1] << 4 | ifd[2]);
-    target[3] = static_cast<std::uint8_t>(bit(common.scan_stop_resume, 7) | bit(common.dual_watch, 6) |
-                                          bit(common.power_on_dual_watch, 5) | bit(common.dual_watch_speed, 4) |
-                                          bit(common.monitor, 3) | bit(common.channel_scan, 2) | bit(common.beep, 1) |
-                                          bit(common.squelch_tail_elim, 0));
-    // Bit 6 is the only 2-tone group bit; the custom set is the second set reordered, so it
-    // travels as that set, and bit 7 (lighting lock) stays its own.
-    target[4] = static_cast<std::uint8_t>(bit(common.lighting_lock, 7) | bit(common.two_tone_group != 0, 6) |
-                                          bit(common.dtmf_selcall, 5) | bit(common.tx_time_out, 4) |
-                                          bit(common.power_on_display, 3) | bit(common.user_scan_program, 2) |
-                                          (common.channel_after_ptt & 3u));
-    target[5] = static_cast<std::uint8_t>((common.tx_time_out_time & 3u) << 6 | (common.time_out_resume & 3u) << 4 |
-                                          (common.power_save & 0x0Fu));
-    target[6] = static_cast<std::uint8_t>((common.a_button & 0x0Fu) << 4 | (common.b_button & 0x0Fu));
+    // The custom 2-tone set is the second set reordered, so it travels as that set.
+    pack_fields(common_fields, data.common, &target[off::header]);
     target[off::priority] = effective_priority_channel(data);
     target[off::marker] = hardware_mode ? hardware_write_marker : no_hardware_marker;
 }
 
 void encode_channel(const ChannelRecord& ch, bool names, std::uint8_t* entry) {
-    entry[0] = static_cast<std::uint8_t>(bit(ch.hidden, 7) | bit(ch.tx_inhibit, 6) | bit(ch.tot_on, 5) |
-                                         bit(ch.low_power, 4) | bit(ch.lockout_carrier, 3) | bit(ch.lockout_tone, 2) |
-                                         bit(ch.scan_skip, 1) | bit(ch.power_saver_on, 0));
-    entry[1] = static_cast<std::uint8_t>(bit(ch.rx_dcs, 7) | bit(ch.rx_decode_on, 6) | bit(ch.tone_is_burst, 5) |
-                                         bit(ch.tone_on, 4) | bit(ch.tx_dcs, 3) | bit(ch.tx_encode_on, 2) |
-                                         bit(ch.dtmf_on, 1) | bit(ch.dtmf_transpond, 0));
+    entry[0] = entry[1] = 0;
+    pack_fields(channel_fields, ch, entry);
     pack_identity(ch, names, entry + 2);
     const unsigned rx = ch.rx_dcs ? ch.rx_dcs_index : ch.rx_ctcss_index;
     const unsigned tx = ch.tx_dcs ? ch.tx_dcs_index : ch.tx_ctcss_index;
@@ -164,55 +179,16 @@ std::string decode_file_name(const ImageBuffer& source) {
 
 void decode_header(const ImageBuffer& source, RadioData& data) {
     HardwareEnvironment& hw = data.hardware;
-    CommonData& common = data.common;
-    hw.prescaling = get(source[0], 3);
-    hw.channel_step = get(source[0], 2);
-    hw.local_offset = get(source[0], 1);
-    hw.power_save_timer = get(source[0], 0);
-    hw.scan_speed = (source[1] >> 4) & 3u;
+    unpack_fields(hardware_fields, &source[off::header], hw);
     const int if_value = 100 * (source[1] & 0x0F) + 10 * (source[2] >> 4) + (source[2] & 0x0F);
     hw.if_frequency = static_cast<std::int16_t>(if_value > 999 ? 0 : if_value);
-    common.scan_stop_resume = get(source[3], 7);
-    common.dual_watch = get(source[3], 6);
-    common.power_on_dual_watch = get(source[3], 5);
-    common.dual_watch_speed = get(source[3], 4);
-    common.monitor = get(source[3], 3);
-    common.channel_scan = get(source[3], 2);
-    common.beep = get(source[3], 1);
-    common.squelch_tail_elim = get(source[3], 0);
-    common.lighting_lock = get(source[4], 7);
-    common.two_tone_group = get(source[4], 6);
-    common.dtmf_selcall = get(source[4], 5);
-    common.tx_time_out = get(source[4], 4);
-    common.power_on_display = get(source[4], 3);
-    common.user_scan_program = get(source[4], 2);
-    common.channel_after_ptt = source[4] & 3u;
-    common.tx_time_out_time = source[5] >> 6;
-    common.time_out_resume = (source[5] >> 4) & 3u;
-    common.power_save = source[5] & 0x0F;
-    common.a_button = source[6] >> 4;
-    common.b_button = source[6] & 0x0F;
-    common.priority_channel = source[off::priority];
+    unpack_fields(common_fields, &source[off::header], data.common);
 }
 
 void decode_channel(const std::uint8_t* entry, bool names, unsigned channel_step, bool first, ChannelRecord& ch) {
-    ch.hidden = first ? 0 : get(entry[0], 7);  // channel 1 is always in use
-    ch.tx_inhibit = get(entry[0], 6);
-    ch.tot_on = get(entry[0], 5);
-    ch.low_power = get(entry[0], 4);
-    ch.lockout_carrier = get(entry[0], 3);
-    ch.lockout_tone = get(entry[0], 2);
+    unpack_fields(channel_fields, entry, ch);
+    if (first) ch.hidden = 0;  // channel 1 is always in use
     if (ch.lockout_carrier && ch.lockout_tone) ch.lockout_carrier = ch.lockout_tone = 0;
-    ch.scan_skip = get(entry[0], 1);
-    ch.power_saver_on = get(entry[0], 0);
-    ch.rx_dcs = get(entry[1], 7);
-    ch.rx_decode_on = get(entry[1], 6);
-    ch.tone_is_burst = get(entry[1], 5);
-    ch.tone_on = get(entry[1], 4);
-    ch.tx_dcs = get(entry[1], 3);
-    ch.tx_encode_on = get(entry[1], 2);
-    ch.dtmf_on = get(entry[1], 1);
-    ch.dtmf_transpond = get(entry[1], 0);
     unpack_identity(entry + 2, names, ch);
     (ch.rx_dcs ? ch.rx_dcs_index : ch.rx_ctcss_index) = entry[5] & 0x7F;
     (ch.tx_dcs ? ch.tx_dcs_index : ch.tx_ctcss_index) = entry[6] & 0x7F;
@@ -337,6 +313,24 @@ DecodeVerdict check_image(const ImageBuffer& source, ImageForm form) {
         return DecodeVerdict::file_checksum;
     if ((source[0] >> 4) != 0x5) return DecodeVerdict::fixed_nibble;
     return DecodeVerdict::ok;
+}
+
+std::string verdict_problems(const ImageBuffer& image, ImageForm form) {
+    std::vector<std::string> problems;
+    const std::uint8_t radio_sum = image_sum(image, 0, off::radio_checksum - 1);
+    if (radio_sum != image[off::radio_checksum])
+        problems.push_back("checksum of bytes 0..467 is " + byte_hex(radio_sum) + " but byte 468 holds " +
+                           byte_hex(image[off::radio_checksum]));
+    if (form == ImageForm::file) {
+        const std::uint8_t file_sum = image_sum(image, off::default_split, off::file_checksum - 1);
+        if (file_sum != image[off::file_checksum])
+            problems.push_back("checksum of bytes 469..660 is " + byte_hex(file_sum) + " but byte 661 holds " +
+                               byte_hex(image[off::file_checksum]));
+    }
+    if ((image[0] >> 4) != 5) problems.push_back("byte 0 is " + byte_hex(image[0]) + ", its high nibble must be 5");
+    std::string text;
+    for (const auto& problem : problems) text += (text.empty() ? "" : "; ") + problem;
+    return text;
 }
 
 DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& source, ImageForm form) {

@@ -58,6 +58,10 @@ void encode_image(const RadioData& data, std::string_view working_file_name, boo
 enum class DecodeVerdict { ok = 0, radio_checksum, file_checksum, fixed_nibble };
 // Checks an image without touching anything.
 DecodeVerdict check_image(const ImageBuffer& source, ImageForm form);
+// Why decode_image refuses an image, in words: the checksums and the fixed nibble,
+// "; "-separated ("checksum of bytes 0..467 is 3C but byte 468 holds 3D"); empty when it
+// would accept it.
+std::string verdict_problems(const ImageBuffer& image, ImageForm form);
 // ok: the image passed and data and working_file_name were replaced by its contents;
 // any other verdict: rejected, nothing changed. The radio form leaves default_split alone.
 DecodeVerdict decode_image(RadioData& data, std::string& working_file_name, const ImageBuffer& source, ImageForm form);

@@ -25,6 +25,10 @@ constexpr std::string_view trimmed(std::string_view text) {
 // Trimmed, as a string of its own: for a value that outlives the text it came from.
 inline std::string trim(std::string_view text) { return std::string(trimmed(text)); }
 
+// A switch in the words the listings and the channel plan use for it.
+constexpr std::string_view on_off(bool on) { return on ? "on" : "off"; }
+constexpr std::string_view yes_no(bool yes) { return yes ? "yes" : "no"; }
+
 // ASCII only, as is_digit.
 constexpr char ascii_upper(char character) {
     return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;

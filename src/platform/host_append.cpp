@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace kt4 {
 
 namespace {
@@ -30,17 +32,17 @@ bool append_to_host_file(const std::string& path, std::string_view text, std::st
         return false;
     }
     if (!make_parents(path, error)) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
     ssize_t written;
     do {
-        written = ::write(fd, text.data(), text.size());
+        written = ::write(fd.get(), text.data(), text.size());
     } while (written < 0 && errno == EINTR);
     const int write_errno = errno;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = fd.close();
     if (written != static_cast<ssize_t>(text.size()) || !closed) {
         if (error) *error = path + ": " + (written < 0 ? std::strerror(write_errno) : "short write");
         return false;

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 
 namespace kt4 {
 
@@ -145,11 +147,11 @@ bool is_printer_name(std::string_view path) {
 // byte that caused it.
 class HostFile final : public DosFile {
 public:
-    HostFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
+    HostFile(UniqueFd fd, bool writing) : fd_(std::move(fd)), writing_(writing) {}
     ~HostFile() override { close(); }
 
     long read(void* buffer, std::size_t count) override {
-        if (fd_ < 0 || writing_) return -1;
+        if (!fd_ || writing_) return -1;
         auto* out = static_cast<unsigned char*>(buffer);
         std::size_t done = 0;
         while (done < count) {
@@ -176,11 +178,11 @@ public:
     }
 
     long write(const void* data, std::size_t count) override {
-        if (fd_ < 0 || !writing_) return -1;
+        if (!fd_ || !writing_) return -1;
         const auto* in = static_cast<const unsigned char*>(data);
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t written = ::write(fd_, in + done, count - done);
+            const ssize_t written = ::write(fd_.get(), in + done, count - done);
             if (written < 0) {
                 if (errno == EINTR) continue;
                 if (errno == ENOSPC || errno == EDQUOT) return static_cast<long>(done);
@@ -193,28 +195,27 @@ public:
 
     long length() override {
         struct stat st{};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+        if (!fd_ || ::fstat(fd_.get(), &st) != 0) return -1;
         return static_cast<long>(st.st_size);
     }
 
-    bool flush() override { return fd_ >= 0 && (!writing_ || ::fsync(fd_) == 0 || errno == EINVAL); }
+    bool flush() override { return fd_ && (!writing_ || ::fsync(fd_.get()) == 0 || errno == EINVAL); }
 
     bool close() override {
-        if (fd_ < 0) return ok_;
-        ok_ = ::close(fd_) == 0;
-        fd_ = -1;
+        if (!fd_) return ok_;
+        ok_ = fd_.close();
         return ok_;
     }
 
 private:
     ssize_t read_some(unsigned char* to, std::size_t count) {
         for (;;) {
-            const ssize_t got = ::read(fd_, to, count);
+            const ssize_t got = ::read(fd_.get(), to, count);
             if (got >= 0 || errno != EINTR) return got;
         }
     }
 
-    int fd_;
+    UniqueFd fd_;
     bool writing_;
     bool ok_ = true;
     unsigned char buf_[4096];
@@ -300,7 +301,7 @@ public:
                 return nullptr;
             }
             ::fcntl(fd, F_SETFL, 0);
-            return std::make_unique<HostFile>(fd, false);
+            return std::make_unique<HostFile>(UniqueFd(fd), false);
         }
         if ((err = check_writable_place(target, true)) != DosError::none) return nullptr;
         if (target.leaf_exists && !S_ISREG(target.leaf_stat.st_mode)) {
@@ -312,7 +313,7 @@ public:
             err = error_from_errno(errno, DosError::path_not_found);
             return nullptr;
         }
-        return std::make_unique<HostFile>(fd, true);
+        return std::make_unique<HostFile>(UniqueFd(fd), true);
     }
 
     std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error) override {

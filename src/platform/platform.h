@@ -145,6 +145,26 @@ public:
     }
 };
 
+// The driver's time-outs: receive waits this long for a byte, send this long for room in
+// the output queue (the PC's serial service waits about a second too).
+inline constexpr int serial_receive_timeout_ms = 1000;
+inline constexpr int serial_send_timeout_ms = 1000;
+
+// BIOS line status (high byte of the result words) and modem status (low byte) bits.
+namespace serial_bits {
+inline constexpr std::uint16_t timeout = 0x8000;
+inline constexpr std::uint16_t tx_shift_empty = 0x4000;
+inline constexpr std::uint16_t tx_holding_empty = 0x2000;
+inline constexpr std::uint16_t framing_error = 0x0800;
+inline constexpr std::uint16_t parity_error = 0x0400;
+inline constexpr std::uint16_t overrun_error = 0x0200;
+inline constexpr std::uint16_t data_ready = 0x0100;
+inline constexpr std::uint16_t dcd = 0x0080;
+inline constexpr std::uint16_t ring = 0x0040;
+inline constexpr std::uint16_t dsr = 0x0020;
+inline constexpr std::uint16_t cts = 0x0010;
+}  // namespace serial_bits
+
 // Ready sources for Platform::wait_input.
 namespace wait_for {
 inline constexpr unsigned key = 1;

@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -53,16 +55,16 @@ std::string first_word(const std::string& command) {
 // reading gives a failed write (MSG_NOSIGNAL), not a SIGPIPE that ends kt4.
 class FdJob final : public DosFile {
 public:
-    explicit FdJob(int fd, pid_t command = -1) : fd_(fd), command_(command) {}
+    explicit FdJob(UniqueFd fd, pid_t command = -1) : fd_(std::move(fd)), command_(command) {}
     ~FdJob() override { close(); }
     long read(void*, std::size_t) override { return -1; }
     long write(const void* data, std::size_t count) override {
-        if (fd_ < 0) return -1;
+        if (!fd_) return -1;
         const auto* bytes = static_cast<const unsigned char*>(data);
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t sent = command_ >= 0 ? ::send(fd_, bytes + done, count - done, MSG_NOSIGNAL)
-                                               : ::write(fd_, bytes + done, count - done);
+            const ssize_t sent = command_ >= 0 ? ::send(fd_.get(), bytes + done, count - done, MSG_NOSIGNAL)
+                                               : ::write(fd_.get(), bytes + done, count - done);
             if (sent < 0) {
                 if (errno == EINTR) continue;
                 return done ? static_cast<long>(done) : -1;
@@ -72,12 +74,11 @@ public:
         return static_cast<long>(done);
     }
     long length() override { return -1; }
-    bool flush() override { return fd_ >= 0; }
+    bool flush() override { return static_cast<bool>(fd_); }
     // Ends the job (and waits for the command); false when it failed.
     bool close() override {
-        if (fd_ < 0) return ok_;
-        ok_ = ::close(fd_) == 0;
-        fd_ = -1;
+        if (!fd_) return ok_;
+        ok_ = fd_.close();
         if (command_ >= 0) {
             int status = 0;
             pid_t reaped;
@@ -89,7 +90,7 @@ public:
     }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     pid_t command_;
     bool ok_ = true;
 };
@@ -97,10 +98,12 @@ private:
 std::unique_ptr<DosFile> spawn_job(const std::vector<std::string>& args) {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return nullptr;
-    ::shutdown(sv[0], SHUT_RD);
+    UniqueFd ours(sv[0]);
+    const UniqueFd theirs(sv[1]);  // the command's copy is made by the spawn
+    ::shutdown(ours.get(), SHUT_RD);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
     // The command's messages ("request id is ...") would land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -110,12 +113,8 @@ std::unique_ptr<DosFile> spawn_job(const std::vector<std::string>& args) {
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(sv[1]);
-    if (rc != 0) {
-        ::close(sv[0]);
-        return nullptr;
-    }
-    return std::make_unique<FdJob>(sv[0], pid);
+    if (rc != 0) return nullptr;
+    return std::make_unique<FdJob>(std::move(ours), pid);
 }
 
 }  // namespace
@@ -171,10 +170,8 @@ std::uint8_t HostPrinter::status() const {
             if (S_ISDIR(st.st_mode)) return printer_bits::io_error;
             // As the DOS view: no write bit at all is read-only, even for root.
             if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return printer_bits::io_error;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) return printer_bits::io_error;
-            ::close(fd);
-            return ready;
+            const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            return fd ? ready : printer_bits::io_error;
         }
         const std::string dir = parent_directory(path);
         struct stat ds{};
@@ -196,9 +193,9 @@ std::unique_ptr<DosFile> HostPrinter::open_job() const {
         if (::stat(destination_.target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
             return nullptr;
         // Appended, so a report printed as several jobs lands whole.
-        const int fd = ::open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0) return nullptr;
-        return std::make_unique<FdJob>(fd);
+        UniqueFd fd(::open(destination_.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+        if (!fd) return nullptr;
+        return std::make_unique<FdJob>(std::move(fd));
     }
     case PrinterDestination::Kind::command:
         return spawn_job({"/bin/sh", "-c", destination_.target});

@@ -99,14 +99,14 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe: the data goes to it, and it stays what it is.
             const bool no_wait = S_ISFIFO(st.st_mode) && !options.wait_for_reader;
-            fd_ = open_retrying(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_wait ? O_NONBLOCK : 0));
-            if (fd_ < 0) {
+            fd_.reset(open_retrying(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_wait ? O_NONBLOCK : 0)));
+            if (!fd_) {
                 fail(ReplaceStep::create, errno, path);
                 return;
             }
-            if (no_wait) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+            if (no_wait) ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
             struct stat opened{};
-            if (::fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+            if (::fstat(fd_.get(), &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
                 // Swapped for a file between the look and the open: writing it in place
                 // would leave old bytes behind the new ones.
                 fail(ReplaceStep::target, EAGAIN, path);
@@ -130,12 +130,12 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
     if (base.size() > 200) base.resize(200);
     // Private until the old file's bits are put on it; a new file gets 0666 less the umask.
     const mode_t mode = existed_ ? 0600 : 0666;
-    for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    for (unsigned attempt = 0; attempt < 100 && !fd_; ++attempt) {
         temporary_ = prefix + "." + base + ".kt4-" + random_suffix(attempt);
-        fd_ = open_retrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ < 0 && errno != EEXIST) break;
+        fd_.reset(open_retrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd_ && errno != EEXIST) break;
     }
-    if (fd_ < 0) {
+    if (!fd_) {
         const int create_error = errno;
         temporary_.clear();
         fail(ReplaceStep::create, create_error, path);
@@ -157,7 +157,7 @@ bool FileReplacement::write(const void* data, std::size_t size) {
     if (!ok() || done_) return false;
     const auto* next = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(fd_, next, size);
+        const ssize_t written = ::write(fd_.get(), next, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             fail(ReplaceStep::write, written < 0 ? errno : ENOSPC, status_.path);
@@ -173,39 +173,35 @@ const ReplaceStatus& FileReplacement::commit() {
     if (!ok() || done_) return status_;
     const std::string about = status_.path;
     if (in_place_) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) fail(ReplaceStep::flush, errno, about);
+        if (!fd_.close() && errno != EINTR) fail(ReplaceStep::flush, errno, about);
         done_ = true;
         return status_;
     }
     // The data on the disk before the name points at it.
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    if (::fsync(fd_.get()) != 0 && errno != EINVAL) {
         fail(ReplaceStep::flush, errno, about);
         return status_;
     }
     if (existed_) {
         struct stat now{};
-        if (::fstat(fd_, &now) != 0) {
+        if (::fstat(fd_.get(), &now) != 0) {
             fail(ReplaceStep::permissions, errno, about);
             return status_;
         }
         bool owner_kept = now.st_uid == old_.st_uid, group_kept = now.st_gid == old_.st_gid;
         if (!owner_kept || !group_kept) {
-            if (::fchown(fd_, old_.st_uid, old_.st_gid) == 0) {
+            if (::fchown(fd_.get(), old_.st_uid, old_.st_gid) == 0) {
                 owner_kept = group_kept = true;
-            } else if (!group_kept && ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0) {
+            } else if (!group_kept && ::fchown(fd_.get(), static_cast<uid_t>(-1), old_.st_gid) == 0) {
                 group_kept = true;
             }
         }
-        if (::fchmod(fd_, kept_mode(old_, owner_kept, group_kept)) != 0) {
+        if (::fchmod(fd_.get(), kept_mode(old_, owner_kept, group_kept)) != 0) {
             fail(ReplaceStep::permissions, errno, about);
             return status_;
         }
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (!fd_.close() && errno != EINTR) {
         fail(ReplaceStep::flush, errno, about);
         return status_;
     }
@@ -218,19 +214,13 @@ const ReplaceStatus& FileReplacement::commit() {
     // The new name on the disk too. The data is in place already; a directory that cannot
     // be flushed changes nothing about that.
     const std::string dir = parent_directory(target_);
-    const int dfd = open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (const UniqueFd directory(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); directory)
+        ::fsync(directory.get());
     return status_;
 }
 
 void FileReplacement::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();

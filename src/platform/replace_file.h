@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace kt4 {
 
 // The step at which a replacement failed.
@@ -81,7 +83,7 @@ private:
     ReplaceStatus status_;
     std::string target_;     // the final target (links resolved)
     std::string temporary_;  // empty when writing in place
-    int fd_ = -1;
+    UniqueFd fd_;
     bool in_place_ = false;
     bool existed_ = false;
     struct stat old_{};  // the old file's status, when replacing one

@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace kt4 {
 
@@ -70,11 +73,11 @@ bool fd_hung_up(int fd) {
 
 // The exclusive mode belongs to the terminal, not to the descriptor: closing leaves it on
 // for as long as anyone else holds the device open (a radio simulator, a getty), and then
-// every later opening but root's gets EBUSY. It is taken off before every close; the flock
-// goes with the descriptor.
-void close_port(int fd) {
-    ::ioctl(fd, TIOCNXCL);
-    ::close(fd);
+// every later opening but root's gets EBUSY. The descriptor that set it takes it off
+// before it is closed; the flock goes with the descriptor.
+void let_go(UniqueFd& fd) {
+    if (fd) ::ioctl(fd.get(), TIOCNXCL);
+    fd.reset();
 }
 
 }  // namespace
@@ -133,13 +136,11 @@ std::uint16_t line_error_bits(const LineErrorCounts& before, const LineErrorCoun
 }
 
 struct PosixSerialPorts::Port {
-    int fd = -1;
+    UniqueFd fd;
     std::optional<LineErrorCounts> counts;  // as last read; none: the driver keeps none
     std::optional<std::uint8_t> mcr;
     int open_errno = 0;
-    ~Port() {
-        if (fd >= 0) close_port(fd);
-    }
+    ~Port() { let_go(fd); }
 };
 
 PosixSerialPorts::PosixSerialPorts(SerialPortConfig config) : config_(std::move(config)) {}
@@ -168,7 +169,7 @@ bool PosixSerialPorts::hung_up(int port) const {
 
 int PosixSerialPorts::poll_fd(int port) const {
     if (port < 0 || port >= 2 || !ports_[static_cast<std::size_t>(port)]) return -1;
-    return ports_[static_cast<std::size_t>(port)]->fd;
+    return ports_[static_cast<std::size_t>(port)]->fd.get();
 }
 
 namespace {
@@ -213,14 +214,15 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
     auto& slot = ports_[static_cast<std::size_t>(port)];
     if (!slot) slot = std::make_unique<Port>();
     Port& state = *slot;
-    if (state.fd >= 0) return &state;
+    if (state.fd) return &state;
     const std::string& dev = config_.devices[static_cast<std::size_t>(port)];
     if (dev.empty()) {
         state.open_errno = ENOENT;
         return nullptr;
     }
-    const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd opened(::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = opened.get();
+    if (!opened) {
         state.open_errno = errno;
         return nullptr;
     }
@@ -232,18 +234,17 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
         failure = errno == EWOULDBLOCK ? EBUSY : errno;
     if (failure) {
         // Whoever holds the device keeps its exclusive mode.
-        ::close(fd);
         state.open_errno = failure;
         return nullptr;
     }
     if (::ioctl(fd, TIOCEXCL) != 0 || !apply_params(fd, 0xE7)) {
         failure = errno ? errno : EIO;
-        close_port(fd);
+        let_go(opened);
         state.open_errno = failure;
         return nullptr;
     }
     state.open_errno = 0;
-    state.fd = fd;
+    state.fd = std::move(opened);
     if (state.mcr) apply_modem_control(fd, *state.mcr);
     state.counts = read_counts(fd);
     return &state;
@@ -252,22 +253,22 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
 std::uint16_t PosixSerialPorts::line_status(Port& opened, bool with_data_ready) {
     std::uint16_t bits = serial_bits::tx_holding_empty | serial_bits::tx_shift_empty;
     if (opened.counts) {
-        if (auto now = read_counts(opened.fd)) {
+        if (auto now = read_counts(opened.fd.get())) {
             bits |= line_error_bits(*opened.counts, *now);
             opened.counts = now;
         }
     }
     if (with_data_ready) {
         int queued = 0;
-        if (::ioctl(opened.fd, FIONREAD, &queued) == 0 && queued > 0) bits |= serial_bits::data_ready;
+        if (::ioctl(opened.fd.get(), FIONREAD, &queued) == 0 && queued > 0) bits |= serial_bits::data_ready;
     }
     return bits;
 }
 
 std::uint16_t PosixSerialPorts::modem_status(Port& opened) {
-    if (fd_hung_up(opened.fd)) return 0;
+    if (fd_hung_up(opened.fd.get())) return 0;
     int lines = 0;
-    if (::ioctl(opened.fd, TIOCMGET, &lines) != 0) {
+    if (::ioctl(opened.fd.get(), TIOCMGET, &lines) != 0) {
         // No modem lines at all (a pseudo-terminal): as if the box were there.
         if (errno == ENOTTY || errno == EINVAL) return serial_bits::dsr | serial_bits::cts;
         return 0;
@@ -285,13 +286,10 @@ std::uint16_t PosixSerialPorts::init(int port, std::uint8_t params) {
     // restarted behind the same link) is opened afresh by the next initialisation.
     if (port >= 0 && port < 2) {
         auto& slot = ports_[static_cast<std::size_t>(port)];
-        if (slot && slot->fd >= 0 && fd_hung_up(slot->fd)) {
-            close_port(slot->fd);
-            slot->fd = -1;
-        }
+        if (slot && slot->fd && fd_hung_up(slot->fd.get())) let_go(slot->fd);
     }
     Port* opened = open_port(port);
-    if (!opened || !apply_params(opened->fd, params)) return serial_bits::timeout;
+    if (!opened || !apply_params(opened->fd.get(), params)) return serial_bits::timeout;
     return static_cast<std::uint16_t>(line_status(*opened, true) | modem_status(*opened));
 }
 
@@ -300,7 +298,7 @@ void PosixSerialPorts::set_modem_control(int port, std::uint8_t mcr) {
     auto& slot = ports_[static_cast<std::size_t>(port)];
     if (!slot) slot = std::make_unique<Port>();
     slot->mcr = mcr;
-    if (Port* opened = open_port(port)) apply_modem_control(opened->fd, mcr);
+    if (Port* opened = open_port(port)) apply_modem_control(opened->fd.get(), mcr);
 }
 
 std::uint16_t PosixSerialPorts::status(int port) {
@@ -313,19 +311,19 @@ std::uint16_t PosixSerialPorts::send(int port, std::uint8_t byte) {
     Port* opened = open_port(port);
     if (!opened) return serial_bits::timeout | byte;
     for (;;) {
-        const ssize_t written = ::write(opened->fd, &byte, 1);
+        const ssize_t written = ::write(opened->fd.get(), &byte, 1);
         if (written == 1) break;
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             // The output queue is full: wait for room as long as the driver would.
-            const short ev = wait_fd(opened->fd, POLLOUT, config_.send_timeout_ms, wake_fd_);
+            const short ev = wait_fd(opened->fd.get(), POLLOUT, config_.send_timeout_ms, wake_fd_);
             if ((ev & POLLOUT) && !(ev & (POLLHUP | POLLERR))) continue;
         }
         return serial_bits::timeout | byte;
     }
     int queued = 0;
     std::uint16_t bits = serial_bits::tx_holding_empty | serial_bits::tx_shift_empty;
-    if (::ioctl(opened->fd, FIONREAD, &queued) == 0 && queued > 0) bits |= serial_bits::data_ready;
+    if (::ioctl(opened->fd.get(), FIONREAD, &queued) == 0 && queued > 0) bits |= serial_bits::data_ready;
     return static_cast<std::uint16_t>(bits | byte);
 }
 
@@ -335,16 +333,16 @@ std::uint16_t PosixSerialPorts::receive(int port) {
     const std::int64_t deadline = monotonic_ms() + config_.receive_timeout_ms;
     for (;;) {
         std::uint8_t byte = 0;
-        const ssize_t got = ::read(opened->fd, &byte, 1);
+        const ssize_t got = ::read(opened->fd.get(), &byte, 1);
         if (got == 1) return static_cast<std::uint16_t>(line_status(*opened, false) | byte);
         if (got < 0 && errno == EINTR) continue;
         // EIO and the like: the device went away (a pseudo-terminal's other end closed).
         // With VMIN 0 an empty queue reads as 0 bytes rather than EAGAIN.
-        if ((got < 0 && errno != EAGAIN) || fd_hung_up(opened->fd))
+        if ((got < 0 && errno != EAGAIN) || fd_hung_up(opened->fd.get()))
             return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));
         const int left = static_cast<int>(deadline - monotonic_ms());
         if (left <= 0) break;
-        const short ev = wait_fd(opened->fd, POLLIN, left, wake_fd_);
+        const short ev = wait_fd(opened->fd.get(), POLLIN, left, wake_fd_);
         if (ev == 0) break;
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) && !(ev & POLLIN))
             return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));

@@ -24,9 +24,9 @@ constexpr std::size_t value_width = 12;
 
 constexpr std::int16_t power_save_slot = 24;
 
-std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
-    return ctx.data.common.*common_setting(slot).field;
-}
+constexpr auto value_of = slot_value<common_setting, &RadioData::common>;
+constexpr auto edit_toggle = toggle_edit<common_setting, &RadioData::common>;
+constexpr auto edit_stepped = stepped_edit<common_setting, &RadioData::common>;
 
 // Slots whose meaning depends on a switch that reads "Disabled".
 bool dotted(const CommonData& common, std::int16_t slot) {
@@ -73,17 +73,6 @@ void show_slot(AppContext& ctx, std::int16_t slot) {
 }
 
 // ---- edit operations
-
-void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
-    if (key::is_space(pressed) || is_bs_key(pressed)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
-}
-
-// Space steps up the list, BS down.
-void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
-    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
-    std::uint8_t& value = value_of(ctx, slot);
-    value = step_value(value, common_setting(slot).list.count, key::is_space(pressed));
-}
 
 // Time-Out Resume lists the times from the longest, so Space steps back to lengthen it.
 void edit_stepped_reversed(AppContext& ctx, std::int16_t slot, KeyCode pressed) {

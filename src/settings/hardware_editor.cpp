@@ -28,9 +28,9 @@ constexpr KeyHelpLines entry_key_help{"~[ESC]~ Undo  ~[BS]~ Delete char", "~0...
                                       "~[Enter]~ Accept Entry"};
 
 
-std::uint8_t& value_of(AppContext& ctx, std::int16_t slot) {
-    return ctx.data.hardware.*hardware_setting(slot).field;
-}
+constexpr auto value_of = slot_value<hardware_setting, &RadioData::hardware>;
+constexpr auto edit_toggle = toggle_edit<hardware_setting, &RadioData::hardware>;
+constexpr auto edit_stepped = stepped_edit<hardware_setting, &RadioData::hardware>;
 
 void write_slot(AppContext& ctx, std::int16_t slot, std::string_view value_text) {
     const SettingField& slot_field = HardwareFields[slot];
@@ -47,16 +47,6 @@ void show_if(AppContext& ctx, std::int16_t slot) {
 }
 void show_split(AppContext& ctx, std::int16_t slot) {
     write_slot(ctx, slot, split_value_text(ctx.data.hardware.default_split));
-}
-
-void edit_toggle(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
-    if (key::is_space(pressed) || is_bs_key(pressed)) value_of(ctx, slot) = toggled(value_of(ctx, slot));
-}
-
-void edit_stepped(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
-    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
-    std::uint8_t& value = value_of(ctx, slot);
-    value = step_value(value, hardware_setting(slot).list.count, key::is_space(pressed));
 }
 
 // The digits of an entered text, skipping the point place and anything not a digit.

@@ -37,4 +37,26 @@ inline std::uint8_t step_value(std::uint8_t value, unsigned count, bool up) {
                                         : static_cast<std::uint8_t>(value - 1);
 }
 
+// The value a slot of an editor holds: the field its settings table names, in the record of
+// the working data that table describes (the common data, the hardware environment).
+template <auto setting_of, auto record>
+std::uint8_t& slot_value(AppContext& ctx, std::int16_t slot) {
+    return (ctx.data.*record).*setting_of(slot).field;
+}
+
+// A two-valued setting: Space and BS toggle it.
+template <auto setting_of, auto record>
+void toggle_edit(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    std::uint8_t& value = slot_value<setting_of, record>(ctx, slot);
+    if (key::is_space(pressed) || is_bs_key(pressed)) value = toggled(value);
+}
+
+// A setting with a list of values: Space steps up the list, BS down.
+template <auto setting_of, auto record>
+void stepped_edit(AppContext& ctx, std::int16_t slot, KeyCode pressed) {
+    if (!key::is_space(pressed) && !is_bs_key(pressed)) return;
+    std::uint8_t& value = slot_value<setting_of, record>(ctx, slot);
+    value = step_value(value, setting_of(slot).list.count, key::is_space(pressed));
+}
+
 }  // namespace kt4

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/serial_posix.h"
+#include "platform/platform.h"
 
 namespace kt4 {
 

@@ -2,11 +2,13 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
 
+#include "model/image.h"
 #include "model/records.h"
 
 namespace kt4 {
@@ -81,19 +83,9 @@ std::string transfer_log_line(const TransferRecord& record, std::int64_t epoch_m
 
 std::string radio_image_problems(std::span<const std::uint8_t> image) {
     if (image.size() != radio_image_size) return "not " + std::to_string(radio_image_size) + " bytes";
-    auto hex = [](unsigned byte) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", byte & 0xFF);
-        return std::string(digits);
-    };
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < image.size(); ++i) sum += image[i];
-    std::string text;
-    if ((sum & 0xFF) != image.back())
-        text = "checksum of bytes 0..467 is " + hex(sum) + " but byte 468 holds " + hex(image.back());
-    if ((image[0] >> 4) != 5)
-        text += (text.empty() ? "" : "; ") + ("byte 0 is " + hex(image[0]) + ", its high nibble must be 5");
-    return text;
+    ImageBuffer buffer{};
+    std::copy(image.begin(), image.end(), buffer.begin());
+    return verdict_problems(buffer, ImageForm::radio);
 }
 
 }  // namespace kt4

@@ -21,7 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "source_tree.h"
+
 namespace {
+
+using kt4::test::read_tree;
+using kt4::test::SourceFile;  // its path relative to src/ or the tool's folder
 
 struct Layer {
     std::string_view folder;
@@ -44,20 +49,17 @@ constexpr std::array<Layer, 11> layer_order{{
 }};
 
 // What kt4-tool links (the libraries kt4core and kt4formats): the folders without screens.
-// The terminal backend in platform/terminal is the editor's (kt4term).
+// The terminal backend in platform/terminal is the editor's (kt4term); the browser backend in
+// platform/web is built by Emscripten alone, for the page.
 constexpr std::array<std::string_view, 5> core_folders{"platform", "model", "reports", "transfer", "formats"};
 constexpr std::string_view terminal_backend = "platform/terminal/";
+constexpr std::string_view browser_backend = "platform/web/";
 
 std::optional<int> rank_of(std::string_view folder) {
     for (const Layer& l : layer_order)
         if (l.folder == folder) return l.rank;
     return std::nullopt;
 }
-
-struct SourceFile {
-    std::string path;  // relative to src/, such as "ui/screen.cpp"
-    std::string text;
-};
 
 struct Violation {
     std::string file;
@@ -118,7 +120,7 @@ std::vector<Violation> upward_includes(const std::vector<SourceFile>& files) {
 bool in_core(std::string_view path) {
     const std::string folder = first_component(path);
     return std::find(core_folders.begin(), core_folders.end(), folder) != core_folders.end() &&
-           !path.starts_with(terminal_backend);
+           !path.starts_with(terminal_backend) && !path.starts_with(browser_backend);
 }
 
 // The includes that take kt4-tool beyond what it links: a tool file's include of a header
@@ -195,21 +197,6 @@ std::vector<std::string> screen_symbols(const std::vector<std::string>& symbols)
     std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(found),
                  [](const std::string& name) { return name.find("kt4::AppContext") != std::string::npos; });
     return found;
-}
-
-std::vector<SourceFile> read_tree(const std::filesystem::path& root) {
-    std::vector<SourceFile> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string ext = entry.path().extension().string();
-        if (ext != ".h" && ext != ".cpp") continue;
-        std::ifstream in(entry.path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        files.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
-    return files;
 }
 
 std::string describe(const std::vector<Violation>& violations) {

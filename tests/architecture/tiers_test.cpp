@@ -8,19 +8,18 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "source_tree.h"
+
 namespace {
 
-struct TestSource {
-    std::string path;  // relative to tests/, such as "platform/serial_test.cpp"
-    std::string text;
-};
+using kt4::test::read_tree;
+using TestSource = kt4::test::SourceFile;  // its path relative to tests/
 
 struct Use {
     std::string file;
@@ -30,7 +29,7 @@ struct Use {
 
 // As tests/CMakeLists.txt decides it.
 bool is_unit(std::string_view path) {
-    static const std::regex tier_folder("^(e2e|storm|install)/");
+    static const std::regex tier_folder("^(e2e|storm|install|package)/");
     static const std::regex tier_file("(^|_)(pty|e2e|unprivileged)_test\\.cpp$");
     const std::string name = std::filesystem::path(path).filename().string();
     return std::string_view(path).ends_with("_test.cpp") && !std::regex_search(std::string(path), tier_folder) &&
@@ -110,15 +109,7 @@ TEST(TierChecker, FindsWhatAUnitTestMayNotUse) {
 }
 
 TEST(Tiers, UnitTestsStartNoProgramAndOpenNoPseudoTerminal) {
-    const std::filesystem::path root = std::filesystem::path(KT4_SOURCE_DIR) / "tests";
-    std::vector<TestSource> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
-        std::ifstream in(entry.path());
-        std::ostringstream text;
-        text << in.rdbuf();
-        files.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
+    const std::vector<TestSource> files = read_tree(std::filesystem::path(KT4_SOURCE_DIR) / "tests");
     // The scan must have seen both kinds, or passing would mean nothing.
     ASSERT_TRUE(std::any_of(files.begin(), files.end(), [](const TestSource& f) { return is_unit(f.path); }));
     ASSERT_TRUE(std::any_of(files.begin(), files.end(),

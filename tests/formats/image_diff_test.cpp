@@ -195,7 +195,7 @@ TEST(Differences, EveryStoredFieldChangedAloneGivesOneLine) {
     };
     auto expect_one = [&](nlohmann::json doc, const std::string& where, const std::string& label) {
         SCOPED_TRACE(label);
-        const auto diffs = tool::document_differences(base, tool::from_json(doc));
+        const auto diffs = tool::document_differences(base, from_json(doc));
         ASSERT_EQ(diffs.size(), 1u);
         EXPECT_EQ(diffs[0].where, where);
         EXPECT_NE(diffs[0].from, diffs[0].to);

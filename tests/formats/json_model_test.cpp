@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "band_documents.h"
 #include "formats/json_model.h"
 #include "model/channel_ops.h"
 #include "model/image.h"
@@ -104,7 +105,7 @@ TEST(JsonModel, HardwareModeAsNumberOrBoolean) {
     for (const auto& [value, expected] : {std::pair{nlohmann::json(true), true}, {nlohmann::json(1), true},
                                           {nlohmann::json(false), false}, {nlohmann::json(0), false}}) {
         json["hardware_mode"] = value;
-        EXPECT_EQ(tool::from_json(json).hardware_mode, expected) << value;
+        EXPECT_EQ(test::from_json(json).hardware_mode, expected) << value;
     }
 }
 

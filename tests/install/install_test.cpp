@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "installed_kt4.h"
 #include "programs.h"
 #include "temp_dir.h"
-#include "tmux_driver.h"
 
 namespace kt4 {
 namespace {
@@ -21,7 +21,7 @@ using test::run_command;
 bool executable(const fs::path& p) { return ::access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p); }
 
 TEST(Install, PutsTheProgramsTheHelpFileAndTheManualPagesInPlace) {
-    test::TempDir prefix;
+    test::TempDir prefix(test::TempDir::dos_safe_stem);
     const test::CommandResult install =
         run_command({"cmake", "--install", KT4_BINARY_DIR, "--prefix", prefix.str()});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
@@ -46,25 +46,7 @@ TEST(Install, PutsTheProgramsTheHelpFileAndTheManualPagesInPlace) {
 
     // The installed kt4, started elsewhere and with its bin/ not on PATH, still finds its
     // help file from where it stands.
-    if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
-    const test::TempDir elsewhere;
-    test::TmuxPane pane;
-    ASSERT_TRUE(pane.start("cd " + test::shell_quote(elsewhere.str()) + " && TERM=xterm-256color PATH=/usr/bin:/bin " +
-                           test::shell_quote((bin / "kt4").string()) + "; echo KT4-ENDED; exec sleep 600"));
-    ASSERT_TRUE(pane.wait_for("EEPROM DATA EDITOR <KT-4>")) << pane.text();
-    pane.keys({"Space"});
-    ASSERT_TRUE(pane.wait_for("KEY HELP")) << pane.text();
-    ASSERT_TRUE(pane.wait_for("Set/Clear Priority Channel")) << pane.text();
-    pane.keys({"F1"});
-    ASSERT_TRUE(pane.wait_for(" HELP.1 ")) << pane.text();
-    EXPECT_TRUE(pane.wait_for("CHANNEL NUMBER AND PRIORITY CHANNEL")) << pane.text();
-    EXPECT_FALSE(pane.shows("Not Found")) << pane.text();
-    pane.keys({"Escape"});
-    ASSERT_TRUE(pane.wait_for("Set/Clear Priority Channel")) << pane.text();
-    pane.keys({"F8"});
-    ASSERT_TRUE(pane.wait_for(" Push [Y], or other key to Continue ")) << pane.text();
-    pane.keys({"y"});
-    EXPECT_TRUE(pane.wait_for("KT4-ENDED")) << pane.text();
+    test::expect_kt4_finds_its_help(bin / "kt4");
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
-// A band's default data file, decoded, as `kt4-tool defaults` writes it: the starting
-// document of the tests of kt4-tool's readers and comparisons. For the tests that build
-// with kt4-tool's sources (json_model.h on their include path).
+// The documents the tests of kt4-tool's readers and comparisons start from: a band's
+// default data file, decoded, as `kt4-tool defaults` writes it, and a document read from
+// JSON as `kt4-tool encode` reads it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "formats/document.h"
 #include "formats/json_model.h"
-#include "model/channel_ops.h"
-#include "model/image.h"
 
 namespace kt4::test {
 
-inline tool::RadioDocument band_doc(unsigned band) {
+inline tool::RadioDocument band_doc(unsigned band) { return tool::band_document(band); }
+
+// A reader's refusal fails the test; the document is then a default one.
+inline tool::RadioDocument from_json(const nlohmann::json& json) {
     tool::RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer image{};
-    load_band_defaults(band, image);
-    decode_image(doc.data, doc.working_file_name, image, ImageForm::file);
-    doc.working_file_name = "noname.ch";
+    std::string error;
+    EXPECT_TRUE(tool::parse_document(json.dump(), doc, error)) << error;
     return doc;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace kt4::test {
@@ -107,6 +108,14 @@ std::string shell_quote(const std::string& text) {
             out += c;
     }
     return out + "'";
+}
+
+std::vector<std::string> output_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 std::string read_file(const std::filesystem::path& path) {

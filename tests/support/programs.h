@@ -36,6 +36,9 @@ CommandResult kt4_tool(const std::vector<std::string>& args);
 // A text as one word for sh.
 std::string shell_quote(const std::string& text);
 
+// The lines of a program's output, empty ones left out.
+std::vector<std::string> output_lines(const std::string& text);
+
 // A whole file's bytes ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);

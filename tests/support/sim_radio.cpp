@@ -1,7 +1,9 @@
 #include "sim_radio.h"
 
+#include <utility>
+
 #include "model/records.h"
-#include "platform/serial_posix.h"
+#include "platform/platform.h"
 
 namespace kt4::test {
 
@@ -51,8 +53,7 @@ std::uint16_t SimRadio::init(std::uint8_t params, std::int64_t now_ms) {
 }
 
 void SimRadio::end_transfer() {
-    if (!transfer_.empty()) discarded_.push_back(transfer_);
-    transfer_.clear();
+    if (std::vector<std::uint8_t> ended = receiver_.end_transfer(); !ended.empty()) discarded_.push_back(std::move(ended));
 }
 
 void SimRadio::set_modem_control(std::uint8_t mcr, std::int64_t now_ms) {
@@ -74,12 +75,9 @@ std::uint16_t SimRadio::send(std::uint8_t byte, std::int64_t now_ms) {
     last_seen_ms_ = now_ms;
     // Without DSR the box takes nothing: the send times out.
     if (!dsr_now()) return serial_bits::timeout | byte;
-    if (!transfer_.empty() && now_ms - receive_times_.back() > transfer_pause_ms) end_transfer();
-    transfer_.push_back(byte);
-    if (transfer_.size() == radio_image_size) {
-        images_.push_back(transfer_);
-        transfer_.clear();
-    }
+    if (std::vector<std::uint8_t> ended = receiver_.arrive(byte, now_ms); !ended.empty())
+        discarded_.push_back(std::move(ended));
+    if (std::vector<std::uint8_t> image = receiver_.take_image(); !image.empty()) images_.push_back(std::move(image));
     received_.push_back(byte);
     receive_times_.push_back(now_ms);
     if (echo) emit(byte, now_ms * 1000 + byte_time_us + static_cast<std::int64_t>(echo_delay_ms) * 1000);

@@ -3,11 +3,10 @@
 //
 // On a read the radio sends its stored image when PTT is pressed (press_ptt, or at a set
 // virtual time), one byte per 11 bit times at 9600 baud. On a write it collects every byte
-// it gets and echoes each one (optionally late); as kt4-tool radio-sim does, every 469
-// bytes of one transfer are an image, and a pause of more than a second between bytes or
-// DTR dropping ends the transfer under way, whose bytes are discarded. Faults: no DSR (no
-// interface box), DSR dropping after N received bytes, silence, stalling after N bytes
-// sent, one corrupted byte, line errors on a given byte.
+// it gets and echoes each one (optionally late), into images and transfers cut short as
+// kt4-tool radio-sim does, with the same sim::RadioReceiver. Faults: no DSR (no interface
+// box), DSR dropping after N received bytes, silence, stalling after N bytes sent, one
+// corrupted byte, line errors on a given byte.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "headless_platform.h"
+#include "sim/radio_receiver.h"
 
 namespace kt4::test {
 
@@ -99,7 +99,7 @@ private:
     std::map<std::size_t, std::uint16_t> line_errors_;
     std::vector<std::uint8_t> received_;
     std::vector<std::int64_t> receive_times_;
-    std::vector<std::uint8_t> transfer_;  // the transfer under way
+    sim::RadioReceiver receiver_{transfer_pause_ms};
     std::vector<std::vector<std::uint8_t>> images_, discarded_;
     std::vector<std::uint8_t> delivered_;
     std::optional<std::uint8_t> init_params_;

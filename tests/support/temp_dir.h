@@ -15,8 +15,14 @@ namespace kt4::test {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kt4-test-XXXXXX").string();
+    static constexpr const char* dos_safe_stem = "k";
+
+    // `stem` begins the directory's name. The default is no DOS 8.3 name, so kt4 sees the
+    // directory by an alias (KT4-TE~N) whose number depends on its siblings, which other
+    // tests running at once make and remove; a program that must find its own files there
+    // by a DOS path wants dos_safe_stem, which gives an 8.3 name of its own.
+    explicit TempDir(const char* stem = "kt4-test-") {
+        std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(stem) + "XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
         path_ = std::filesystem::canonical(tmpl);
     }

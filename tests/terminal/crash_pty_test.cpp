@@ -48,6 +48,8 @@ public:
         winsize size{25, 80, 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
         ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+        // Read before the probe can take the terminal over, which it may do at once.
+        if (::tcgetattr(slave_, &modes_before_) != 0) return;
         // Everything the child needs is made before the fork.
         std::vector<std::string> env_text = {"TERM=xterm-256color", "PATH=/usr/bin:/bin"};
         std::vector<std::string> args = {KT4_TERM_PROBE, record, "--fault", kind};
@@ -81,6 +83,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     int slave() const { return slave_; }
+    const termios& modes_before() const { return modes_before_; }
     const std::string& output() const { return output_; }
     void type(char c) { [[maybe_unused]] const ssize_t n = ::write(master_, &c, 1); }
 
@@ -111,6 +114,7 @@ public:
 
 private:
     int master_ = -1, slave_ = -1;
+    termios modes_before_{};
     pid_t pid_ = -1;
     bool ended_ = false;
     int status_ = 0;
@@ -126,8 +130,7 @@ TEST_P(CrashTest, TheTerminalIsPutBackAndTheSignalEndsTheProgram) {
     ASSERT_TRUE(caps);
     ProbeOnPty probe((dir / "record").string(), f.kind);
     ASSERT_TRUE(probe.started());
-    termios before{};
-    ASSERT_EQ(::tcgetattr(probe.slave(), &before), 0);
+    const termios before = probe.modes_before();
 
     // Taken over: the alternate screen, the cursor hidden, raw modes.
     ASSERT_TRUE(probe.read_until([&] { return probe.output().find("Fault ready") != std::string::npos; }, 10s))

@@ -46,6 +46,15 @@ const Case cases[] = {
     {"f5_f10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
      {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
     {"f11_f12", "\x1b[23~\x1b[24~", {0x8500, 0x8600}},
+    // PuTTY: SCO mode's ESC [ M..X for F1..F12; VT100+ mode's ESC O T..[ for F5..F12.
+    {"putty_sco_f1_f12", "\x1b[M\x1b[N\x1b[O\x1b[P\x1b[Q\x1b[R\x1b[S\x1b[T\x1b[U\x1b[V\x1b[W\x1b[X",
+     {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400, 0x8500, 0x8600}},
+    {"putty_vt100_plus_f5_f12", "\x1bOT\x1bOU\x1bOV\x1bOW\x1bOX\x1bOY\x1bOZ\x1bO[",
+     {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400, 0x8500, 0x8600}},
+    // SCO's Shift and Ctrl forms share letters with other keys: Shift-F2 would be Shift-Tab.
+    {"putty_sco_shift_f1_dropped", "\x1b[Yx", {0x2D78}},
+    {"putty_sco_ctrl_f1_dropped", "\x1b[kx", {0x2D78}},
+    {"putty_sco_shift_f2_is_shift_tab", "\x1b[Z", {0x0F00}},
     // Cursor keys in normal and application mode.
     {"arrows_csi", "\x1b[A\x1b[B\x1b[D\x1b[C", {0x4800, 0x5000, 0x4B00, 0x4D00}},
     {"arrows_ss3", "\x1bOA\x1bOB\x1bOD\x1bOC", {0x4800, 0x5000, 0x4B00, 0x4D00}},
@@ -73,6 +82,8 @@ const Case cases[] = {
     {"shift_f1_xterm", "\x1b[1;2P", {0x5400}},
     {"shift_f5", "\x1b[15;2~", {0x5800}},
     {"shift_f1_old_xterm", "\x1bO2P", {0x5400}},
+    // With a modifier CSI P..S is always xterm's F1..F4, never SCO's F4..F7.
+    {"shift_f2_f4_xterm", "\x1b[1;2Q\x1b[1;2R\x1b[1;2S", {0x5500, 0x5600, 0x5700}},
     // Dropped whole, never leaked as characters.
     {"unknown_csi", "\x1b[99~x", {0x2D78}},
     {"unknown_ss3", "\x1bOzx", {0x2D78}},

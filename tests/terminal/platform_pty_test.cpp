@@ -83,10 +83,25 @@ TEST_F(TerminalPlatformTest, TerminalIsTakenOnFirstUseAndGivenBackAsFound) {
     EXPECT_EQ(t.c_cc[VMIN], modes_before_.c_cc[VMIN]);
 }
 
-TEST_F(TerminalPlatformTest, UnknownTerminalTypeEndsWithAMessage) {
+TEST_F(TerminalPlatformTest, UnknownTerminalTypeStartsOnTheBuiltInDescriptionAndSaysSoOnce) {
+    testing::internal::CaptureStderr();
+    Platform& p = make("no-such-terminal-kt4");
+    p.console().cputs("hello");
+    p.wait_input(wait_for::key, 0);
+    p.console().cputs("again");
+    p.wait_input(wait_for::key, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kt4: no terminfo for TERM \"no-such-terminal-kt4\"; using built-in ANSI\n");
+    // The alternate screen, attributes off and the clear of the built-in description.
+    const std::string shown = screen_output();
+    EXPECT_EQ(shown.rfind("\x1b[?1049h\x1b[0m\x1b[H\x1b[2Jhello", 0), 0u) << testing::PrintToString(shown);
+    EXPECT_NE(shown.find("again"), std::string::npos) << testing::PrintToString(shown);
+}
+
+TEST_F(TerminalPlatformTest, TerminalTypeThatCannotDrawEndsWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(make("no-such-terminal-kt4").console(), testing::ExitedWithCode(1),
-                "kt4: unknown terminal type \"no-such-terminal-kt4\"");
+    EXPECT_EXIT(make("dumb").console(), testing::ExitedWithCode(1),
+                "kt4: the terminal type \"dumb\" cannot address the cursor");
     // Nothing was sent to the terminal, and its modes are as they were.
     EXPECT_EQ(screen_output(), "");
     termios t{};

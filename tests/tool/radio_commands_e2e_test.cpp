@@ -28,8 +28,8 @@
 #include "radio_commands.h"
 #include "radio_sim_process.h"
 #include "temp_dir.h"
-#include "tool_process.h"
 #include "test_user.h"
+#include "tool_process.h"
 
 namespace kt4::test {
 namespace {
@@ -477,12 +477,11 @@ TEST_F(RadioCommands, ADeviceTheUserMayNotOpenIsPermissionDeniedWithTheHintWhere
         e["KT4_DEV_ROOT"] = dev.string();
         auto as_user = [&](const std::vector<std::string>& args) {
             if (!root) return tool(args, e);
-            std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                             "/usr/bin/env"};
-            for (auto& [k, v] : e) argv.push_back(k + "=" + v);
-            argv.push_back(kt4_tool_path());
+            std::vector<std::string> settings;
+            for (auto& [k, v] : e) settings.push_back(k + "=" + v);
+            std::vector<std::string> argv = {kt4_tool_path()};
             argv.insert(argv.end(), args.begin(), args.end());
-            return run_command(argv);
+            return run_command(as_test_user(argv, settings));
         };
         const std::string denied = c.dialout_group ? "permission denied (" + hint + ")" : "permission denied";
         const CommandResult r = as_user({"read", (open_dir / "out.ch").string(), "--port", sim->path(), "--no-wait"});

@@ -33,6 +33,14 @@ constexpr KeySequence sequences[] = {
     // F6..F12.
     {"\x1b[17~", 0x4000}, {"\x1b[18~", 0x4100}, {"\x1b[19~", 0x4200}, {"\x1b[20~", 0x4300},
     {"\x1b[21~", 0x4400}, {"\x1b[23~", 0x8500}, {"\x1b[24~", 0x8600},
+    // PuTTY's SCO mode: F1..F12 as ESC [ M..X (its Shift, Ctrl forms are further letters
+    // that other keys share, such as Shift-Tab's ESC [ Z, so they are left out).
+    {"\x1b[M", 0x3B00}, {"\x1b[N", 0x3C00}, {"\x1b[O", 0x3D00}, {"\x1b[P", 0x3E00},
+    {"\x1b[Q", 0x3F00}, {"\x1b[R", 0x4000}, {"\x1b[S", 0x4100}, {"\x1b[T", 0x4200},
+    {"\x1b[U", 0x4300}, {"\x1b[V", 0x4400}, {"\x1b[W", 0x8500}, {"\x1b[X", 0x8600},
+    // PuTTY's VT100+ mode: F1..F4 as xterm's, F5..F12 as ESC O T..[.
+    {"\x1bOT", 0x3F00}, {"\x1bOU", 0x4000}, {"\x1bOV", 0x4100}, {"\x1bOW", 0x4200},
+    {"\x1bOX", 0x4300}, {"\x1bOY", 0x4400}, {"\x1bOZ", 0x8500}, {"\x1bO[", 0x8600},
     // Shift-Tab.
     {"\x1b[Z", 0x0F00},
     // The keypad in application mode: Enter, operators, digits (PC keypad scan codes).
@@ -180,11 +188,12 @@ std::size_t KeyDecoder::decode_csi() {
     } else if (!(first.empty() || first == "1")) {
         return length;
     }
-    base.push_back(final_char);
-    if (final_char >= 'P' && final_char <= 'S' && lookup(base) == 0) {
-        // xterm's F1..F4 with a modifier: CSI 1 ; m P, unmodified ESC O P.
-        base = std::string("\x1bO") + final_char;
+    if (final_char >= 'P' && final_char <= 'S') {
+        // xterm's F1..F4 with a modifier: CSI 1 ; m P, unmodified ESC O P (ESC [ P is
+        // another key: SCO's F4).
+        base = "\x1bO";
     }
+    base.push_back(final_char);
     push_sequence(base, modifier);
     return length;
 }

@@ -4,7 +4,8 @@
 // Escape sequences of the common terminal families are known (xterm, VT220, the Linux
 // console, rxvt): both "ESC [" and "ESC O" forms of the cursor keys, F1..F4 and
 // Home/End, "ESC [ n ~" forms of the editing and function keys, the Linux console's
-// "ESC [ [ A".."ESC [ [ E". A lone ESC is the Esc key once `escape_delay_ms` has passed
+// "ESC [ [ A".."ESC [ [ E", PuTTY's SCO function keys "ESC [ M".."ESC [ X" and its
+// VT100+ F5..F12 "ESC O T".."ESC O [". A lone ESC is the Esc key once `escape_delay_ms` has passed
 // without the rest of a sequence. Anything not known is dropped whole, never passed on
 // as characters: unknown sequences, keys with Ctrl or Alt held (a terminal reports Alt
 // only inside sequences, and the program never sees Alt), ESC followed by a character

@@ -239,9 +239,11 @@ void TerminalPlatform::ensure_screen() {
         if (tty_fd_ < 0) fail("this program needs a terminal");
         in_fd_ = out_fd_ = tty_fd_;
     }
-    std::string error;
-    std::optional<TerminalCaps> caps = load_terminal_caps(options_.term, &error);
+    std::string error, notice;
+    std::optional<TerminalCaps> caps = terminal_caps_or_builtin(options_.term, &error, &notice);
     if (!caps) fail(error);
+    // Said once, while the shell's screen is still there, and seen again after the end.
+    if (!notice.empty()) std::fprintf(stderr, "kt4: %s\n", notice.c_str());
     if (tcgetattr(in_fd_, &saved_termios_) != 0) fail("this program needs a terminal");
     have_saved_termios_ = true;
 

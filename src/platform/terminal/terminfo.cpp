@@ -12,6 +12,8 @@
 #undef set_foreground
 
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace kt4 {
 
@@ -41,6 +43,22 @@ std::string string_cap(const char* name) {
     return strip_padding(value);
 }
 
+// A terminal type in quotes for a message; bytes that are not printable ASCII are shown as
+// \xHH, so that a strange TERM cannot act on the terminal the message goes to.
+std::string shown_name(std::string_view name) {
+    std::string shown = "\"";
+    for (const char character : name) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 0x20 && byte < 0x7F && character != '\\') {
+            shown.push_back(character);
+        } else {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            shown += {'\\', 'x', digits[byte >> 4], digits[byte & 0x0F]};
+        }
+    }
+    return shown + "\"";
+}
+
 std::string expand(const std::string& fmt, int first, int second = 0) {
     if (fmt.empty()) return {};
     return strip_padding(tiparm(fmt.c_str(), first, second));
@@ -52,20 +70,23 @@ std::string TerminalCaps::move_to(int row, int column) const { return expand(cur
 std::string TerminalCaps::foreground(int colour) const { return expand(set_foreground, colour); }
 std::string TerminalCaps::background(int colour) const { return expand(set_background, colour); }
 
-std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::string* error) {
+std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::string* error, CapsFailure* failure) {
     const char* name = term.empty() ? std::getenv("TERM") : term.c_str();
-    const std::string shown = name ? name : "";
-    if (!name || !*name) {
-        if (error) *error = "TERM is not set";
+    const std::string shown = shown_name(name ? name : "");
+    const auto fail = [&](CapsFailure why, std::string message) {
+        if (error) *error = std::move(message);
+        if (failure) *failure = why;
         return std::nullopt;
-    }
+    };
+    if (!name || !*name) return fail(CapsFailure::unset, "TERM is not set");
     // Read the entry, copy what is needed, and leave the library as it was.
     TERMINAL* previous = cur_term;
     int status = 0;
     if (setupterm(name, -1, &status) != OK) {
         set_curterm(previous);
-        if (error) *error = "unknown terminal type \"" + shown + "\"";
-        return std::nullopt;
+        // Status 1 is a hard-copy terminal: known, but no screen to draw on.
+        if (status == 1) return fail(CapsFailure::cannot_address, "the terminal type " + shown + " cannot address the cursor");
+        return fail(CapsFailure::unknown, "unknown terminal type " + shown);
     }
     TERMINAL* loaded = cur_term;
     TerminalCaps caps;
@@ -91,11 +112,88 @@ std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::str
     caps.eat_newline_glitch = tigetflag(const_cast<char*>("xenl")) > 0;
     del_curterm(loaded);
     set_curterm(previous);
-    if (caps.cursor_address.empty() || caps.clear_screen.empty()) {
-        if (error) *error = "the terminal type \"" + shown + "\" cannot address the cursor";
-        return std::nullopt;
-    }
+    if (caps.cursor_address.empty() || caps.clear_screen.empty())
+        return fail(CapsFailure::cannot_address, "the terminal type " + shown + " cannot address the cursor");
+    if (failure) *failure = CapsFailure::none;
     return caps;
+}
+
+TerminalCaps builtin_terminal_caps() {
+    TerminalCaps caps;
+    caps.clear_screen = "\x1b[H\x1b[2J";
+    caps.exit_attributes = "\x1b[0m";
+    caps.bold = "\x1b[1m";
+    caps.blink = "\x1b[5m";
+    caps.reverse = "\x1b[7m";
+    caps.hide_cursor = "\x1b[?25l";
+    caps.show_cursor = "\x1b[?12l\x1b[?25h";
+    caps.tall_cursor = "\x1b[?12;25h";
+    caps.enter_screen = "\x1b[?1049h";
+    caps.leave_screen = "\x1b[?1049l";
+    caps.enter_auto_margins = "\x1b[?7h";
+    caps.exit_auto_margins = "\x1b[?7l";
+    caps.keypad_local = "\x1b[?1l\x1b>";
+    caps.bell = "\x07";
+    caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+    caps.set_foreground = "\x1b[3%p1%dm";
+    caps.set_background = "\x1b[4%p1%dm";
+    caps.colours = 8;
+    caps.auto_margins = true;
+    caps.eat_newline_glitch = true;
+    return caps;
+}
+
+std::string_view terminfo_package(std::string_view term) {
+    // ncurses-base: the few entries every Debian system has.
+    static constexpr std::string_view base[] = {
+        "ansi", "cons25", "cons25-debian", "cygwin", "dumb", "Eterm", "Eterm-color", "hurd", "linux", "mach",
+        "mach-bold", "mach-color", "mach-gnu", "mach-gnu-color", "pcansi", "rxvt", "rxvt-basic", "rxvt-m",
+        "rxvt-unicode", "rxvt-unicode-256color", "screen", "screen-256color", "screen-256color-bce", "screen-bce",
+        "screen-s", "screen-w", "screen.xterm-256color", "sun", "tmux", "tmux-256color", "vt100", "vt102", "vt220",
+        "vt52", "wsvt25", "wsvt25m", "xterm", "xterm-256color", "xterm-color", "xterm-debian", "xterm-mono",
+        "xterm-r5", "xterm-r6", "xterm-vt220", "xterm-xfree86"};
+    // Terminals that describe themselves in a package of their own.
+    static constexpr std::pair<std::string_view, std::string_view> own[] = {
+        {"xterm-kitty", "kitty-terminfo"}, {"foot", "foot-terminfo"}, {"foot-direct", "foot-terminfo"}};
+    // ncurses-term, the rest of ncurses' collection: the families it holds whole, and the
+    // common variants of the families ncurses-base starts.
+    static constexpr std::string_view term_families[] = {
+        "putty", "konsole", "gnome", "vte", "alacritty", "st", "mintty", "ms-terminal", "iterm", "iterm2",
+        "nsterm", "kitty", "mlterm", "teraterm", "Eterm"};
+    static constexpr std::string_view term_variants[] = {
+        "xterm-16color", "xterm-88color", "xterm-direct", "xterm-new", "xterm-utf8", "screen-16color",
+        "screen.putty", "screen.putty-256color", "screen.konsole", "screen.gnome", "screen.vte", "screen.rxvt",
+        "screen.linux", "screen.xterm-new", "screen.mlterm", "tmux-direct", "rxvt-256color", "rxvt-16color",
+        "rxvt-88color", "rxvt-color"};
+    for (const std::string_view name : base)
+        if (term == name) return "ncurses-base";
+    for (const auto& [name, package] : own)
+        if (term == name) return package;
+    for (const std::string_view name : term_variants)
+        if (term == name) return "ncurses-term";
+    for (const std::string_view family : term_families) {
+        const bool member = term.substr(0, family.size()) == family &&
+                            (term.size() == family.size() ||
+                             std::string_view("-.+").find(term[family.size()]) != std::string_view::npos);
+        if (member) return "ncurses-term";
+    }
+    return {};
+}
+
+std::optional<TerminalCaps> terminal_caps_or_builtin(const std::string& term, std::string* error,
+                                                     std::string* notice) {
+    CapsFailure failure = CapsFailure::none;
+    std::optional<TerminalCaps> caps = load_terminal_caps(term, error, &failure);
+    if (caps || failure != CapsFailure::unknown) return caps;
+    const char* name = term.empty() ? std::getenv("TERM") : term.c_str();
+    const std::string_view package = terminfo_package(name);
+    if (notice) {
+        // Short enough for one line of an 80-column terminal with the usual names.
+        *notice = "no terminfo for TERM " + shown_name(name);
+        if (!package.empty()) *notice += " (package " + std::string(package) + ")";
+        *notice += "; using built-in ANSI";
+    }
+    return builtin_terminal_caps();
 }
 
 }  // namespace kt4

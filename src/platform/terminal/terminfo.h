@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kt4 {
 
@@ -28,8 +29,26 @@ struct TerminalCaps {
     std::string background(int colour) const;
 };
 
-// The capabilities of `term` (empty: $TERM); none, with `error` set, when it is unknown or
-// cannot position the cursor.
-std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::string* error);
+// Why load_terminal_caps gave none.
+enum class CapsFailure { none, unset, unknown, cannot_address };
+
+// The capabilities of `term` (empty: $TERM); none, with `error` set (and `failure`), when
+// TERM is unset, terminfo has no entry for it, or its entry cannot position the cursor.
+std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::string* error,
+                                               CapsFailure* failure = nullptr);
+
+// The common ANSI/xterm subset that the terminals users log in from all understand
+// (xterm and its copies, PuTTY, the Linux console, rxvt, tmux, screen): cursor addressing,
+// 8 colours, bold, blink, reverse, the alternate screen and the cursor's visibility.
+TerminalCaps builtin_terminal_caps();
+
+// The Debian package whose terminfo entries describe `term`; empty when none is known.
+std::string_view terminfo_package(std::string_view term);
+
+// What the screen is drawn with: load_terminal_caps, or the built-in subset when terminfo
+// has no entry for the type, with `notice` set to the one line that tells the user which
+// type was unknown and which package describes it.
+std::optional<TerminalCaps> terminal_caps_or_builtin(const std::string& term, std::string* error,
+                                                     std::string* notice);
 
 }  // namespace kt4

@@ -228,7 +228,7 @@ int cmd_radio_sim(int argc, char** argv) {
     TerminalMode mode;
     mode.keys_unbuffered();
     const int rc = run_radio(options, std::move(image), line, signals);
-    ::close(line.slave);
+    line.slave.reset();
     if (!options.link.empty()) remove_own_link(options.link, line.slave_path);
     return rc;
 }

@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "model/channel_ops.h"
 #include "model/image.h"
 #include "reports/print_report.h"
 #include "tool_io.h"
@@ -46,20 +45,15 @@ int cmd_report(int argc, char** argv) {
     }
 
     // The records as start-up leaves them, then the file decoded over them, as a load does.
-    RadioData data;
-    std::string name;
-    reset_channels(data);
-    ImageBuffer defaults{};
-    load_band_defaults(1, defaults);
-    decode_image(data, name, defaults, ImageForm::file);
-    if (decode_image(data, name, image, form) != DecodeVerdict::ok) {
+    RadioDocument doc;
+    if (decode_document(image, form, doc) != DecodeVerdict::ok) {
         error_line("report", shown_input(path) + ": rejected: " + verdict_problems(image, form));
         return exit_bad;
     }
     // Standard input has no name of its own; the one stored in the image stands in.
-    if (path != "-") name = working_name_for(path);
+    if (path != "-") doc.working_file_name = working_name_for(path);
 
-    if (!write_output(out_path.empty() ? "-" : out_path, report_text(data, name), error)) {
+    if (!write_output(out_path.empty() ? "-" : out_path, report_text(doc.data, doc.working_file_name), error)) {
         error_line("report", error);
         return exit_bad;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "sim/radio_receiver.h"
 #include "tool_io.h"
 
 namespace kt4::tool {
@@ -44,8 +45,8 @@ public:
 
     // `line_watch`: an inotify descriptor that reports the other end closing the slave
     // (-1: none, and only a pause ends a transfer).
-    int run(int master, int slave, int signals, int line_watch) {
-        master_ = master;
+    int run(UniqueFd& master, int slave, int signals, int line_watch) {
+        master_ = &master;
         slave_ = slave;
         bool watch_stdin = true;
         const std::int64_t started = now_ns();
@@ -55,8 +56,8 @@ public:
             auto wake_at = [&wake](std::int64_t at) { wake = wake < 0 ? at : std::min(wake, at); };
             if (sending_) wake_at(next_send_ns_);
             if (!auto_ptt_done) wake_at(started + options_.ptt_after_ms * 1'000'000);
-            if (!received_.empty()) wake_at(last_received_ns_ + session_pause_ns + 1);
-            pollfd fds[4] = {{master_, POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
+            if (receiver_.in_transfer()) wake_at(receiver_.last_arrival() + session_pause_ns + 1);
+            pollfd fds[4] = {{master_->get(), POLLIN, 0}, {signals, POLLIN, 0}, {line_watch, POLLIN, 0}, {0, POLLIN, 0}};
             const nfds_t watched = watch_stdin ? 4 : 3;
             timespec ts{};
             timespec* tp = nullptr;
@@ -68,8 +69,7 @@ public:
             }
             const int ready = ::ppoll(fds, watched, tp, nullptr);
             if (ready < 0 && errno != EINTR) return fail("poll");
-            if (!received_.empty() && now_ns() - last_received_ns_ > session_pause_ns)
-                end_transfer("a pause of more than 1 s");
+            if (receiver_.paused_out(now_ns())) end_transfer("a pause of more than 1 s");
             if (!auto_ptt_done && now_ns() >= started + options_.ptt_after_ms * 1'000'000) {
                 auto_ptt_done = true;
                 press_ptt();
@@ -89,11 +89,11 @@ public:
             }
             // Before the line's new bytes: they may come from whoever opens it next.
             if (ready > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
-            if (ready > 0 && master_ >= 0 && (fds[0].revents & POLLIN)) take_input();
+            if (ready > 0 && *master_ && (fds[0].revents & POLLIN)) take_input();
             if (sending_ && now_ns() >= next_send_ns_) send_next_image_byte();
         }
-        end_transfer(master_ < 0 ? "DSR dropped" : "the simulator ended");  // only hang_up closes it
-        if (master_ >= 0) drain();
+        end_transfer(!*master_ ? "DSR dropped" : "the simulator ended");  // only hang_up closes it
+        if (*master_) drain();
         return 0;
     }
 
@@ -123,8 +123,7 @@ private:
     }
 
     void hang_up() {
-        ::close(master_);
-        master_ = -1;
+        master_->reset();
         finish("DSR dropped: line hung up after " + std::to_string(line_bytes_) + " bytes");
     }
 
@@ -144,13 +143,13 @@ private:
     }
 
     void put_byte(std::uint8_t byte) {
-        if (options_.silent || master_ < 0) return;
+        if (options_.silent || !*master_) return;
         if (options_.stop_after && sent_ >= *options_.stop_after) return;
         if (options_.corrupt_index && sent_ == *options_.corrupt_index)
             byte ^= static_cast<std::uint8_t>(options_.corrupt_mask);
         ++sent_;
         for (;;) {
-            const ssize_t written = ::write(master_, &byte, 1);
+            const ssize_t written = ::write(master_->get(), &byte, 1);
             if (written == 1 || (written < 0 && errno != EINTR)) break;
         }
         if (options_.stop_after && sent_ == *options_.stop_after)
@@ -193,9 +192,9 @@ private:
                 i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
-        if (!closed || master_ < 0) return;
+        if (!closed || !*master_) return;
         // Everything written before the close is taken first.
-        while (master_ >= 0 && !done_ && take_input()) {
+        while (*master_ && !done_ && take_input()) {
         }
         end_transfer("the line was closed (DTR dropped)");
     }
@@ -203,7 +202,7 @@ private:
     // Reads what the line holds; false when nothing was there.
     bool take_input() {
         std::uint8_t buf[512];
-        const ssize_t got = ::read(master_, buf, sizeof buf);
+        const ssize_t got = ::read(master_->get(), buf, sizeof buf);
         if (got <= 0) return false;  // EIO while nobody holds the line open: nothing to do
         const std::int64_t now = now_ns();
         for (ssize_t i = 0; i < got && !done_; ++i) {
@@ -211,16 +210,13 @@ private:
                 hang_up();
                 return true;
             }
-            if (!received_.empty() && now - last_received_ns_ > session_pause_ns)
-                end_transfer("a pause of more than 1 s");
-            received_.push_back(buf[i]);
-            last_received_ns_ = now;
+            if (receiver_.paused_out(now)) end_transfer("a pause of more than 1 s");
+            receiver_.arrive(buf[i], now);
             put_byte(buf[i]);  // the radio echoes what it gets
             if (line_dropped_after_count()) return true;
-            if (received_.size() == radio_image_size) {
-                save(options_.save_file, received_);
-                say("received " + std::to_string(received_.size()) + " bytes, saved to " + options_.save_file);
-                received_.clear();
+            if (const std::vector<std::uint8_t> image = receiver_.take_image(); !image.empty()) {
+                save(options_.save_file, image);
+                say("received " + std::to_string(image.size()) + " bytes, saved to " + options_.save_file);
                 if (options_.once) finish("done");
             }
         }
@@ -229,10 +225,10 @@ private:
 
     // A transfer that did not come whole: reported, kept apart, and gone from the radio.
     void end_transfer(const std::string& why) {
-        if (received_.empty()) return;
-        const std::size_t count = received_.size();
-        const bool kept = save(partial_file_, received_);
-        received_.clear();
+        const std::vector<std::uint8_t> bytes = receiver_.end_transfer();
+        if (bytes.empty()) return;
+        const std::size_t count = bytes.size();
+        const bool kept = save(partial_file_, bytes);
         say("discarded " + std::to_string(count) + " bytes of an unfinished transfer (" + why + ")" +
             (kept ? "; they are in " + partial_file_ : std::string()));
     }
@@ -247,7 +243,7 @@ private:
     SimOptions options_;
     std::vector<std::uint8_t> image_;
     std::string partial_file_;
-    int master_ = -1;
+    UniqueFd* master_ = nullptr;  // SimLine's: hanging up closes it
     int slave_ = -1;
     bool done_ = false;
     bool sending_ = false;
@@ -255,8 +251,7 @@ private:
     std::int64_t next_send_ns_ = 0;
     std::size_t sent_ = 0;
     std::size_t line_bytes_ = 0;
-    std::vector<std::uint8_t> received_;  // the transfer under way
-    std::int64_t last_received_ns_ = 0;
+    sim::RadioReceiver receiver_{session_pause_ns};
 };
 
 }  // namespace
@@ -264,37 +259,37 @@ private:
 bool open_line(SimLine& line, std::string& error) {
     // Never blocking: a poll that saw data another step has taken since must not hang
     // the radio in a read, deaf to its signals.
-    line.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (line.master < 0 || ::grantpt(line.master) != 0 || ::unlockpt(line.master) != 0) {
+    line.master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!line.master || ::grantpt(line.master.get()) != 0 || ::unlockpt(line.master.get()) != 0) {
         error = std::string("no pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    line.slave_path = ::ptsname(line.master);
+    line.slave_path = ::ptsname(line.master.get());
     // Holding the slave open keeps the master readable between kt4's sessions, and raw
     // mode keeps the line discipline from echoing the radio's own bytes back to it.
-    line.slave = ::open(line.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (line.slave < 0) {
+    line.slave.reset(::open(line.slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!line.slave) {
         error = line.slave_path + ": " + plain_error(errno);
         return false;
     }
     termios modes{};
-    ::tcgetattr(line.slave, &modes);
+    ::tcgetattr(line.slave.get(), &modes);
     ::cfmakeraw(&modes);
     ::cfsetispeed(&modes, B9600);
     ::cfsetospeed(&modes, B9600);
     modes.c_cflag |= CSTOPB | CLOCAL | CREAD;
-    ::tcsetattr(line.slave, TCSANOW, &modes);
+    ::tcsetattr(line.slave.get(), TCSANOW, &modes);
     // Opened before the watch: only the other end's closes are reported.
-    line.line_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (line.line_watch >= 0 &&
-        ::inotify_add_watch(line.line_watch, line.slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+    line.line_watch.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (line.line_watch &&
+        ::inotify_add_watch(line.line_watch.get(), line.slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
         std::fprintf(stderr, "radio-sim: warning: closing the line is not noticed: %s\n", std::strerror(errno));
     return true;
 }
 
-int run_radio(const SimOptions& options, std::vector<std::uint8_t> image, const SimLine& line, int signals) {
+int run_radio(const SimOptions& options, std::vector<std::uint8_t> image, SimLine& line, int signals) {
     Simulator sim(options, std::move(image));
-    return sim.run(line.master, line.slave, signals, line.line_watch);
+    return sim.run(line.master, line.slave.get(), signals, line.line_watch.get());
 }
 
 }  // namespace kt4::tool

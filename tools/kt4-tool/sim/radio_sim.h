@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace kt4::tool {
 
 // What radio-sim was asked for: the image and where things go, and the faults it plays.
@@ -41,9 +43,9 @@ struct SimOptions {
 // The radio's end of the line: a pseudo-terminal in raw mode at 9600 8N2, its slave held
 // open, and a watch that reports the other end closing it.
 struct SimLine {
-    int master = -1;
-    int slave = -1;
-    int line_watch = -1;
+    UniqueFd master;
+    UniqueFd slave;
+    UniqueFd line_watch;
     std::string slave_path;
 };
 // Opens the line: false with a one-line message.
@@ -51,6 +53,6 @@ bool open_line(SimLine& line, std::string& error);
 
 // Runs the radio on the line until it ends (--once, a signal, DSR dropped); `signals` is
 // a signalfd for PTT (SIGUSR1) and the end signals. Answers the exit status.
-int run_radio(const SimOptions& options, std::vector<std::uint8_t> image, const SimLine& line, int signals);
+int run_radio(const SimOptions& options, std::vector<std::uint8_t> image, SimLine& line, int signals);
 
 }  // namespace kt4::tool
