@@ -558,10 +558,12 @@ TEST_F(Fleet, ABackupKeepsWhatEachRadioHeldBeforeItIsWritten) {
     for (const auto& e : fs::directory_iterator(at("backups"))) kept.push_back(e.path());
     std::sort(kept.begin(), kept.end());
     ASSERT_EQ(kept.size(), 2u);
-    for (const fs::path& p : kept) {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const fs::path& p = kept[i];
         EXPECT_TRUE(std::regex_match(p.filename().string(), std::regex(R"(\d{8}-\d{6}-com\.ch)"))) << p;
-        // What the radio held, as a data file with band V's extension block.
-        EXPECT_EQ(read_file(p), old.substr(0, 469) + v_defaults.substr(469));
+        // What the radio held, as a data file with band V's extension block: its old plan,
+        // then (the same radio again) the plan the first round gave it.
+        EXPECT_EQ(read_file(p), (i == 0 ? old : plan).substr(0, 469) + v_defaults.substr(469));
         EXPECT_NE(r.err.find(path("com") + ": what the radio held is kept in " + p.string()), std::string::npos)
             << r.err;
     }
