@@ -60,7 +60,7 @@ int run_read(const ReadOptions& options) {
     }
 
     const std::string out = shown_output(options.out);
-    RadioRun run("read", options.radio, io, std::move(ports));
+    RadioRun run(options.radio, io, std::move(ports));
     run.read_output = out;
     run.new_round();
     if (!run.prompt(prog_prompt, "read")) return exit_bad;

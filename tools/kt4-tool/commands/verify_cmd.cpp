@@ -33,7 +33,7 @@ int run_verify(const std::string& file, const RadioOptions& options) {
     encode_image(doc.data, doc.working_file_name, doc.hardware_mode, buffer, ImageForm::radio);
     const RadioImage expected(buffer.begin(), buffer.begin() + radio_image_size);
 
-    RadioRun run("verify", options, io, std::move(ports));
+    RadioRun run(options, io, std::move(ports));
     run.new_round();
     if (!run.prompt(prog_prompt, "verify")) return exit_trouble;
     verify_ports(run, ptt_prompt, absolute_path(file), expected, options.json);

@@ -222,7 +222,7 @@ int run_write(const WriteOptions& options) {
     }
     if (!warnings_accepted(io, doc.data, options.yes)) return exit_bad;
 
-    RadioRun run("write", options.radio, io, std::move(ports));
+    RadioRun run(options.radio, io, std::move(ports));
     if (options.dry_run) return dry_run(run, options, image);
 
     struct Tally {

@@ -121,12 +121,10 @@ bool name_ports(const RadioOptions& options, std::vector<RadioPort>& ports, std:
     return true;
 }
 
-RadioRun::RadioRun(const char* command, const RadioOptions& options, OperatorIo& operator_io,
-                   std::vector<RadioPort> named)
+RadioRun::RadioRun(const RadioOptions& options, OperatorIo& operator_io, std::vector<RadioPort> named)
     : io(operator_io),
       log(operator_io, options.json),
       ports(std::move(named)),
-      command_(command),
       timeout_s_(options.timeout_s),
       run_id_(new_run_id()) {}
 
@@ -175,11 +173,11 @@ void RadioRun::note(const TransferRecord& record) {
     if (logging) log.write(record);
 }
 
-void RadioRun::fail(std::size_t index, const char* operation, const std::string& file, const TransferFault& fault,
-                    std::size_t bytes, const RadioImage* image) {
+void RadioRun::end_badly(std::size_t index, const char* operation, const std::string& file, const std::string& text,
+                         const char* result, std::size_t bytes, const RadioImage* image) {
     RadioPort& port = ports[index];
     port.outcome = RadioPort::Outcome::failed;
-    const std::string line = port.shown + ": " + fault_text(fault);
+    const std::string line = port.shown + ": " + text;
     if (rows_.size() == ports.size())
         finish(index, line);
     else
@@ -188,15 +186,18 @@ void RadioRun::fail(std::size_t index, const char* operation, const std::string&
     entry.file = file;
     if (image) entry.image = *image;
     entry.bytes = bytes;
-    entry.result = "failed";
+    entry.result = result;
     entry.detail = line;
     note(entry);
 }
 
+void RadioRun::fail(std::size_t index, const char* operation, const std::string& file, const TransferFault& fault,
+                    std::size_t bytes, const RadioImage* image) {
+    end_badly(index, operation, file, fault_text(fault), "failed", bytes, image);
+}
+
 void RadioRun::stopped(std::size_t index, const char* operation, const std::string& file, std::size_t bytes,
                        const RadioImage* image) {
-    RadioPort& port = ports[index];
-    port.outcome = RadioPort::Outcome::failed;
     const std::string at = "interrupted at byte " + std::to_string(bytes) + ": ";
     std::string text;
     const std::string what(operation);
@@ -209,18 +210,7 @@ void RadioRun::stopped(std::size_t index, const char* operation, const std::stri
         text = at + "what the radio holds is not kept, and nothing is written to it";
     else
         text = at + (read_output.empty() ? std::string("nothing is written") : read_output + " is not written");
-    const std::string line = port.shown + ": " + text;
-    if (rows_.size() == ports.size())
-        finish(index, line);
-    else
-        io.say(line);
-    TransferRecord entry = record(index, operation);
-    entry.file = file;
-    if (image) entry.image = *image;
-    entry.bytes = bytes;
-    entry.result = "cancelled";
-    entry.detail = line;
-    note(entry);
+    end_badly(index, operation, file, text, "cancelled", bytes, image);
 }
 
 bool RadioRun::interrupted(const char* operation) {

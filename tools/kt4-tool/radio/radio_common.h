@@ -74,7 +74,7 @@ bool name_ports(const RadioOptions& options, std::vector<RadioPort>& ports, std:
 
 class RadioRun {
 public:
-    RadioRun(const char* command, const RadioOptions& options, OperatorIo& io, std::vector<RadioPort> ports);
+    RadioRun(const RadioOptions& options, OperatorIo& io, std::vector<RadioPort> ports);
 
     OperatorIo& io;
     ToolLog log;
@@ -137,7 +137,11 @@ public:
     bool backup_reads = false;
 
 private:
-    const char* command_;
+    // A port's transfer ended without its work done: `text` said on its line (in its
+    // progress row while one is shown), and logged with `result`.
+    void end_badly(std::size_t port, const char* operation, const std::string& file, const std::string& text,
+                   const char* result, std::size_t bytes, const RadioImage* image);
+
     unsigned timeout_s_;
     std::string run_id_;
     unsigned round_ = 0;
