@@ -19,6 +19,7 @@
 #include "model/checks.h"
 #include "model/image.h"
 #include "model/tables.h"
+#include "platform/interruption.h"
 #include "radio/radio_common.h"
 #include "radio/verify_ports.h"
 #include "tool_io.h"
@@ -53,7 +54,7 @@ bool warnings_accepted(OperatorIo& io, const RadioData& data, bool yes) {
             io.say("warning: " + text);
         } else if (io.questions_possible()) {
             if (!io.ask_yes("kt4-tool write: warning: " + text)) {
-                io.say("not sent");
+                if (!interruption::received()) io.say("not sent");
                 return false;
             }
         } else {
