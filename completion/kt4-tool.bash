@@ -5,7 +5,7 @@
 # One line a command: its name, then what follows it. ":KIND" is a positional argument,
 # "OPTION=KIND" an option that takes a value, any other word an option alone. Kinds:
 # data (*.ch), json (*.json), csv (*.csv), file (any file, for outputs), band (L V U),
-# format (auto kt4 chirp), port (what `kt4-tool ports` lists), number (nothing to offer).
+# format (auto kt4 chirp), step (5.0,6.25 10.0,12.5), port (what `kt4-tool ports` lists), number (nothing to offer).
 # tests/completion checks this table against each command's --help.
 _kt4_tool_commands='
 check :data -h --help -r --radio
@@ -16,7 +16,7 @@ hexdump :data -h --help -r --radio --raw
 report :data -h --help -o=file --output=file -r --radio
 radio-sim -h --help --image=data --band=band --save=file --path-file=file --link=file --silent --stop-after=number --stop-half --corrupt=number --corrupt-mask=number --drop-dsr-after=number --ptt-after=number --once -q --quiet
 csv-export :data -h --help -o=file --output=file -s=file --settings=file --settings-section --crlf --format=format
-csv-import :csv -h --help -s=csv --settings=csv -b=data --base=data --band=band -o=file --output=file --format=format --first-location=number
+csv-import :csv -h --help -s=csv --settings=csv -b=data --base=data --band=band -o=file --output=file --format=format --first-location=number --locations=number --skip --step=step
 diff :data :data -h --help --json
 write :data -h --help --port=port --no-wait --timeout=number -q --quiet --json --yes --repeat --verify --ignore-echo --dry-run -r --radio --backup=file --force-band
 read :file -h --help --port=port --no-wait --timeout=number -q --quiet --json --base=data --band=band --radio
@@ -119,9 +119,10 @@ _kt4_tool_offer() {
     json) _kt4_tool_files "$cur" '\.json$' ;;
     csv) _kt4_tool_files "$cur" '\.csv$' ;;
     file) _kt4_tool_files "$cur" ;;
-    band | format)
+    band | format | step)
         local words='L V U'
         [ "$kind" = format ] && words='auto kt4 chirp'
+        [ "$kind" = step ] && words='5.0,6.25 10.0,12.5'
         while IFS= read -r word; do
             [ -n "$word" ] && COMPREPLY+=("$word")
         done <<EOF

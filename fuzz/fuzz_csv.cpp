@@ -3,8 +3,9 @@
 // writer makes of them. A plan is applied to the defaults of the band its settings name
 // (band V without one): it is refused with one-line messages, or it gives records that
 // keep the editor's rules, survive the data file's round trip, and export to a plan that
-// is taken again and gives the same file. A file with CHIRP's heading goes the same way
-// through the CHIRP reader, onto the defaults of the band of its channel 1.
+// is taken again and gives the same file. A file with CHIRP's heading (of commas, or of
+// semicolons or tabs) goes the same way through the CHIRP reader, with and without skip,
+// onto the defaults of the band and step most of its rows need.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -99,43 +100,100 @@ bool survives_load_and_save(const RadioDocument& doc, const ImageBuffer& file) {
     return encoded(loaded) == file;
 }
 
-void check_chirp(const CsvSource& src) {
-    const tool::ChirpPlan plan = tool::read_chirp(src);
-    const auto channel1 = tool::chirp_channel1_frequency(plan, std::nullopt);
-    const RadioDocument& base = band_document(channel1 ? band_for_frequency(*channel1) : 1);
-    RadioDocument doc = base;
-    const tool::ChirpResult result = tool::apply_chirp(doc, plan, std::nullopt);
-    for (const PlanProblem& p : result.warnings) require(one_line(p.text()));
-    if (!result.problems.empty()) {
-        for (const PlanProblem& p : result.problems) require(one_line(p.text()));
-        return;
-    }
+// What csv-import writes of a CHIRP file, taken: it keeps the editor's rules, survives the
+// data file's round trip, and its export read back onto it, with or without skip, gives the
+// same file; onto the start it says the same again.
+void check_written(const RadioDocument& base, const RadioDocument& doc) {
     check_rules(doc.data);
     const ImageBuffer file = encoded(doc);
     require(survives_load_and_save(doc, file));
-
-    // The export, read back onto the result, gives the same file; onto the start it says
-    // the same again.
     const std::string text = tool::chirp_csv(doc.data, "\n");
     CsvSource exported{"export.csv", {}};
     std::string error;
     require(tool::read_csv(text, exported.records, error));
     const tool::ChirpPlan again_plan = tool::read_chirp(exported);
-    RadioDocument again = doc;
-    const tool::ChirpResult again_result = tool::apply_chirp(again, again_plan, std::nullopt);
-    require(again_result.problems.empty() && again_result.warnings.empty());
-    require(encoded(again) == file);
+    for (const bool skip : {false, true}) {
+        tool::ChirpOptions options;
+        options.skip = skip;
+        RadioDocument again = doc;
+        const tool::ChirpResult again_result = tool::apply_chirp(again, again_plan, options);
+        require(again_result.problems.empty() && again_result.warnings.empty() && again_result.left_out.empty());
+        require(encoded(again) == file);
+    }
     RadioDocument fresh = base;
-    require(tool::apply_chirp(fresh, again_plan, std::nullopt).problems.empty());
+    require(tool::apply_chirp(fresh, again_plan, {}).problems.empty());
     require(tool::chirp_csv(fresh.data, "\n") == text);
+}
+
+// The options csv-import is given, chosen by the input's last byte: --locations from its
+// bit 0, --first-location from bit 7 (inside the locations read).
+tool::ChirpOptions chirp_options(std::uint8_t last) {
+    tool::ChirpOptions options;
+    if (last & 0x01) {
+        options.from_location = (last >> 1) % 8;
+        options.to_location = *options.from_location + (last >> 4) % 8 * 8;
+    }
+    if (last & 0x80)
+        options.first_location = std::min(options.from_location.value_or(0) + 1, options.to_location.value_or(99));
+    return options;
+}
+
+void check_chirp(const CsvSource& src, char delimiter, tool::ChirpOptions options) {
+    const tool::ChirpPlan plan = tool::read_chirp(src, delimiter);
+    // The start csv-import takes without --base or --band.
+    RadioDocument base = band_document(tool::choose_chirp_band(plan, options).band);
+    const tool::ChirpStepChoice step = tool::choose_chirp_step(plan, options, base.data);
+    require(step.on_step >= step.on_default && step.on_step <= step.in_band);
+    if (step.channel_step != base.data.hardware.channel_step) {
+        base.data.hardware.channel_step = static_cast<std::uint8_t>(step.channel_step);
+        snap_all_frequencies(base.data);
+    }
+
+    // Without skip and with it: every message one line, and the count without skip what
+    // skip does.
+    RadioDocument kept = base, skipped = base;
+    options.skip = false;
+    const tool::ChirpResult without = tool::apply_chirp(kept, plan, options);
+    options.skip = true;
+    const tool::ChirpResult with = tool::apply_chirp(skipped, plan, options);
+    for (const tool::ChirpResult* result : {&without, &with}) {
+        for (const auto* problems : {&result->problems, &result->warnings, &result->left_out})
+            for (const PlanProblem& p : *problems) require(one_line(p.text()));
+    }
+    require(one_line(tool::chirp_summary(without.tally, false, base.data.band_index)));
+    require(one_line(tool::chirp_summary(with.tally, true, base.data.band_index)));
+    require(without.tally.rows == with.tally.rows && without.tally.imported == with.tally.imported &&
+            without.tally.left_out == with.tally.left_out && without.tally.writes == with.tally.writes);
+    require(with.left_out.size() == static_cast<std::size_t>(with.tally.left_out_total()));
+    require(with.tally.imported + with.tally.left_out_total() == with.tally.rows);
+    require(with.problems.empty() == with.tally.writes);
+    if (without.problems.empty()) {
+        require(with.left_out.empty() && with.problems.empty());
+        require(encoded(skipped) == encoded(kept));
+        check_written(base, kept);
+    } else if (with.problems.empty()) {
+        check_written(base, skipped);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    CsvSource channels{"plan.csv", {}};
+    const tool::ChirpOptions options = chirp_options(size ? bytes[size - 1] : 0);
     std::string error;
+    // A heading of semicolons or tabs is read with them when it is CHIRP's, as csv-import
+    // reads it; a syntax error after that heading refuses the file.
+    if (const char delimiter = tool::chirp_delimiter(text); delimiter != ',') {
+        CsvSource other{"plan.csv", {}};
+        const bool read = tool::read_csv(text, other.records, error, delimiter);
+        if (!read) require(one_line(error));
+        if (tool::is_chirp_heading(other.records)) {
+            if (read) check_chirp(other, delimiter, options);
+            return 0;
+        }
+    }
+    CsvSource channels{"plan.csv", {}};
     if (!tool::read_csv(text, channels.records, error)) {
         require(one_line(error));
         return 0;
@@ -147,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     check_round_trip(channels.records);
     if (tool::is_chirp_heading(channels.records)) {
-        check_chirp(channels);
+        check_chirp(channels, ',', options);
         return 0;
     }
 

@@ -23,26 +23,31 @@ std::string where(std::size_t row, std::size_t line) {
 // What a byte means to the reader and the writer, looked up once for each byte: a scan
 // stops only where something happens.
 enum ByteRole : std::uint8_t {
-    ends_unquoted = 1,  // comma, line end, quote or NUL: an unquoted field stops there
+    ends_unquoted = 1,  // delimiter, line end, quote or NUL: an unquoted field stops there
     stops_quoted = 2,   // quote, NUL or line end inside quotes
     wants_quotes = 4,   // a field holding it is written in quotes
 };
+using ByteRoles = std::array<std::uint8_t, 256>;
 
-constexpr std::array<std::uint8_t, 256> byte_roles = [] {
-    std::array<std::uint8_t, 256> roles{};
-    for (const unsigned char c : {',', '\r', '\n', '"', '\0'}) roles[c] |= ends_unquoted;
+constexpr ByteRoles roles_for(char delimiter) {
+    ByteRoles roles{};
+    for (const char c : {delimiter, '\r', '\n', '"', '\0'}) roles[static_cast<unsigned char>(c)] |= ends_unquoted;
     for (const unsigned char c : {'"', '\0', '\r', '\n'}) roles[c] |= stops_quoted;
     for (const unsigned char c : {',', '"', '\r', '\n'}) roles[c] |= wants_quotes;
     return roles;
-}();
+}
+constexpr ByteRoles comma_roles = roles_for(','), semicolon_roles = roles_for(';'), tab_roles = roles_for('\t');
 
-bool has_role(char byte, ByteRole role) { return byte_roles[static_cast<unsigned char>(byte)] & role; }
+const ByteRoles& byte_roles(char delimiter) {
+    return delimiter == ';' ? semicolon_roles : delimiter == '\t' ? tab_roles : comma_roles;
+}
 
 // Where the first byte from `from` on with the role stands, or the end: the one loop over
 // every byte of a field. Kept out of line, so that the fuzz build can leave it out of
 // coverage tracing: it branches on nothing but where the run ends.
-[[gnu::noinline]] std::size_t find_role(std::string_view text, std::size_t from, ByteRole role) {
-    while (from < text.size() && !has_role(text[from], role)) ++from;
+[[gnu::noinline]] std::size_t find_role(const ByteRoles& roles, std::string_view text, std::size_t from,
+                                        ByteRole role) {
+    while (from < text.size() && !(roles[static_cast<unsigned char>(text[from])] & role)) ++from;
     return from;
 }
 
@@ -59,7 +64,9 @@ std::size_t count_of(char wanted, std::string_view text) {
 
 }  // namespace
 
-bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error) {
+bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error, char delimiter) {
+    if (delimiter != ';' && delimiter != '\t') delimiter = ',';
+    const ByteRoles& roles = byte_roles(delimiter);
     records.clear();
     std::size_t at = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
@@ -69,11 +76,11 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
     // A record a line, as a rule: room for them at once.
     records.reserve(count_of('\n', text) + 1);
 
-    // The commas of the first line and one: as many fields as the first record has, as a
-    // rule, to make room for.
+    // The delimiters of the first line and one: as many fields as the first record has, as
+    // a rule, to make room for.
     auto first_fields = [&] {
         const std::string_view rest = text.substr(at);
-        return count_of(',', rest.substr(0, rest.find('\n'))) + 1;
+        return count_of(delimiter, rest.substr(0, rest.find('\n'))) + 1;
     };
     // The record being read is not one of those read.
     auto fail = [&](std::string message) {
@@ -96,7 +103,7 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                 ++at;
                 for (;;) {
                     const std::size_t run = at;
-                    at = find_role(text, at, stops_quoted);
+                    at = find_role(roles, text, at, stops_quoted);
                     field.append(text.substr(run, at - run));
                     if (at >= size)
                         return fail(where(record.row, record.line) + ": the quotes of field " +
@@ -118,15 +125,16 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::strin
                 }
             } else {
                 const std::size_t start = at;
-                at = find_role(text, at, ends_unquoted);
+                at = find_role(roles, text, at, ends_unquoted);
                 record.fields.emplace_back(text.substr(start, at - start));  // at once, not byte by byte
             }
             if (at == size) break;
-            // What ends the field: a comma, a line end, or what may not stand there.
-            switch (text[at]) {
-            case ',':
+            // What ends the field: the delimiter, a line end, or what may not stand there.
+            if (text[at] == delimiter) {
                 ++at;
                 continue;
+            }
+            switch (text[at]) {
             case '\r':
                 if (at + 1 < size && text[at + 1] == '\n') ++at;
                 [[fallthrough]];
@@ -155,7 +163,7 @@ namespace {
 // Whether a field must be written in quotes, and with the quotes it holds doubled.
 bool needs_quotes(std::string_view value) {
     const bool edge_blank = !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
-    return edge_blank || find_role(value, 0, wants_quotes) != value.size();
+    return edge_blank || find_role(comma_roles, value, 0, wants_quotes) != value.size();
 }
 
 void append_field(std::string& out, std::string_view value) {

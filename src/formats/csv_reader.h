@@ -1,8 +1,8 @@
-// Comma-separated values as spreadsheets write them: fields split by commas, records by
-// CRLF, LF or CR; a field in double quotes may hold commas, line breaks and quotes (written
-// twice). The reader is strict about quotes, since a stray one usually means a damaged
-// file: a quote inside an unquoted field, text after a closing quote and a quote left open
-// are errors.
+// Comma-separated values as spreadsheets write them: fields split by commas (or another
+// delimiter the caller names), records by CRLF, LF or CR; a field in double quotes may
+// hold commas, line breaks and quotes (written twice). The reader is strict about quotes,
+// since a stray one usually means a damaged file: a quote inside an unquoted field, text
+// after a closing quote and a quote left open are errors.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,9 @@ struct CsvRecord {
 
 // Splits the text into records. A UTF-8 byte order mark at the start is skipped; a line
 // end after the last record does not start another one. On a syntax error returns false
-// and a one-line message naming the row and line.
-bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error);
+// and a one-line message naming the row and line. The delimiter is a comma, a semicolon or
+// a tab.
+bool read_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error, char delimiter = ',');
 
 // A field as it must be written: in quotes, with quotes doubled, when it holds a comma, a
 // quote or a line break, or begins or ends with a blank or tab (so that readers keep them).

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string script = std::string(KT4_SOURCE_DIR) + "/completion/kt4-tool.bash";
-const std::set<std::string> value_kinds = {"data", "json", "csv", "file", "band", "format", "port", "number"};
+const std::set<std::string> value_kinds = {"data", "json", "csv", "file", "band", "format", "step", "port", "number"};
 
 // Runs `code` in bash with the completion loaded, in `dir`; argv after it are "$@". Every
 // line it prints.
@@ -184,6 +184,7 @@ TEST_F(CompletionIn, OffersBandsFormatsAndNothingForNumbers) {
     EXPECT_EQ(offer({"kt4-tool", "radio-sim", "--band", ""}), sorted({"L", "V", "U"}));
     EXPECT_EQ(offer({"kt4-tool", "csv-export", "--format", ""}), sorted({"auto", "kt4", "chirp"}));
     EXPECT_EQ(offer({"kt4-tool", "csv-import", "--format", "c"}), std::vector<std::string>{"chirp"});
+    EXPECT_EQ(offer({"kt4-tool", "csv-import", "--step", ""}), sorted({"5.0,6.25", "10.0,12.5"}));
     EXPECT_EQ(offer({"kt4-tool", "radio-sim", "--stop-after", ""}), std::vector<std::string>{});
     EXPECT_EQ(offer({"kt4-tool", "csv-import", "--first-location", ""}), std::vector<std::string>{});
     EXPECT_EQ(offer({"kt4-tool", "--"}), sorted({"--help", "--version"}));

@@ -71,8 +71,11 @@ int cmd_csv_export(int argc, char** argv) {
         std::string parse_error;
         read_csv(text, written.records, parse_error);
         RadioDocument check = doc;
-        for (const PlanProblem& problem : apply_chirp(check, read_chirp(written), std::nullopt).problems)
+        const ChirpResult again = apply_chirp(check, read_chirp(written), {});
+        for (const PlanProblem& problem : again.problems)
             error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
+        for (const PlanProblem& problem : again.warnings)
+            error_line("csv-export", "warning: " + problem.text() + "; csv-import will change it");
         if (!write_text(out_path, text, error)) {
             error_line("csv-export", error);
             return exit_bad;

@@ -15,8 +15,11 @@
 #include "formats/chirp_csv.h"
 #include "formats/csv_plan.h"
 #include "formats/csv_reader.h"
+#include "formats/message_text.h"
+#include "model/channel_ops.h"
 #include "model/image.h"
 #include "model/tables.h"
+#include "model/text.h"
 #include "tool_io.h"
 
 namespace kt4::tool {
@@ -25,7 +28,11 @@ namespace {
 
 constexpr std::size_t max_csv_bytes = 1u << 20;
 
-bool read_csv_file(const std::string& path, CsvSource& source, std::string& error) {
+// With `chirp_delimiters` a heading row of semicolons or tabs is read with them, when
+// the result is a CHIRP file (or `chirp_only`): kt4's own format is always read with
+// commas. `used` is the delimiter the records were read with.
+bool read_csv_file(const std::string& path, CsvSource& source, std::string& error, bool chirp_delimiters = false,
+                   bool chirp_only = false, char* used = nullptr) {
     std::string text;
     if (!read_bytes(path, max_csv_bytes, text, error)) return false;
     source.name = shown_input(path);
@@ -33,10 +40,20 @@ bool read_csv_file(const std::string& path, CsvSource& source, std::string& erro
         error = source.name + ": larger than " + std::to_string(max_csv_bytes) + " bytes";
         return false;
     }
+    // A syntax error leaves the records before it, the heading among them.
+    if (const char delimiter = chirp_delimiters ? chirp_delimiter(text) : ','; delimiter != ',') {
+        const bool read = read_csv(text, source.records, error, delimiter);
+        if (chirp_only || is_chirp_heading(source.records)) {
+            if (!read) error = source.name + ": " + error;
+            if (used) *used = delimiter;
+            return read;
+        }
+    }
     if (!read_csv(text, source.records, error)) {
         error = source.name + ": " + error;
         return false;
     }
+    if (used) *used = ',';
     return true;
 }
 
@@ -45,18 +62,24 @@ void print_problems(const char* command, const std::vector<PlanProblem>& problem
     for (const PlanProblem& problem : problems) error_line(command, problem.text());
 }
 
-// The CHIRP branch of csv-import: the memories applied to doc, every problem printed.
-int import_chirp(const ChirpPlan& plan, RadioDocument& doc, std::optional<long> first_location) {
-    const ChirpResult result = apply_chirp(doc, plan, first_location);
+// The CHIRP branch of csv-import: the memories applied to doc, every warning, row left
+// out and problem printed, and after a refusal or with skip what was (or would be) left out.
+int import_chirp(const ChirpPlan& plan, RadioDocument& doc, const ChirpOptions& options) {
+    const ChirpResult result = apply_chirp(doc, plan, options);
     for (const PlanProblem& warning : result.warnings) error_line("csv-import", "warning: " + warning.text());
+    for (const PlanProblem& row : result.left_out) error_line("csv-import", "left out: " + row.text());
     print_problems("csv-import", result.problems);
+    if (options.skip || !result.problems.empty())
+        error_line("csv-import",
+                   PlanProblem{plan.source, 0, "", chirp_summary(result.tally, options.skip, doc.data.band_index)}
+                       .text());
     return result.problems.empty() ? 0 : exit_bad;
 }
 
 struct ImportOptions {
-    std::string csv_path, settings_path, base_path, band_name, out_path;
+    std::string csv_path, settings_path, base_path, band_name, out_path, step_name;
     std::string format = "auto";
-    std::optional<long> first_location;
+    ChirpOptions chirp;
 };
 
 // What the plan's files hold: the channel rows, the settings (when there are any) and
@@ -71,13 +94,30 @@ struct ImportPlan {
 // The steps below answer -1 to go on, else the exit status.
 constexpr int go_on = -1;
 
+// The first option given that only a CHIRP file takes, or nothing.
+const char* chirp_option(const ImportOptions& options) {
+    if (options.chirp.first_location) return "--first-location";
+    if (options.chirp.from_location) return "--locations";
+    if (options.chirp.skip) return "--skip";
+    if (!options.step_name.empty()) return "--step";
+    return nullptr;
+}
+
 int check_import_options(const ImportOptions& options) {
-    if (options.format == "kt4" && options.first_location) {
-        error_line("csv-import", "--first-location is for CHIRP files");
+    if (const char* option = chirp_option(options); options.format == "kt4" && option) {
+        error_line("csv-import", std::string(option) + " is for CHIRP files");
         return exit_usage;
     }
     if (options.format == "chirp" && !options.settings_path.empty()) {
         error_line("csv-import", "a CHIRP file holds channels only; --settings is for kt4's own format");
+        return exit_usage;
+    }
+    const ChirpOptions& chirp = options.chirp;
+    if (chirp.first_location && chirp.from_location &&
+        (*chirp.first_location < *chirp.from_location || *chirp.first_location > *chirp.to_location)) {
+        error_line("csv-import", "--first-location " + std::to_string(*chirp.first_location) +
+                                     " lies outside --locations " + std::to_string(*chirp.from_location) + "-" +
+                                     std::to_string(*chirp.to_location));
         return exit_usage;
     }
     const int from_stdin = (options.csv_path == "-") + (options.settings_path == "-") + (options.base_path == "-");
@@ -91,7 +131,9 @@ int check_import_options(const ImportOptions& options) {
 
 int read_import_plan(const ImportOptions& options, ImportPlan& plan) {
     std::string error;
-    if (!read_csv_file(options.csv_path, plan.channels, error)) {
+    char delimiter = ',';
+    if (!read_csv_file(options.csv_path, plan.channels, error, options.format != "kt4", options.format == "chirp",
+                       &delimiter)) {
         error_line("csv-import", error);
         return exit_bad;
     }
@@ -101,12 +143,13 @@ int read_import_plan(const ImportOptions& options, ImportPlan& plan) {
         error_line("csv-import", name + ": a CHIRP file, which holds channels only; --settings is for kt4's own format");
         return exit_usage;
     }
-    if (!plan.chirp && options.first_location) {
+    if (const char* option = chirp_option(options); !plan.chirp && option) {
         error_line("csv-import", name + ": not a CHIRP file (its heading row has no Location and Frequency "
-                                        "columns); --first-location is for CHIRP files");
+                                        "columns); " +
+                                     option + " is for CHIRP files");
         return exit_usage;
     }
-    if (plan.chirp) plan.memories = read_chirp(plan.channels);
+    if (plan.chirp) plan.memories = read_chirp(plan.channels, delimiter);
     plan.have_settings = !plan.chirp && split_settings_part(plan.channels, plan.settings);
     const bool any_row = std::any_of(plan.channels.records.begin(), plan.channels.records.end(),
                                      [](const CsvRecord& record) { return !record.blank(); });
@@ -126,6 +169,33 @@ int read_import_plan(const ImportOptions& options, ImportPlan& plan) {
         plan.have_settings = true;
     }
     return go_on;
+}
+
+void note(const std::string& source, const std::string& text) {
+    error_line("csv-import", "note: " + PlanProblem{source, 0, "", text}.text());
+}
+
+// A CHIRP file onto a band's defaults: the channel step --step names, or the one that
+// holds the most of the rows, said when it is not the band's own.
+void choose_step(const ImportOptions& options, const ImportPlan& plan, RadioDocument& doc) {
+    HardwareEnvironment& hardware = doc.data.hardware;
+    unsigned channel_step = hardware.channel_step;
+    if (!options.step_name.empty()) {
+        channel_step = trimmed(options.step_name).substr(0, 2) == "5." ? 0 : 1;
+    } else {
+        const ChirpStepChoice choice = choose_chirp_step(*plan.memories, options.chirp, doc.data);
+        if (choice.channel_step != channel_step)
+            note(plan.channels.name, "step " + trim(setting_label(labels::channel_step, choice.channel_step)) + ": " +
+                                         std::to_string(choice.on_step) + " of " + std::to_string(choice.in_band) +
+                                         " rows in band " + band_letter(doc.data.band_index) + " lie on it, " +
+                                         std::to_string(choice.on_default) + " on the band's own " +
+                                         trim(setting_label(labels::channel_step, channel_step)) +
+                                         "; --step chooses another");
+        channel_step = choice.channel_step;
+    }
+    if (channel_step == hardware.channel_step) return;
+    hardware.channel_step = static_cast<std::uint8_t>(channel_step);
+    snap_all_frequencies(doc.data);
 }
 
 // The data the plan is applied to: the base file, the named band's defaults, or the
@@ -149,25 +219,47 @@ int starting_document(const ImportOptions& options, const ImportPlan& plan, Radi
         // A Band row that names no band: any start will do, applying the plan reports the row.
         if (band == -2) band = 1;
     } else if (plan.chirp) {
-        // The band of channel 1's frequency, as loading a data file derives it; when the
-        // frequency cannot be read any start will do, applying the plan reports it.
-        const auto hz = chirp_channel1_frequency(*plan.memories, options.first_location);
-        band = hz ? band_for_frequency(*hz) : 1;
+        // The band most rows lie in, said when not all of them do.
+        const ChirpBandChoice choice = choose_chirp_band(*plan.memories, options.chirp);
+        band = static_cast<int>(choice.band);
+        if (choice.in_band < choice.rows)
+            note(plan.channels.name, "band " + std::string(1, band_letter(choice.band)) + ": " +
+                                         std::to_string(choice.in_band) + " of " + std::to_string(choice.rows) +
+                                         " rows lie in it; --band chooses another");
     }
     if (band < 0) {
         error_line("csv-import", "give --base FILE or --band L|V|U (or a Band row in the settings)");
         return exit_usage;
     }
     doc = band_document(static_cast<unsigned>(band));
+    if (plan.chirp) choose_step(options, plan, doc);
     return go_on;
+}
+
+// "A-B", two locations, the first not above the second.
+bool read_locations(const std::string& text, ChirpOptions& options) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos) return false;
+    long bounds[2] = {0, 0};
+    const std::string parts[2] = {text.substr(0, dash), text.substr(dash + 1)};
+    for (int k = 0; k < 2; ++k) {
+        const std::string_view part = trimmed(parts[k]);
+        if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), is_digit)) return false;
+        bounds[k] = std::stol(std::string(part));
+    }
+    if (bounds[0] > bounds[1]) return false;
+    options.from_location = bounds[0];
+    options.to_location = bounds[1];
+    return true;
 }
 
 }  // namespace
 
 int cmd_csv_import(int argc, char** argv) {
-    CLI::App app{"Writes a data file from a channel plan in CSV, as csv-export writes it: the rows are applied "
-                 "to a data file or to a band's defaults, every cell checked as the editor checks it. "
-                 "Nothing is written when a cell is refused.",
+    CLI::App app{"Writes a data file from a channel plan in CSV, as csv-export writes it, or from CHIRP's generic "
+                 "CSV: the rows are applied to a data file or to a band's defaults, every cell checked as the editor "
+                 "checks it. Nothing is written when a cell is refused; with --skip a CHIRP file's rows that the "
+                 "radio cannot hold are left out instead, each named, and the rest fill the channels from 1-01.",
                  "csv-import"};
     ImportOptions options;
     app.add_option("CSV", options.csv_path, "the channel plan (- for standard input); it may end in a settings part")
@@ -175,7 +267,9 @@ int cmd_csv_import(int argc, char** argv) {
     app.add_option("-s,--settings", options.settings_path, "the settings, a setting,value CSV (- for standard input)");
     auto* base_option =
         app.add_option("-b,--base", options.base_path, "start from this data file (- for standard input)");
-    app.add_option("--band", options.band_name, "start from this band's defaults, L, V or U")->excludes(base_option);
+    app.add_option("--band", options.band_name,
+                   "start from this band's defaults, L, V or U (CHIRP files: the band most rows lie in if left out)")
+        ->excludes(base_option);
     app.add_option("-o,--output", options.out_path, "the data file to write (- for standard output)")->required();
     app.add_option("--format", options.format,
                    "auto (the default: a CHIRP file is known by its heading row), kt4 or chirp, CHIRP's generic CSV")
@@ -185,8 +279,31 @@ int cmd_csv_import(int argc, char** argv) {
         app.add_option("--first-location", first_location_value,
                        "CHIRP files: the Location that becomes channel 1-01 (the smallest in the file if left out)")
             ->check(CLI::Range(0L, 999'999'999L));
+    std::string locations;
+    auto* locations_option =
+        app.add_option("--locations", locations, "CHIRP files: read only the rows with a Location from A to B")
+            ->type_name("A-B");
+    app.add_flag("--skip", options.chirp.skip,
+                 "CHIRP files: leave out each row the radio cannot hold, with a line naming it, and import the rest "
+                 "into consecutive channels");
+    app.add_option("--step", options.step_name,
+                   "CHIRP files onto a band's defaults: the channel step, 5.0,6.25 or 10.0,12.5 (the one most rows "
+                   "lie on if left out)")
+        ->type_name("5.0,6.25|10.0,12.5")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                for (const char* step : {"5.0,6.25", "10.0,12.5", "5.0,6.25kHz", "10.0,12.5kHz"})
+                    if (same_ignoring_case(trimmed(value), step)) return {};
+                return in_quotes(value) + ": expected 5.0,6.25 or 10.0,12.5";
+            },
+            ""))
+        ->excludes(base_option);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
-    if (first_location_option->count()) options.first_location = first_location_value;
+    if (first_location_option->count()) options.chirp.first_location = first_location_value;
+    if (locations_option->count() && !read_locations(locations, options.chirp)) {
+        error_line("csv-import", "--locations " + in_quotes(locations) + ": expected two locations, such as 1-32");
+        return exit_usage;
+    }
 
     ImportPlan plan;
     RadioDocument doc;
@@ -195,7 +312,7 @@ int cmd_csv_import(int argc, char** argv) {
     if (const int status = starting_document(options, plan, doc); status != go_on) return status;
 
     if (plan.chirp) {
-        if (const int status = import_chirp(*plan.memories, doc, options.first_location); status != 0) return status;
+        if (const int status = import_chirp(*plan.memories, doc, options.chirp); status != 0) return status;
     } else if (const std::vector<PlanProblem> problems =
                    apply_plan(doc, plan.channels, plan.have_settings ? &plan.settings : nullptr);
                !problems.empty()) {
