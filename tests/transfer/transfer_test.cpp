@@ -257,9 +257,14 @@ TEST(TransferFaults, OpeningFailuresByTheirCause) {
         int error;
         bool hung;
         std::string text;
+        bool dialout = false;  // joining dialout would open the device
     } cases[] = {
         {serial_bits::timeout, ENOENT, false, "no such device"},
         {serial_bits::timeout, EACCES, false, "permission denied"},
+        {serial_bits::timeout, EACCES, false,
+         "permission denied (the user needs to be in the group dialout: sudo adduser $USER dialout, then log in "
+         "again)",
+         true},
         {serial_bits::timeout, EBUSY, false, "device busy (opened by another program)"},
         {serial_bits::timeout, ENOTTY, false, "not a serial device"},
         {serial_bits::timeout, EIO, false, "cannot open: Input/output error"},
@@ -272,18 +277,11 @@ TEST(TransferFaults, OpeningFailuresByTheirCause) {
         line.open_result = c.status;
         line.open_errno = c.error;
         line.hung = c.hung;
+        line.dialout = c.dialout;
         const PrepareResult r = prepare_line(line, {});
         EXPECT_EQ(r.outcome, Outcome::failed);
         EXPECT_EQ(fault_text(r.fault), c.text);
     }
-    // The group hint only for a device that joining dialout would open.
-    ScriptedLine dialout_device;
-    dialout_device.open_result = serial_bits::timeout;
-    dialout_device.open_errno = EACCES;
-    dialout_device.dialout = true;
-    EXPECT_EQ(fault_text(prepare_line(dialout_device, {}).fault),
-              "permission denied (the user needs to be in the group dialout: sudo adduser $USER dialout, then log in "
-              "again)");
 }
 
 TEST(TransferPrepare, DropsOneByteBeforeOpeningAndOneAfter) {
