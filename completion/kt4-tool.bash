@@ -18,9 +18,9 @@ radio-sim -h --help --image=data --band=band --save=file --path-file=file --link
 csv-export :data -h --help -o=file --output=file -s=file --settings=file --settings-section --crlf --format=format
 csv-import :csv -h --help -s=csv --settings=csv -b=data --base=data --band=band -o=file --output=file --format=format --first-location=number --locations=number --skip --step=step
 diff :data :data -h --help --json
-write :data -h --help --port=port --yes --no-wait --repeat --verify
-read :file -h --help --port=port --no-wait --base=data --band=band --radio
-verify :data -h --help --port=port --no-wait
+write :data -h --help --port=port --no-wait --timeout=number -q --quiet --json --yes --repeat --verify --ignore-echo --dry-run -r --radio --backup=file --force-band
+read :file -h --help --port=port --no-wait --timeout=number -q --quiet --json --base=data --band=band --radio
+verify :data -h --help --port=port --no-wait --timeout=number -q --quiet --json
 ports -h --help
 '
 

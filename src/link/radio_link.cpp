@@ -43,7 +43,8 @@ void log_transfer(AppContext& ctx, const TransferRecord& record) {
     platform.append_host_file(path, line);
 }
 
-enum class Step { go_on, leave };
+// failed: leave with the connection message, shown once the transfer has been noted.
+enum class Step { go_on, leave, failed };
 
 // The pop-up both transfers share; closing it puts the screen back and drops waiting keys.
 class TransferScreen {
@@ -71,18 +72,23 @@ public:
 
     void show(std::string_view text) { ctx_.console().cputs(text); }
 
-    // Waits for Space (go on) or Esc/F8 (leave); F1 opens the help topic.
+    // Waits for Space (go on) or Esc/F8 (leave); F1 opens the help topic. A termination
+    // deferred by a transfer under way leaves too.
     Step prompt_wait() {
         for (;;) {
-            const KeyCode pressed = next_key(ctx_);
+            if (ctx_.platform.termination_pending()) return Step::leave;
+            const KeyCode pressed = poll_key(ctx_);
+            if (pressed == key::none || pressed == key::alt_held) {
+                // A held Alt answers every poll; wait for news rather than spin.
+                ctx_.platform.wait_input(wait_for::key | wait_for::termination, -1);
+                continue;
+            }
             if (pressed == key::esc || pressed == key::f8) return Step::leave;
             if (pressed == key::f1) {
                 show_help(ctx_, help_topic_);
                 continue;
             }
             if (key::character(pressed) == ' ') return Step::go_on;
-            // A held Alt answers every poll; wait for news rather than spin.
-            if (pressed == key::alt_held) ctx_.platform.wait_input(wait_for::key, -1);
         }
     }
 
@@ -93,6 +99,21 @@ private:
 };
 
 bool leave_key(KeyCode pressed) { return pressed == key::esc || pressed == key::f8; }
+
+// From the port's opening to the transfer's log entry, SIGTERM and SIGHUP wait for the
+// transfer to stop and say so in the log; the program ends when this goes.
+class TerminationDeferred {
+public:
+    explicit TerminationDeferred(AppContext& ctx) : platform_(ctx.platform) { platform_.defer_termination(true); }
+    ~TerminationDeferred() { platform_.defer_termination(false); }
+    TerminationDeferred(const TerminationDeferred&) = delete;
+    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+
+private:
+    Platform& platform_;
+};
+
+bool terminating(AppContext& ctx) { return ctx.platform.termination_pending() != 0; }
 
 // The port of ctx.settings.com_port_index as the transfer loops see it.
 class PlatformLine final : public TransferLine {
@@ -109,7 +130,7 @@ public:
     bool wait_data(std::int64_t deadline_us) override {
         const std::int64_t left_us = deadline_us - platform_.monotonic_us();
         const int ms = left_us <= 0 ? 0 : static_cast<int>((left_us + 999) / 1000);
-        return (platform_.wait_input(wait_for::serial, ms, port_) & wait_for::serial) != 0;
+        return (platform_.wait_input(wait_for::serial | wait_for::termination, ms, port_) & wait_for::serial) != 0;
     }
     std::int64_t now_us() override { return platform_.monotonic_us(); }
     void sleep_until(std::int64_t deadline_us) override { platform_.delay_until(deadline_us); }
@@ -155,13 +176,12 @@ private:
 };
 
 // Drops a byte left in the port, opens it, and drops at most one more that arrived with
-// the opening. Port failures are reported (and noted) here.
+// the opening. Port failures are noted here.
 Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
-    const PrepareResult prepared = prepare_line(line, [&] { return leave_key(poll_key(ctx)); });
+    const PrepareResult prepared = prepare_line(line, [&] { return terminating(ctx) || leave_key(poll_key(ctx)); });
     if (prepared.outcome == Outcome::failed) {
         note.write("failed", prepared.fault);
-        report_interface_problem(ctx);
-        return Step::leave;
+        return Step::failed;
     }
     if (prepared.outcome == Outcome::cancelled) {
         note.write("cancelled");
@@ -179,19 +199,19 @@ Step wait_for_radio(AppContext& ctx, PlatformLine& line, TransferNote& note) {
         const std::uint16_t status = line.status();
         if (const TransferFault fault = status_fault(line, status, -1)) {
             note.write("failed", fault);
-            report_interface_problem(ctx);
-            return Step::leave;
+            return Step::failed;
         }
         if (status & serial_bits::data_ready) return Step::go_on;
         const KeyCode pressed = poll_key(ctx);
-        if (leave_key(pressed)) {
+        if (leave_key(pressed) || terminating(ctx)) {
             note.write("cancelled");
             return Step::leave;
         }
         // Modem lines do not wake a wait: look at DSR again every so often, so an
         // unplugged interface box is reported while the user is still at the radio.
         if (pressed == key::none || pressed == key::alt_held)
-            ctx.platform.wait_input(wait_for::key | wait_for::serial, modem_check_ms, port_of(ctx));
+            ctx.platform.wait_input(wait_for::key | wait_for::serial | wait_for::termination, modem_check_ms,
+                                    port_of(ctx));
     }
 }
 
@@ -235,23 +255,34 @@ void send_to_radio(AppContext& ctx) {
     if (screen.prompt_wait() == Step::leave) return;
     PlatformLine line(ctx);
     TransferNote note(ctx, line, "write", ctx.settings.working_file_name);
-    if (prepare_port(ctx, line, note) == Step::leave) return;
-    screen.show("  Press the MON switch on the radio,  then press [SPACE].\r\n\r\n");
-    if (screen.prompt_wait() == Step::leave) {
-        note.write("cancelled");
-        return;
-    }
+    // From the port's opening to the log entry a termination waits; the connection
+    // message, which waits for a key, comes after.
+    const Step step = [&] {
+        TerminationDeferred deferred(ctx);
+        if (const Step prepared = prepare_port(ctx, line, note); prepared != Step::go_on) return prepared;
+        screen.show("  Press the MON switch on the radio,  then press [SPACE].\r\n\r\n");
+        if (screen.prompt_wait() == Step::leave) {
+            note.write("cancelled");
+            return Step::leave;
+        }
 
-    screen.show("  Sending ...\r\n\r\n");
-    // The radio echoes what it gets; the echo is taken when it is there, so a late one is
-    // taken after a later byte, and only counted.
-    const SendResult sent = send_image(line, image);
-    if (sent.fault) {
-        note.write("failed", sent.fault, sent.sent, image, sent.echo_mismatches);
-        report_interface_problem(ctx);
-        return;
-    }
-    note.write("ok", {}, sent.sent, image, sent.echo_mismatches);
+        screen.show("  Sending ...\r\n\r\n");
+        // The radio echoes what it gets; the echo is taken when it is there, so a late one
+        // is taken after a later byte, and only counted.
+        const SendResult sent = send_image(line, image, {}, [&] { return terminating(ctx); });
+        if (sent.stopped) {
+            note.write("cancelled", {}, sent.sent, image, sent.echo_mismatches);
+            return Step::leave;
+        }
+        if (sent.fault) {
+            note.write("failed", sent.fault, sent.sent, image, sent.echo_mismatches);
+            return Step::failed;
+        }
+        note.write("ok", {}, sent.sent, image, sent.echo_mismatches);
+        return Step::go_on;
+    }();
+    if (step == Step::failed) report_interface_problem(ctx);
+    if (step != Step::go_on) return;
     ctx.platform.delay_ms(done_pause_ms);
     screen.show("  DONE!\r\n");
     ctx.platform.delay_ms(done_pause_ms);
@@ -265,30 +296,39 @@ void read_from_radio(AppContext& ctx) {
     if (screen.prompt_wait() == Step::leave) return;
     PlatformLine line(ctx);
     TransferNote note(ctx, line, "read", "");
-    if (prepare_port(ctx, line, note) == Step::leave) return;
-    screen.show("  Press the PTT switch on the radio.\r\n\r\n");
-    if (wait_for_radio(ctx, line, note) == Step::leave) return;
-
     const std::span<std::uint8_t> image(ctx.image_buffer.data(), radio_image_size);
-    const ReceiveResult got = receive_image(line, image);
-    if (got.fault) {
-        note.write("failed", got.fault, got.received);
-        report_interface_problem(ctx);
-        return;
-    }
+    const Step step = [&] {
+        TerminationDeferred deferred(ctx);
+        if (const Step prepared = prepare_port(ctx, line, note); prepared != Step::go_on) return prepared;
+        screen.show("  Press the PTT switch on the radio.\r\n\r\n");
+        if (const Step waited = wait_for_radio(ctx, line, note); waited != Step::go_on) return waited;
+
+        const ReceiveResult got = receive_image(line, image, {}, [&] { return terminating(ctx); });
+        if (got.stopped) {
+            note.write("cancelled", {}, got.received);
+            return Step::leave;
+        }
+        if (got.fault) {
+            note.write("failed", got.fault, got.received);
+            return Step::failed;
+        }
+        return Step::go_on;
+    }();
+    if (step == Step::failed) report_interface_problem(ctx);
+    if (step != Step::go_on) return;
     if (has_unsaved_changes(ctx) && !message_box(ctx, "Current data not yet saved. Load new data anyway?",
                                                  MessageKind::yes_to_cancel, BoxStyle::highlight)) {
-        note.write("declined", {}, got.received, image);
+        note.write("declined", {}, radio_image_size, image);
         return;
     }
     if (decode_image(ctx, ImageForm::radio) != DecodeVerdict::ok) {
-        note.write("rejected", {}, got.received, image, 0,
+        note.write("rejected", {}, radio_image_size, image, 0,
                    line.device() + ": rejected: " + radio_image_problems(image));
         message_box(ctx, "Sorry. there's an error in the received data. Conversion is being aborted.",
                     MessageKind::press_a_key, BoxStyle::highlight);
         return;
     }
-    note.write("ok", {}, got.received, image);
+    note.write("ok", {}, radio_image_size, image);
     take_snapshot(ctx);
     screen.show("  DONE!\r\n");
     ctx.platform.delay_ms(done_pause_ms);

@@ -184,6 +184,8 @@ inline constexpr std::uint16_t cts = 0x0010;
 namespace wait_for {
 inline constexpr unsigned key = 1;
 inline constexpr unsigned serial = 2;
+// A termination that came while deferred (Platform::defer_termination).
+inline constexpr unsigned termination = 4;
 }  // namespace wait_for
 
 class Platform {
@@ -210,6 +212,14 @@ public:
     // Returns the ready sources, 0 on time-out. `serial_port` names the port for
     // wait_for::serial (0 = COM1).
     virtual unsigned wait_input(unsigned sources, int timeout_ms, int serial_port = 0) = 0;
+
+    // ---- Termination (SIGTERM, SIGHUP): it ends the program at once, the screen put
+    // back. A radio transfer under way must stop and log first: while deferred, a
+    // termination is only recorded. termination_pending() then tells its signal (0: none),
+    // wait_input answers wait_for::termination at once when asked for it, and delay_until
+    // returns early. Ending the deferral ends the program if one came meanwhile.
+    virtual void defer_termination(bool) {}
+    virtual int termination_pending() { return 0; }
 
     // ---- Speaker, time.
     virtual void sound(unsigned frequency_hz) = 0;

@@ -1,6 +1,7 @@
 #include "platform/serial_posix.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -51,14 +52,15 @@ std::optional<LineErrorCounts> read_counts(int fd) {
     return LineErrorCounts{counters.frame, counters.parity, static_cast<long>(counters.overrun) + counters.buf_overrun};
 }
 
-// Waits up to `timeout_ms` for `events` on fd; the poll revents, 0 on time-out.
-short wait_fd(int fd, short events, int timeout_ms) {
+// Waits up to `timeout_ms` for `events` on fd; the poll revents, 0 on time-out or when
+// `wake_fd` (-1: none) became readable first.
+short wait_fd(int fd, short events, int timeout_ms, int wake_fd) {
     const std::int64_t deadline = monotonic_ms() + timeout_ms;
     for (;;) {
-        pollfd watch{fd, events, 0};
+        pollfd watch[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
         const int left = static_cast<int>(std::max<std::int64_t>(0, deadline - monotonic_ms()));
-        const int ready = ::poll(&watch, 1, left);
-        if (ready > 0) return watch.revents;
+        const int ready = ::poll(watch, wake_fd >= 0 ? 2 : 1, left);
+        if (ready > 0) return watch[0].revents ? watch[0].revents : 0;
         if (ready == 0) return 0;
         if (errno != EINTR) return POLLERR;
     }
@@ -67,6 +69,15 @@ short wait_fd(int fd, short events, int timeout_ms) {
 bool fd_hung_up(int fd) {
     pollfd watch{fd, POLLIN, 0};
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The exclusive mode belongs to the terminal, not to the descriptor: closing leaves it on
+// for as long as anyone else holds the device open (a radio simulator, a getty), and then
+// every later opening but root's gets EBUSY. The descriptor that set it takes it off
+// before it is closed; the flock goes with the descriptor.
+void let_go(UniqueFd& fd) {
+    if (fd) ::ioctl(fd.get(), TIOCNXCL);
+    fd.reset();
 }
 
 }  // namespace
@@ -89,6 +100,17 @@ SerialPortConfig serial_config_from_environment() {
     for (int i = 0; i < 2; ++i)
         config.devices[static_cast<std::size_t>(i)] = default_serial_device(i, env, path_exists);
     return config;
+}
+
+bool dialout_would_help(const std::string& device) {
+    struct stat st{};
+    constexpr mode_t group_rw = S_IRGRP | S_IWGRP;
+    if (device.empty() || ::stat(device.c_str(), &st) != 0 || (st.st_mode & group_rw) != group_rw) return false;
+    group entry{};
+    group* found = nullptr;
+    char buffer[4096];
+    return ::getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) == 0 && found &&
+           std::string(found->gr_name) == "dialout";
 }
 
 SerialParams decode_serial_params(std::uint8_t params) {
@@ -118,6 +140,7 @@ struct PosixSerialPorts::Port {
     std::optional<LineErrorCounts> counts;  // as last read; none: the driver keeps none
     std::optional<std::uint8_t> mcr;
     int open_errno = 0;
+    ~Port() { let_go(fd); }
 };
 
 PosixSerialPorts::PosixSerialPorts(SerialPortConfig config) : config_(std::move(config)) {}
@@ -209,9 +232,14 @@ PosixSerialPorts::Port* PosixSerialPorts::open_port(int port) {
         failure = ENOTTY;
     else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         failure = errno == EWOULDBLOCK ? EBUSY : errno;
-    else if (::ioctl(fd, TIOCEXCL) != 0 || !apply_params(fd, 0xE7))
-        failure = errno ? errno : EIO;
     if (failure) {
+        // Whoever holds the device keeps its exclusive mode.
+        state.open_errno = failure;
+        return nullptr;
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0 || !apply_params(fd, 0xE7)) {
+        failure = errno ? errno : EIO;
+        let_go(opened);
         state.open_errno = failure;
         return nullptr;
     }
@@ -258,7 +286,7 @@ std::uint16_t PosixSerialPorts::init(int port, std::uint8_t params) {
     // restarted behind the same link) is opened afresh by the next initialisation.
     if (port >= 0 && port < 2) {
         auto& slot = ports_[static_cast<std::size_t>(port)];
-        if (slot && slot->fd && fd_hung_up(slot->fd.get())) slot->fd.reset();
+        if (slot && slot->fd && fd_hung_up(slot->fd.get())) let_go(slot->fd);
     }
     Port* opened = open_port(port);
     if (!opened || !apply_params(opened->fd.get(), params)) return serial_bits::timeout;
@@ -288,7 +316,7 @@ std::uint16_t PosixSerialPorts::send(int port, std::uint8_t byte) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             // The output queue is full: wait for room as long as the driver would.
-            const short ev = wait_fd(opened->fd.get(), POLLOUT, config_.send_timeout_ms);
+            const short ev = wait_fd(opened->fd.get(), POLLOUT, config_.send_timeout_ms, wake_fd_);
             if ((ev & POLLOUT) && !(ev & (POLLHUP | POLLERR))) continue;
         }
         return serial_bits::timeout | byte;
@@ -314,7 +342,7 @@ std::uint16_t PosixSerialPorts::receive(int port) {
             return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));
         const int left = static_cast<int>(deadline - monotonic_ms());
         if (left <= 0) break;
-        const short ev = wait_fd(opened->fd.get(), POLLIN, left);
+        const short ev = wait_fd(opened->fd.get(), POLLIN, left, wake_fd_);
         if (ev == 0) break;
         if ((ev & (POLLHUP | POLLERR | POLLNVAL)) && !(ev & POLLIN))
             return static_cast<std::uint16_t>(serial_bits::timeout | line_status(*opened, false));

@@ -4,8 +4,8 @@
 // A port is opened on its first use (again on a later use after a failed open, and by
 // serial_init after the device went away):
 // non-blocking, never waiting for carrier, exclusively (TIOCEXCL and an flock, so two
-// programs cannot talk to one radio at once), raw, at the speed and framing asked for by
-// serial_init. DTR and RTS follow the modem-control byte (TIOCMBIS / TIOCMBIC). DSR comes
+// programs cannot talk to one radio at once; the exclusive mode is taken off again before
+// the port is closed), raw, at the speed and framing asked for by serial_init. DTR and RTS follow the modem-control byte (TIOCMBIS / TIOCMBIC). DSR comes
 // from TIOCMGET; a device without modem lines (a pseudo-terminal) counts as DSR on, and a
 // hung-up device (an unplugged adapter, a pseudo-terminal whose other end closed) as DSR
 // off. Framing, parity and overrun errors come from the driver's error counters
@@ -34,6 +34,10 @@ struct SerialPortConfig {
 std::string default_serial_device(int port, const std::function<std::string(const std::string&)>& env,
                                   const std::function<bool(const std::string&)>& exists);
 SerialPortConfig serial_config_from_environment();
+
+// Whether a user refused `device` would be let in by joining the group dialout: the
+// device's group is dialout and may read and write it (Debian's serial devices).
+bool dialout_would_help(const std::string& device);
 
 // The speed, data bits, parity and stop bits of a BIOS initialisation byte (0xE7 = 9600 8N2).
 struct SerialParams {
@@ -65,6 +69,10 @@ public:
     // The BIOS equipment word bits 9..11 for that count.
     std::uint16_t equipment_bits() const { return static_cast<std::uint16_t>((serial_port_count() & 7) << 9); }
 
+    // A descriptor whose readability cuts the waits of receive and send short, as if their
+    // time-out had come (the wake-up pipe of a signal); -1: none.
+    void set_wake_fd(int fd) { wake_fd_ = fd; }
+
     // The five BIOS serial operations, results as in Platform.
     std::uint16_t init(int port, std::uint8_t params);
     void set_modem_control(int port, std::uint8_t mcr);
@@ -93,6 +101,7 @@ private:
 
     SerialPortConfig config_;
     std::array<std::unique_ptr<Port>, 2> ports_;
+    int wake_fd_ = -1;
 };
 
 }  // namespace kt4

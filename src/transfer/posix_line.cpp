@@ -49,13 +49,16 @@ bool PosixTransferLine::wait_data(std::int64_t deadline_us) {
         if (fd < 0) return false;
         const std::int64_t left = deadline_us - now_us();
         if (left < 0) return false;
-        pollfd watch{fd, POLLIN, 0};
+        pollfd watch[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         const timespec ts = as_timespec(left);
-        const int ready = ::ppoll(&watch, 1, &ts, nullptr);
+        const int ready = ::ppoll(watch, wake_fd_ >= 0 ? 2 : 1, &ts, nullptr);
         if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0 && (watch[1].revents & POLLIN)) return false;
         // A hung-up device has nothing more to come.
-        return ready > 0 && (watch.revents & POLLIN) && !(watch.revents & (POLLHUP | POLLERR | POLLNVAL));
+        return ready > 0 && (watch[0].revents & POLLIN) && !(watch[0].revents & (POLLHUP | POLLERR | POLLNVAL));
     }
 }
+
+
 
 }  // namespace kt4

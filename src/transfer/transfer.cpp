@@ -47,7 +47,7 @@ std::string fault_text(const TransferFault& fault) {
     case FaultKind::none: return "";
     case FaultKind::no_device: text = "no such device"; break;
     case FaultKind::permission_denied:
-        text = std::string("permission denied (") + dialout_hint + ")";
+        text = fault.dialout_helps ? std::string("permission denied (") + dialout_hint + ")" : "permission denied";
         break;
     case FaultKind::busy: text = "device busy (opened by another program)"; break;
     case FaultKind::not_serial: text = "not a serial device"; break;
@@ -56,6 +56,9 @@ std::string fault_text(const TransferFault& fault) {
     case FaultKind::timeout: text = "time-out"; break;
     case FaultKind::line_error: text = "line error (" + line_error_names(fault.line_bits) + ")"; break;
     case FaultKind::hang_up: text = "the interface box was unplugged (hang-up)"; break;
+    case FaultKind::no_reply:
+        text = "waited " + std::to_string(fault.waited_s) + " s for the radio's first byte after PTT; none came";
+        break;
     }
     if (fault.byte >= 0) text += " at byte " + std::to_string(fault.byte);
     return text;
@@ -70,7 +73,10 @@ TransferFault open_fault(TransferLine& line, std::uint16_t init_status) {
         case ENODEV:
         case ENXIO: fault.kind = FaultKind::no_device; break;
         case EACCES:
-        case EPERM: fault.kind = FaultKind::permission_denied; break;
+        case EPERM:
+            fault.kind = FaultKind::permission_denied;
+            fault.dialout_helps = line.dialout_would_help();
+            break;
         case EBUSY: fault.kind = FaultKind::busy; break;
         case ENOTTY: fault.kind = FaultKind::not_serial; break;
         case 0: fault.kind = line.hung_up() ? FaultKind::hang_up : FaultKind::timeout; break;
@@ -147,12 +153,17 @@ class PauseTimer {
 public:
     explicit PauseTimer(TransferLine& line) : line_(line) {}
 
-    void sleep_until(std::int64_t due_us) {
+    // False when `stop` held first (a sleep that came back early for it ends the pause).
+    bool sleep_until(std::int64_t due_us, const Cancelled& stop) {
         const std::int64_t aim = due_us - early_by_;
         line_.sleep_until(aim);
         remember(std::clamp(line_.now_us() - aim, std::int64_t{0}, max_early_us));
         early_by_ = cheapest_aim();
-        while (line_.now_us() < due_us) line_.sleep_until(due_us);
+        while (line_.now_us() < due_us) {
+            if (stop && stop()) return false;
+            line_.sleep_until(due_us);
+        }
+        return true;
     }
 
 private:
@@ -198,13 +209,17 @@ private:
 
 }  // namespace
 
-SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, const Progress& progress) {
+SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, const Progress& progress,
+                      const Cancelled& stop) {
     SendResult result;
     PauseTimer pause(line);
     std::int64_t handed_off = line.now_us();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const long at_byte = static_cast<long>(i);
-        pause.sleep_until(handed_off + byte_pause_us);
+        if ((stop && stop()) || !pause.sleep_until(handed_off + byte_pause_us, stop)) {
+            result.stopped = true;
+            return result;
+        }
         const std::uint16_t sent = line.send(bytes[i]);
         // The next pause runs from here: the status and the echo below take nothing off it.
         handed_off = line.now_us();
@@ -225,8 +240,8 @@ SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, c
 }
 
 void collect_echoes(TransferLine& line, std::span<const std::uint8_t> bytes, SendResult& result,
-                    std::int64_t deadline_us) {
-    while (result.echoes < result.sent && line.wait_data(deadline_us)) {
+                    std::int64_t deadline_us, const Cancelled& stop) {
+    while (result.echoes < result.sent && !(stop && stop()) && line.wait_data(deadline_us)) {
         const std::uint16_t echo = line.receive();
         if (echo & (serial_bits::timeout | error_bits)) return;
         if (static_cast<std::uint8_t>(echo & 0xFF) != bytes[result.echoes]) ++result.echo_mismatches;
@@ -234,8 +249,39 @@ void collect_echoes(TransferLine& line, std::span<const std::uint8_t> bytes, Sen
     }
 }
 
-PrepareResult wait_for_first_byte(TransferLine& line, const Cancelled& cancelled, int check_ms) {
+bool settle_after_send(TransferLine& line, std::span<const std::uint8_t> bytes, SendResult& result,
+                       std::int64_t echo_deadline_us, const Cancelled& stop) {
+    const std::int64_t settled = line.now_us() + settle_ms * 1000LL;
+    collect_echoes(line, bytes, result, std::min(echo_deadline_us, settled), stop);
+    // The rest of the pause is a wait on the line, so that whatever wakes it (a signal) is
+    // seen. A byte that comes now is no echo of this send, and is dropped.
+    while (!(stop && stop())) {
+        if (line.now_us() >= settled) return true;
+        if (line.wait_data(settled)) {
+            line.receive();
+            continue;
+        }
+        // A line that cannot be waited on (hung up) answers at once: sleep instead.
+        if (!(stop && stop()) && line.now_us() < settled) line.sleep_until(settled);
+    }
+    return false;
+}
+
+EchoAccount account_echoes(const SendResult& result, std::size_t total) {
+    EchoAccount account;
+    account.missing = total > result.echoes ? total - result.echoes : 0;
+    account.different = result.echo_mismatches;
+    if (result.echoes == 0)
+        account.verdict = EchoAccount::Verdict::none;
+    else if (account.missing || account.different || result.sent < total)
+        account.verdict = EchoAccount::Verdict::unconfirmed;
+    return account;
+}
+
+PrepareResult wait_for_first_byte(TransferLine& line, const Cancelled& cancelled, int check_ms,
+                                  std::int64_t deadline_us) {
     PrepareResult result;
+    const std::int64_t started = line.now_us();
     for (;;) {
         const std::uint16_t status = line.status();
         if ((result.fault = status_fault(line, status, -1))) {
@@ -247,14 +293,34 @@ PrepareResult wait_for_first_byte(TransferLine& line, const Cancelled& cancelled
             result.outcome = Outcome::cancelled;
             return result;
         }
-        line.wait_data(line.now_us() + check_ms * 1000LL);
+        const std::int64_t now = line.now_us();
+        if (deadline_us != no_deadline && now >= deadline_us) {
+            result.outcome = Outcome::failed;
+            result.fault.kind = FaultKind::no_reply;
+            result.fault.waited_s = static_cast<long>((deadline_us - started + 500'000) / 1'000'000);
+            return result;
+        }
+        std::int64_t wake = now + check_ms * 1000LL;
+        if (deadline_us != no_deadline) wake = std::min(wake, deadline_us);
+        line.wait_data(wake);
     }
 }
 
-ReceiveResult receive_image(TransferLine& line, std::span<std::uint8_t> into, const Progress& progress) {
+ReceiveResult receive_image(TransferLine& line, std::span<std::uint8_t> into, const Progress& progress,
+                            const Cancelled& stop) {
     ReceiveResult result;
     for (std::size_t i = 0; i < into.size(); ++i) {
+        if (stop && stop()) {
+            result.stopped = true;
+            return result;
+        }
         const std::uint16_t word = line.receive();
+        // A receive that a stop woke is no time-out of the line.
+        if ((word & serial_bits::timeout) && stop && stop()) {
+            into[i] = 0;
+            result.stopped = true;
+            return result;
+        }
         if ((result.fault = receive_fault(line, word, static_cast<long>(i)))) {
             into[i] = 0;
             return result;

@@ -53,9 +53,14 @@ std::string transfer_log_line(const TransferRecord& record, std::int64_t epoch_m
     nlohmann::ordered_json entry;
     entry["time"] = iso8601_time(epoch_ms, utc_offset_seconds);
     entry["program"] = record.program;
+    if (!record.run.empty()) entry["run"] = record.run;
+    if (record.round) entry["round"] = record.round;
     entry["operation"] = record.operation;
     entry["port"] = record.port;
+    if (!record.device.empty()) entry["device"] = record.device;
     if (!record.file.empty()) entry["file"] = record.file;
+    if (!record.output.empty()) entry["output"] = record.output;
+    if (!record.backup.empty()) entry["backup"] = record.backup;
     if (!record.image.empty()) {
         char sum[3];
         std::snprintf(sum, sizeof sum, "%02X", record.image.back());
@@ -69,6 +74,8 @@ std::string transfer_log_line(const TransferRecord& record, std::int64_t epoch_m
     entry["result"] = record.result;
     if (!record.detail.empty()) entry["detail"] = record.detail;
     if (record.echo_mismatches) entry["echo_mismatches"] = record.echo_mismatches;
+    if (record.echoes_missing) entry["echoes_missing"] = record.echoes_missing;
+    if (!record.differences.empty()) entry["differences"] = record.differences;
     // Names from a DOS screen or a command line need not be UTF-8; they are kept as
     // replacement characters rather than refusing the line.
     return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

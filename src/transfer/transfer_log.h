@@ -11,20 +11,31 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kt4 {
 
+// Every text but `program`, `operation`, `port` and `result` is left out of the line when
+// empty, every count when 0.
 struct TransferRecord {
     std::string program;    // "kt4", "kt4-tool"
+    std::string run;        // one name for all the transfers of one command
+    unsigned round = 0;     // which radio (or set of radios) of a fleet, from 1
     std::string operation;  // "read", "write", "verify"
-    std::string port;       // the host device
-    std::string file;       // the data file of a write or verify; empty: none
+    std::string port;       // the host device, as the user named it
+    std::string device;     // what that name leads to, links followed
+    std::string file;       // the data file of a write or verify
+    std::string output;     // the file a read wrote
+    std::string backup;     // where a write kept what the radio held before
     // The 469 bytes sent or received; empty when a read did not get them all.
     std::span<const std::uint8_t> image;
     std::size_t bytes = 0;  // bytes that crossed the line
-    std::string result;     // "ok", "failed", "rejected", "different", "cancelled", "declined"
+    // "ok", "failed", "rejected", "different", "unconfirmed", "cancelled", "declined"
+    std::string result;
     std::string detail;     // for a failure, what went wrong
     std::size_t echo_mismatches = 0;
+    std::size_t echoes_missing = 0;
+    std::vector<std::string> differences;  // a verify's, one line each
 };
 
 // Where the log goes, from the environment; empty when there is no home to put it in.

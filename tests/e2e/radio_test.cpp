@@ -1,5 +1,7 @@
 // Sending to and reading from the simulated radio (kt4-tool radio-sim on a pseudo-terminal
-// as COM1), with the prompts of the transfer box and the bytes that crossed the line.
+// as COM1), with the prompts of the transfer box and the bytes that crossed the line. A
+// device and the log are at stake: these run as the test user too.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "journey.h"
+#include "test_user.h"
 #include "temp_dir.h"
 #include "transfer/transfer_log.h"
 
@@ -42,6 +45,7 @@ void expect_transfer_frame(const Screen& t, const std::string& title) {
 }
 
 TEST_F(E2e, SendWritesTheRadioImageToTheSimulatedRadio) {
+    KT4_ALSO_AS_TEST_USER();
     const fs::path received = s.home() / "received.bin";
     RadioSim radio({"--save", received.string()});
     const fs::path expected = s.home() / "expected.bin";
@@ -81,7 +85,44 @@ TEST_F(E2e, SendWritesTheRadioImageToTheSimulatedRadio) {
     expect_clean_end(0);
 }
 
+// SIGTERM or SIGHUP while F6 sends: the send stops, the log says so, and only then does
+// kt4 end with the signal, the terminal put back.
+class E2eSignalWhileSending : public E2e, public testing::WithParamInterface<int> {};
+
+TEST_P(E2eSignalWhileSending, StopsLogsCancelledAndEnds) {
+    KT4_ALSO_AS_TEST_USER();
+    const fs::path received = s.home() / "received.bin";
+    RadioSim radio({"--save", received.string()});
+    ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
+    s.key("F6");
+    ASSERT_SHOWS(s, "A or B button is set to CHG Group, but");
+    s.key("y");
+    ASSERT_TRUE(s.wait_for_at(9, 14, "  shown on radio then Press [SPACE]. ")) << s.text();
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 16, "  Press the MON switch on the radio,  then press [SPACE].")) << s.text();
+    s.key("Space");
+    ASSERT_TRUE(s.wait_for_at(9, 18, "  Sending ...")) << s.text();
+    const auto pid = s.program_pid();
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(kill(*pid, GetParam()), 0);
+    ASSERT_TRUE(s.wait_ended()) << s.text();
+    EXPECT_EQ(s.exit_status(), 128 + GetParam());
+    EXPECT_EQ(s.stty_after(), s.stty_before()) << "terminal modes not restored";
+    EXPECT_EQ(s.program_stderr(), "");
+    const auto log = transfer_log(s);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].at("operation"), "write");
+    EXPECT_EQ(log[0].at("result"), "cancelled");
+    EXPECT_LT(log[0].at("bytes"), 469);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, E2eSignalWhileSending, testing::Values(SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "sighup" : "sigterm");
+                         });
+
 TEST_F(E2e, ReadTakesTheSimulatedRadiosImage) {
+    KT4_ALSO_AS_TEST_USER();
     const fs::path image = s.home() / "band-u.ch";
     ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
     RadioSim radio({"--image", image.string()});
@@ -113,6 +154,7 @@ TEST_F(E2e, ReadTakesTheSimulatedRadiosImage) {
 }
 
 TEST_F(E2e, ReadOverUnsavedChangesAsksFirst) {
+    KT4_ALSO_AS_TEST_USER();
     const fs::path image = s.home() / "band-u.ch";
     ASSERT_EQ(kt4_tool({"defaults", "U", image.string()}).status, 0);
     RadioSim radio({"--image", image.string()});
@@ -169,6 +211,7 @@ void expect_connection_problem(Session& s) {
 }
 
 TEST_F(E2e, SendWithoutAnInterfaceBoxStopsAfterTheFirstPrompt) {
+    KT4_ALSO_AS_TEST_USER();
     // Something that opens but is no serial line at all: a FIFO of the test's own.
     test::TempDir scratch;
     const std::string fifo = (scratch / "not-a-line").string();
@@ -185,6 +228,7 @@ TEST_F(E2e, SendWithoutAnInterfaceBoxStopsAfterTheFirstPrompt) {
 }
 
 TEST_F(E2e, ReadWhoseLineDropsLeavesTheDataAlone) {
+    KT4_ALSO_AS_TEST_USER();
     // The simulated box hangs the line up when PTT is pressed: DSR off.
     RadioSim radio({"--band", "U", "--drop-dsr-after", "0"});
     ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
@@ -210,6 +254,7 @@ TEST_F(E2e, ReadWhoseLineDropsLeavesTheDataAlone) {
 }
 
 TEST_F(E2e, TransferCancelledAtItsFirstPromptChangesNothing) {
+    KT4_ALSO_AS_TEST_USER();
     RadioSim radio({});
     ASSERT_NO_FATAL_FAILURE(open_main_with_radio(radio));
     const Screen before = s.screen();

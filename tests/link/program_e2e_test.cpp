@@ -13,6 +13,7 @@
 #include "radio_sim_process.h"
 #include "temp_dir.h"
 #include "tmux_driver.h"
+#include "test_user.h"
 
 namespace kt4 {
 namespace {
@@ -89,6 +90,7 @@ protected:
 };
 
 TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
+    KT4_ALSO_AS_TEST_USER();
     // What the program sends at start-up, without the hardware option.
     ASSERT_EQ(run_command({KT4_TOOL, "defaults", "V", at("expected").string(), "--radio"}).status, 0);
     const std::string expected = read_file(at("expected"));
@@ -137,6 +139,7 @@ TEST_F(ProgramPty, DefaultsWrittenToTheRadioComeBackUnchanged) {
 }
 
 TEST_F(ProgramPty, PrintedReportIsWhatTheToolWritesForTheSameData) {
+    KT4_ALSO_AS_TEST_USER();
     ASSERT_EQ(run_command({KT4_TOOL, "defaults", "V", at("noname.ch").string()}).status, 0);
     const test::CommandResult report = run_command({KT4_TOOL, "report", at("noname.ch").string()});
     ASSERT_EQ(report.status, 0);

@@ -243,6 +243,74 @@ TEST_F(EditorLog, LeavingAtTheFirstPromptIsNoTransfer) {
     EXPECT_EQ(v[0].at("result"), "cancelled");
 }
 
+// SIGTERM or SIGHUP in the middle of F5 or F6: the transfer stops where it is, its log
+// entry says so with the bytes that crossed, and only then does the program end.
+struct EditorTermination {
+    const char* what;
+    bool read;
+    int sig;
+    // Sets the termination up; for a read, the first prompt has been answered.
+    std::function<void(test::HeadlessPlatform&, SimRadio&)> when;
+    std::size_t least_bytes, most_bytes;  // in the log; the radio got as many when sending
+};
+
+void PrintTo(const EditorTermination& c, std::ostream* os) { *os << c.what; }
+
+class EditorLogTermination : public EditorLog, public ::testing::WithParamInterface<EditorTermination> {};
+
+TEST_P(EditorLogTermination, TheTransferStopsAndIsNotedBeforeTheProgramEnds) {
+    const EditorTermination& c = GetParam();
+    p.terminate_signal = c.sig;
+    SimRadio& radio = attach(working_radio_form());
+    const RadioData data_before = ctx.data;
+    const ImageBuffer snapshot_before = ctx.saved_snapshot;
+    p.key(key::space);
+    c.when(p, radio);
+    c.read ? read_from_radio(ctx) : send_to_radio(ctx);
+    EXPECT_EQ(p.ended_by_signal(), c.sig);
+    const auto v = lines();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].at("result"), "cancelled");
+    EXPECT_GE(v[0].at("bytes"), c.least_bytes);
+    EXPECT_LE(v[0].at("bytes"), c.most_bytes);
+    if (c.read) {
+        EXPECT_TRUE(ctx.data == data_before);
+        EXPECT_EQ(ctx.saved_snapshot, snapshot_before);
+    } else {
+        EXPECT_EQ(radio.received().size(), v[0].at("bytes").get<std::size_t>());
+    }
+    // No message box: the program ends.
+    EXPECT_EQ(p.find(problem_text.substr(0, 30)).first, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EditorLogTermination,
+    ::testing::Values(
+        EditorTermination{"sigterm_sending", false, 15,
+                          [](auto& p, auto&) {
+                              p.terminate_after_sends = 100;
+                              p.key(key::space);
+                          },
+                          100, 100},
+        EditorTermination{"sighup_sending", false, 1,
+                          [](auto& p, auto&) {
+                              p.terminate_after_sends = 1;
+                              p.key(key::space);
+                          },
+                          1, 1},
+        EditorTermination{"sigterm_at_mon_prompt", false, 15,
+                          [](auto& p, auto&) { p.then([&p] { p.terminate(15); }); }, 0, 0},
+        EditorTermination{"sigterm_waiting_for_ptt", true, 15,
+                          [](auto& p, auto&) { p.terminate_at_ms = p.now_ms() + 60'000; }, 0, 0},
+        // The radio sends its 469 bytes in about half a second: this is part-way.
+        EditorTermination{"sighup_receiving", true, 1,
+                          [](auto& p, SimRadio& r) {
+                              r.press_ptt();
+                              p.terminate_at_ms = p.now_ms() + 200;
+                          },
+                          1, 468}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(EditorLog, ALogThatCannotBeWrittenChangesNothingOnTheScreenOrTheRadio) {
     SimRadio& radio = attach();
     const std::vector<std::uint8_t> sent = working_radio_form();

@@ -14,6 +14,7 @@
 #include "platform/host_append.h"
 #include "programs.h"
 #include "temp_dir.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(HostAppend, MakesPrivateDirectoriesAndAddsToWhatIsThere) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir t;
     const fs::path log = t / "state/kt4/transfers.log";
     ASSERT_TRUE(append_to_host_file(log.string(), "one\n"));
@@ -39,6 +41,7 @@ TEST(HostAppend, MakesPrivateDirectoriesAndAddsToWhatIsThere) {
 }
 
 TEST(HostAppend, LinesFromWritersAtOnceStayWhole) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir t;
     const std::string log = (t / "transfers.log").string();
     const std::string body(300, 'x');
@@ -55,6 +58,7 @@ TEST(HostAppend, LinesFromWritersAtOnceStayWhole) {
 }
 
 TEST(HostAppend, FailsWithAReasonAndNeverBlocks) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir t;
     t.write("a-file", "");
     ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);

@@ -1,7 +1,12 @@
 // The termios serial ports, against the radio simulator over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <map>
@@ -12,11 +17,13 @@
 #include "serial_ports.h"
 #include "sim_process.h"
 #include "temp_dir.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
 
 TEST(SerialPort, OpensRaw9600EightDataTwoStopWithDsrOnAPseudoTerminal) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -37,7 +44,10 @@ TEST(SerialPort, OpensRaw9600EightDataTwoStopWithDsrOnAPseudoTerminal) {
     EXPECT_FALSE(s & serial_bits::data_ready);
 }
 
+// Root passes the exclusive mode by, so this runs as the test user too: a mode left on
+// the terminal after its close made every later opening by a user fail with "busy".
 TEST(SerialPort, TheDeviceIsOpenedExclusively) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({});
     SerialPortConfig config;
     config.devices[0] = sim.path();
@@ -45,11 +55,20 @@ TEST(SerialPort, TheDeviceIsOpenedExclusively) {
     auto second = ports_on(sim.path());
     ASSERT_TRUE(port_open(*first));
     EXPECT_FALSE(port_open(second));
+    EXPECT_EQ(second.open_error(0), EBUSY);
     first.reset();
-    EXPECT_TRUE(port_open(second));  // free again once the first program lets go
+    // Free again once the first program lets go: for a plain open too, and more than once.
+    const int plain = ::open(sim.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(plain, 0) << std::strerror(errno);
+    if (plain >= 0) ::close(plain);
+    for (int round = 0; round < 2; ++round) {
+        auto again = std::make_unique<PosixSerialPorts>(config);
+        EXPECT_TRUE(port_open(*again)) << "round " << round << ": " << std::strerror(again->open_error(0));
+    }
 }
 
 TEST(SerialPort, ReadsAFullImageSentOnPtt) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--once", "--band", "U"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -67,6 +86,7 @@ TEST(SerialPort, ReadsAFullImageSentOnPtt) {
 }
 
 TEST(SerialPort, SendsAFullImageThatTheRadioEchoesAndSaves) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const std::string saved = (dir / "got.bin").string();
     SimProcess sim({"--once", "--save", saved});
@@ -95,6 +115,7 @@ TEST(SerialPort, SendsAFullImageThatTheRadioEchoesAndSaves) {
 }
 
 TEST(SerialPort, ASilentRadioGivesAReceiveTimeOut) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--silent"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -107,6 +128,7 @@ TEST(SerialPort, ASilentRadioGivesAReceiveTimeOut) {
 }
 
 TEST(SerialPort, ARadioThatStopsHalfWayFailsTheNextReceive) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--stop-half"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -125,6 +147,7 @@ TEST(SerialPort, ARadioThatStopsHalfWayFailsTheNextReceive) {
 }
 
 TEST(SerialPort, DroppedDsrFailsStatusSendAndReceive) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--drop-dsr-after", "100"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));
@@ -141,6 +164,7 @@ TEST(SerialPort, DroppedDsrFailsStatusSendAndReceive) {
 }
 
 TEST(SerialPort, InitialisingAgainReopensADeviceThatWentAway) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const std::string link = (dir / "radio").string();
     auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--link", link});
@@ -158,6 +182,7 @@ TEST(SerialPort, InitialisingAgainReopensADeviceThatWentAway) {
 }
 
 TEST(SerialPort, ACorruptedByteArrivesCorrupted) {
+    KT4_ALSO_AS_TEST_USER();
     SimProcess sim({"--once", "--corrupt", "5"});
     auto ports = ports_on(sim.path());
     ASSERT_TRUE(port_open(ports));

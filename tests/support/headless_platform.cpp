@@ -113,7 +113,38 @@ std::uint16_t HeadlessPlatform::read_key() {
 
 std::uint8_t HeadlessPlatform::shift_flags() { return alt_held_ ? 0x08 : 0x00; }
 
+void HeadlessPlatform::terminate(int sig) {
+    if (!pending_signal_) pending_signal_ = sig;
+    if (!deferred_ && !ended_by_) ended_by_ = pending_signal_;
+}
+
+void HeadlessPlatform::take_termination() {
+    if (terminate_at_ms && now_ms_ >= *terminate_at_ms) {
+        terminate_at_ms.reset();
+        terminate(terminate_signal);
+    }
+}
+
+void HeadlessPlatform::defer_termination(bool on) {
+    deferred_ = on;
+    if (!on && pending_signal_ && !ended_by_) ended_by_ = pending_signal_;
+}
+
 unsigned HeadlessPlatform::wait_input(unsigned sources, int timeout_ms, int serial_port) {
+    take_termination();
+    if ((sources & wait_for::termination) && termination_pending()) return wait_for::termination;
+    // A termination due before the timeout comes first.
+    if ((sources & wait_for::termination) && terminate_at_ms && deferred_ &&
+        (timeout_ms < 0 || *terminate_at_ms <= now_ms_ + timeout_ms)) {
+        std::optional<std::int64_t> due;
+        if (sources & wait_for::serial)
+            if (SerialDevice* d = serial_device(serial_port)) due = d->next_data_time(now_ms_);
+        if (!due || *due > *terminate_at_ms) {
+            now_ms_ = std::max(now_ms_, *terminate_at_ms);
+            take_termination();
+            return wait_for::termination;
+        }
+    }
     auto ready = [&]() -> unsigned {
         unsigned r = 0;
         if ((sources & wait_for::key) && !buffer_.empty()) r |= wait_for::key;
@@ -147,6 +178,8 @@ unsigned HeadlessPlatform::wait_input(unsigned sources, int timeout_ms, int seri
             idle_since_ms_ = -1;
             return ready() | wait_for::key;
         }
+        // A callback of the script may have sent the signal.
+        if ((sources & wait_for::termination) && termination_pending()) return wait_for::termination;
         if (!deadline) throw ScriptExhausted();
     }
     if (!deadline) throw ScriptExhausted();
@@ -169,8 +202,11 @@ void HeadlessPlatform::no_sound() {
 void HeadlessPlatform::delay_ms(unsigned ms) { now_ms_ += ms; }
 
 void HeadlessPlatform::delay_until(std::int64_t deadline_us) {
-    const std::int64_t due_ms = (deadline_us + 999) / 1000;
+    if (termination_pending()) return;
+    std::int64_t due_ms = (deadline_us + 999) / 1000;
+    if (terminate_at_ms && deferred_) due_ms = std::min(due_ms, std::max(now_ms_, *terminate_at_ms));
     if (due_ms > now_ms_) now_ms_ = due_ms;
+    take_termination();
 }
 
 bool HeadlessPlatform::append_host_file(const std::string& host_path, std::string_view text) {
@@ -236,7 +272,12 @@ std::uint16_t HeadlessPlatform::serial_status(int port) {
 std::uint16_t HeadlessPlatform::serial_send(int port, std::uint8_t byte) {
     SerialDevice* d = serial_device(port);
     if (!d || serial_open_error(port)) return 0x8000;
-    return d->send(byte, now_ms_);
+    const std::uint16_t result = d->send(byte, now_ms_);
+    if (terminate_after_sends && ++sends_ >= *terminate_after_sends) {
+        terminate_after_sends.reset();
+        terminate(terminate_signal);
+    }
+    return result;
 }
 
 std::uint16_t HeadlessPlatform::serial_receive(int port) {
@@ -245,7 +286,9 @@ std::uint16_t HeadlessPlatform::serial_receive(int port) {
         now_ms_ += 1000;
         return 0x8000;
     }
-    return d->receive(now_ms_);
+    const std::uint16_t result = d->receive(now_ms_);
+    take_termination();
+    return result;
 }
 
 std::string HeadlessPlatform::text(int row, int first_column, int last_column) const {

@@ -104,6 +104,14 @@ public:
     std::map<int, std::string> serial_devices;
     std::map<int, int> serial_open_errors;
     std::string data_directory;  // what program_data_directory answers
+    // A termination signal (SIGTERM, SIGHUP) that arrives once this many bytes have been
+    // sent, or at this virtual time. The program cannot end here: ended_by_signal() says
+    // with which signal the real one would have ended, and when.
+    std::optional<std::size_t> terminate_after_sends;
+    std::optional<std::int64_t> terminate_at_ms;
+    int terminate_signal = 15;
+    void terminate(int sig);
+    int ended_by_signal() const { return ended_by_; }
 
     void attach_serial(int port, std::shared_ptr<SerialDevice> device);
     // Adds a drive letter mapped to a host directory (created if missing).
@@ -151,6 +159,8 @@ public:
     int serial_open_error(int port) override;
     bool serial_hung_up(int) override { return false; }
     std::uint8_t printer_status(int) override { return printer_status_byte; }
+    void defer_termination(bool on) override;
+    int termination_pending() override { return deferred_ ? pending_signal_ : 0; }
 
     bool handlers_installed() const { return handlers_installed_; }
 
@@ -185,6 +195,12 @@ private:
     std::shared_ptr<std::string> printed_ = std::make_shared<std::string>();
     std::shared_ptr<int> print_jobs_ = std::make_shared<int>(0);
     std::map<int, std::shared_ptr<SerialDevice>> serial_;
+    std::size_t sends_ = 0;
+    bool deferred_ = false;
+    int pending_signal_ = 0;
+    int ended_by_ = 0;
+    // A termination due by now arrives.
+    void take_termination();
     TempDir root_;
     std::map<int, std::string> extra_drives_;
     std::unique_ptr<DosFileSystem> fs_;

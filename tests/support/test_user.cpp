@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -42,14 +43,23 @@ bool ran_as_test_user() {
         ADD_FAILURE() << "cannot give " << home.str() << " to the test user";
         return true;
     }
+    // The child is the test user already: it runs the body, whatever tier asked.
     const CommandResult run = run_command(
         as_test_user({self.string(), "--gtest_filter=" + name, "--gtest_color=no"},
-                     {"HOME=" + home.str()}));
+                     {"HOME=" + home.str(), "KT4_AS_TEST_USER="}));
     EXPECT_EQ(run.status, 0) << name << " as uid " << test_user_id << ":\n" << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos)
         << name << " did not run as uid " << test_user_id << " (a build tree it may not read?):\n"
         << run.out << run.err;
     return true;
+}
+
+UserPass also_as_test_user() {
+    const char* asked = std::getenv("KT4_AS_TEST_USER");
+    if (!asked || std::string(asked) != "1") return UserPass::here;
+    if (::geteuid() != 0) return UserPass::redundant;
+    ran_as_test_user();
+    return UserPass::done;
 }
 
 }  // namespace kt4::test

@@ -23,4 +23,20 @@ std::vector<std::string> as_test_user(const std::vector<std::string>& argv, cons
 // answers true: the body is done. Not root, it answers false and the body goes on here.
 bool ran_as_test_user();
 
+// A test of another tier that must also hold for users (it touches devices, locks,
+// permissions or the log) starts its body with KT4_ALSO_AS_TEST_USER(). It runs as it is
+// in its own tier, and once more in the tier `unprivileged`, registered by
+// kt4_also_as_test_user() in tests/CMakeLists.txt with KT4_AS_TEST_USER=1 in its
+// environment: there, as root, the body runs as the test user (ran_as_test_user); as
+// anyone else it has run as that user already and is skipped.
+enum class UserPass { here, done, redundant };
+UserPass also_as_test_user();
+
+#define KT4_ALSO_AS_TEST_USER()                                                                 \
+    do {                                                                                       \
+        const ::kt4::test::UserPass kt4_pass = ::kt4::test::also_as_test_user();               \
+        if (kt4_pass == ::kt4::test::UserPass::done) return;                                   \
+        if (kt4_pass == ::kt4::test::UserPass::redundant) GTEST_SKIP() << "ran as this user in its own tier"; \
+    } while (0)
+
 }  // namespace kt4::test

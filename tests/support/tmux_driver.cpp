@@ -239,6 +239,8 @@ void TmuxPane::bytes(std::string_view raw) {
 
 std::string TmuxPane::text() { return tmux({"capture-pane", "-p", "-t", "t"}).value_or(""); }
 
+std::string TmuxPane::history() { return tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "t"}).value_or(""); }
+
 Screen TmuxPane::screen() { return Screen::parse(tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"}).value_or("")); }
 
 bool TmuxPane::wait_until(const std::function<bool()>& done) { return poll_until(done, timeout_); }

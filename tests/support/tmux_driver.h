@@ -89,6 +89,9 @@ public:
 
     // The pane as plain text (capture-pane -p), and cell by cell.
     std::string text();
+    // Everything the pane showed, its history too, with the lines the terminal wrapped
+    // joined again (capture-pane -p -J -S -).
+    std::string history();
     Screen screen();
     bool shows(const std::string& needle) { return text().find(needle) != std::string::npos; }
 

@@ -17,7 +17,8 @@ int occurrences(const std::string& text, const std::string& needle) {
     return n;
 }
 
-ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                         const std::string& directory) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
@@ -27,6 +28,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::map<st
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
         exec_kt4_tool(args);
     }
     ::close(in[0]);
@@ -79,6 +81,10 @@ bool ToolProcess::wait_for(const std::string& text, int count, std::chrono::mill
 
 bool ToolProcess::answer(const std::string& text) {
     return in_ >= 0 && ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+void ToolProcess::signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
 }
 
 CommandResult ToolProcess::finish(std::chrono::milliseconds timeout) {

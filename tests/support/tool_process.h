@@ -17,8 +17,10 @@ namespace kt4::test {
 
 class ToolProcess {
 public:
-    // kt4-tool with `args`; `env` is added to (or replaces in) the test's environment.
-    ToolProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+    // kt4-tool with `args`; `env` is added to (or replaces in) the test's environment; it
+    // runs in `directory` when one is given.
+    ToolProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                const std::string& directory = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
@@ -29,6 +31,8 @@ public:
     bool wait_for(const std::string& text, int count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Writes to the tool's standard input.
     bool answer(const std::string& text);
+    // Sends the running tool a signal (SIGINT as Ctrl-C would, SIGTERM, SIGHUP).
+    void signal(int sig);
     // Closes standard input, waits for the end and gives the whole run.
     CommandResult finish(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     const std::string& err() const { return result_.err; }

@@ -104,6 +104,15 @@ const MessagePath message_paths[] = {
      &shown_nl},
     {"port_name", [](Scene& s) { return s.tool("read " + s.q("out.ch") + " --no-wait --port " + s.q(planted_nl)); },
      &shown_nl},
+    {"read_output_name",
+     [](Scene& s) { return s.tool("read " + s.q(planted_nl + "/x.ch") + " --no-wait --port " + s.q("none")); },
+     &shown_nl},
+    {"read_base_name",
+     [](Scene& s) {
+         return s.tool("read " + s.q("out.ch") + " --base " + s.q(planted_nl) + " --no-wait --port " + s.q("none"));
+     },
+     &shown_nl},
+    {"radio_sim_link", [](Scene& s) { return s.tool("radio-sim --link " + s.q(planted_nl + "/com1")); }, &shown_nl},
     {"ports_usb_manufacturer", [](Scene& s) { return s.ports("ttyUSB0", planted, "FT232R", "usb-A", "minicom"); },
      &shown},
     {"ports_usb_product", [](Scene& s) { return s.ports("ttyUSB0", "FTDI", planted, "usb-A", "minicom"); }, &shown},

@@ -2,8 +2,11 @@
 // output, into a new name, over a private and a group-readable file, through a link, at a
 // dangling link, at a directory, into a FIFO that is read, into a terminal, and to
 // standard output. Files are replaced whole with their permissions, ACLs and user
-// attributes (and, for root, their owner) kept; a link stays a link; a pipe and a terminal get the bytes and stay what they
-// are; a directory and a dangling link are refused with one line, and nothing is left.
+// attributes (and, for root, their owner) kept; a link stays a link; a pipe and a terminal
+// get the bytes and stay what they are; a directory, a dangling link and what kt4 counts as
+// read-only (a file, or the directory of a new file, without any write permission bit:
+// root included) are refused with one line, and nothing is left. Permissions are at stake:
+// it runs as the test user too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "files_helpers.h"
 #include "programs.h"
 #include "special_files.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
@@ -37,6 +41,8 @@ enum class Kind {
     directory,
     fifo_with_reader,
     terminal,
+    read_only_file,       // 0444
+    write_protected_dir,  // a new file in a directory of mode 0555
     standard_output,
 };
 
@@ -51,12 +57,17 @@ const char* kind_name(Kind k) {
     case Kind::directory: return "directory";
     case Kind::fifo_with_reader: return "fifo_with_reader";
     case Kind::terminal: return "terminal";
+    case Kind::read_only_file: return "read_only_file";
+    case Kind::write_protected_dir: return "write_protected_dir";
     case Kind::standard_output: return "standard_output";
     }
     return "?";
 }
 
-bool refused(Kind k) { return k == Kind::dangling_link || k == Kind::directory; }
+bool refused(Kind k) {
+    return k == Kind::dangling_link || k == Kind::directory || k == Kind::read_only_file ||
+           k == Kind::write_protected_dir;
+}
 bool replaces_a_file(Kind k) {
     return k == Kind::private_file || k == Kind::group_file || k == Kind::acl_file || k == Kind::link_to_file;
 }
@@ -167,7 +178,8 @@ protected:
     void editor_save(Kind kind) {
         for (int i = 0; i < 9; ++i) press(key::backspace);  // "C:\noname.ch" back to "C:\"
         type("out\\dest.ch\r");
-        if (replaces_a_file(kind)) press(bios_key_for_char('y'));  // "File already exists. Overwrite?"
+        // "File already exists. Overwrite?"
+        if (replaces_a_file(kind) || kind == Kind::read_only_file) press(bios_key_for_char('y'));
         if (refused(kind)) {
             press(key::enter);  // the message
             press(key::esc);    // the selector, open again
@@ -182,6 +194,7 @@ protected:
 };
 
 TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
+    KT4_ALSO_AS_TEST_USER();
     const Writer& writer = *GetParam().writer;
     const Kind kind = GetParam().kind;
     const bool editor = writer.command[0] == '\0';
@@ -233,11 +246,18 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
         if (editor) fs::create_symlink(terminal->slave_path(), dest_);
         else out = terminal->slave_path();
         break;
+    case Kind::read_only_file:
+        write_text(dest_, old_bytes);
+        fs::permissions(dest_, fs::perms(0444));
+        break;
+    case Kind::write_protected_dir:
+        break;
     case Kind::standard_output:
         out = "-";
         break;
     }
     const std::vector<std::string> listing_before = names_of(out_);
+    if (kind == Kind::write_protected_dir) fs::permissions(out_, fs::perms(0555));
 
     CommandResult r;
     if (editor) {
@@ -251,24 +271,31 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
     if (refused(kind)) {
         EXPECT_EQ(r.status, 1) << r.err;
         if (editor) {
-            EXPECT_TRUE(seen(kind == Kind::directory ? "File or disk is write-protected!"
-                                                     : "Can't write to that filename. Please enter another."));
+            EXPECT_TRUE(seen(kind == Kind::dangling_link ? "Can't write to that filename. Please enter another."
+                                                         : "File or disk is write-protected!"));
         } else {
+            std::string why;
+            switch (kind) {
+            case Kind::directory: why = out + ": is a directory"; break;
+            case Kind::dangling_link: why = out + ": a symbolic link to missing.ch, which does not exist"; break;
+            case Kind::read_only_file: why = out + ": read-only (no write permission bit is set)"; break;
+            default: why = out_.string() + ": write-protected directory (no write permission bit is set)"; break;
+            }
             // Written with the channels, the settings name the file that keeps its contents.
             const std::string also = std::string(writer.name) == "csv_export_settings"
                                          ? "; " + (in_ / "channels.csv").string() + " unchanged"
                                          : "";
-            EXPECT_EQ(r.err, "kt4-tool " + std::string(writer.command) + ": " + out + ": " +
-                                 (kind == Kind::directory ? "is a directory"
-                                                          : "a symbolic link to missing.ch, which does not exist") +
-                                 also + "\n");
+            EXPECT_EQ(r.err, "kt4-tool " + std::string(writer.command) + ": " + why + also + "\n");
             EXPECT_EQ(r.out, "");
         }
         EXPECT_EQ(names_of(out_), listing_before);
         if (kind == Kind::directory) {
             EXPECT_TRUE(fs::is_empty(dest_));
-        } else {
+        } else if (kind == Kind::dangling_link) {
             EXPECT_EQ(fs::read_symlink(dest_), "missing.ch");
+        } else if (kind == Kind::read_only_file) {
+            EXPECT_EQ(kt4::test::read_file(dest_), old_bytes);
+            EXPECT_EQ(mode_of(dest_), 0444u);
         }
         return;
     }

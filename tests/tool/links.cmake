@@ -10,3 +10,12 @@ if(NOT TARGET kt4_stop_in_fsync)
 endif()
 add_dependencies(${target} kt4_stop_in_fsync)
 target_compile_definitions(${target} PRIVATE KT4_STOP_IN_FSYNC_LIBRARY="${CMAKE_BINARY_DIR}/tests/kt4_stop_in_fsync.so")
+# The unit tests of what the radio commands show the operator, from the tool's own source.
+if(tier STREQUAL "unit")
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool/radio/operator_io.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool)
+endif()
+# Permissions, devices and the log hold differently for root: these run as the test user too.
+if(tier STREQUAL "e2e")
+  kt4_also_as_test_user(${target} "WritersAndKinds/Destinations.*:Fleet.*:RadioCommands.*:RadioSim*")
+endif()

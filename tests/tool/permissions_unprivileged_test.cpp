@@ -70,7 +70,9 @@ TEST(AsAUser, AWritableFileInADirectoryWithoutWritePermissionNamesTheDirectory) 
     const fs::path plan = locked / "plan.ch";
     ASSERT_EQ(tool("defaults V " + shell_quote(plan.string())).status, 0);
     const std::string before = read_file(plan);
-    fs::permissions(locked, fs::perms(0555));
+    // Writable by its group, so not read-only as kt4 counts it (that is refused before
+    // anything is tried), but not by its owner, who runs the tool.
+    fs::permissions(locked, fs::perms(0575));
     const CommandResult r = tool("defaults U " + shell_quote(plan.string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kt4-tool defaults: " + plan.string() + ": cannot create a file in its directory " +

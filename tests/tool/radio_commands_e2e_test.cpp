@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <openssl/evp.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "programs.h"
+#include "radio_commands.h"
 #include "radio_sim_process.h"
 #include "temp_dir.h"
 #include "test_user.h"
@@ -32,101 +34,10 @@
 namespace kt4::test {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-
-constexpr const char* prog_prompt = "Hold PTT and MON while switching the radio on; press Enter when it shows PROG";
-constexpr const char* mon_prompt = "Press MON on the radio, then Enter";
-constexpr const char* ptt_prompt = "Press PTT on the radio";
-constexpr const char* next_prompt = "Next radio: press Enter, or q to stop";
-constexpr const char* group2_warning =
-    "warning: A or B button is set to CHG Group, but  no valid channel in Group 2. Is this OK?";
-
-std::string sha256_of(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
-
-std::string hex_byte(unsigned char b) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", b);
-    return two;
-}
-
-class RadioCommands : public ::testing::Test {
-protected:
-    fs::path at(const std::string& name) const { return dir_ / name; }
-    std::string path(const std::string& name) const { return at(name).string(); }
-
-    // The log and HOME stay in the test's directory; COM1 is nothing unless a test says.
-    std::map<std::string, std::string> env() const {
-        return {{"KT4_LOG", path("transfers.log")}, {"HOME", dir_.string()}, {"XDG_STATE_HOME", ""},
-                {"KT4_COM1", path("no-com1")}};
-    }
-
-    // What a simulator saved: it writes the file once the last byte is in, and that may
-    // still be under way when the tool has moved on.
-    std::string saved(const std::string& name) const {
-        poll_until([&] { return read_file(at(name)).size() == 469; }, std::chrono::seconds(5));
-        return read_file(at(name));
-    }
-
-    // A simulated radio behind the link `name`.
-    std::unique_ptr<RadioSimProcess> radio(const std::string& name, std::vector<std::string> options) {
-        options.insert(options.end(), {"--link", path(name)});
-        auto sim = std::make_unique<RadioSimProcess>(options, SIGTERM);
-        EXPECT_TRUE(sim->ok()) << "the simulator did not start";
-        return sim;
-    }
-
-    CommandResult tool(const std::vector<std::string>& args, std::map<std::string, std::string> extra = {}) const {
-        auto e = env();
-        for (auto& [k, v] : extra) e[k] = v;
-        ToolProcess t(args, e);
-        return t.finish();
-    }
-
-    // A band's default data file, as `defaults` writes it.
-    std::string defaults(const std::string& band, const std::string& name, bool hardware = false) const {
-        std::vector<std::string> args = {"defaults", band, path(name)};
-        if (hardware) args.push_back("-p");
-        EXPECT_EQ(kt4_tool(args).status, 0);
-        return read_file(at(name));
-    }
-
-    std::vector<json> log_lines() const {
-        std::vector<json> lines;
-        std::istringstream in(read_file(at("transfers.log")));
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
-    }
-
-    static void expect_log_entry(const json& j, const std::string& operation, const std::string& port,
-                                 const std::string& result) {
-        EXPECT_EQ(j.at("program"), "kt4-tool");
-        EXPECT_EQ(j.at("operation"), operation);
-        EXPECT_EQ(j.at("port"), port);
-        EXPECT_EQ(j.at("result"), result);
-        EXPECT_TRUE(std::regex_match(j.at("time").get<std::string>(),
-                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
-            << j.at("time");
-    }
-
-    TempDir temp_;
-    const fs::path dir_ = temp_.path();
-};
-
 // ---- write --------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
+    KT4_ALSO_AS_TEST_USER();
     struct Case {
         const char* band;
         bool hardware;  // byte 8: the marker, as the file has it
@@ -170,50 +81,8 @@ TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
     }
 }
 
-// kt4-tool with its standard error (and, with `answers`, its standard input) on a
-// pseudo-terminal; everything it wrote there. The n-th y/N question gets answers[n].
-std::string run_on_terminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                            int& status, const std::vector<std::string>& answers = {}) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
-    const std::string slave = ::ptsname(master);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-        ::dup2(fd, STDERR_FILENO);
-        if (!answers.empty()) ::dup2(fd, STDIN_FILENO);
-        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-        exec_kt4_tool(args);
-    }
-    // Held open here too, so that the master reads on until the tool has ended.
-    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    std::string out;
-    int answered = 0;
-    int wstatus = 0;
-    for (bool ended = false;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, ended ? 200 : 1000) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<std::size_t>(n));
-            const int asked = occurrences(out, "[y/N] ");
-            if (asked > answered && asked <= static_cast<int>(answers.size())) {
-                const std::string reply = answers[static_cast<std::size_t>(answered++)] + "\n";
-                if (::write(master, reply.data(), reply.size()) < 0) break;
-            }
-        } else if (ended) {
-            break;
-        }
-        if (!ended && ::waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
-    }
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    ::close(keep);
-    ::close(master);
-    return out;
-}
-
 TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     auto a = radio("com-a", {"--save", path("saved-a"), "--once"});
     auto b = radio("com-b", {"--save", path("saved-b"), "--once"});
@@ -225,23 +94,30 @@ TEST_F(RadioCommands, OnATerminalEachPortHasAProgressLineRedrawnInPlace) {
     EXPECT_EQ(saved("saved-a"), file.substr(0, 469));
     // One row per port, drawn first as waiting, then rewritten where it stands: up to the
     // row, back to its start, the row cleared.
-    EXPECT_NE(shown.find(path("com-a") + " [..............................]   0/469   0 % waiting"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(shown, std::regex(regex_escaped(path("com-a")) + R"( \[\.+\]   0/469   0 % waiting)")))
         << shown;
     const struct {
         std::string up;  // from the cursor below the rows to the port's row
         std::string port;
     } rows[] = {{"\x1b[2A\r\x1b[K", path("com-a")}, {"\x1b[1A\r\x1b[K", path("com-b")}};
-    for (const auto& row : rows) {
-        EXPECT_NE(shown.find(row.up + row.port + " [###"), std::string::npos) << shown;
-        EXPECT_NE(shown.find(row.up + "kt4-tool write: " + row.port + ": written, 469 bytes in "), std::string::npos)
-            << shown;
+    for (const auto& row : rows) EXPECT_NE(shown.find(row.up + row.port + " [#"), std::string::npos) << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex(regex_escaped(path("com-b")) + R"( \[#+\] 469/469 100 % )")));
+    // A port's result goes above the rows, once and whole: the rows cleared from the first
+    // down, the line, and the rows still under way drawn again below it.
+    for (const char* port : {"com-a", "com-b"}) {
+        const std::regex result("\x1b\\[[12]A\r\x1b\\[Jkt4-tool write: " + regex_escaped(path(port)) +
+                                R"(: written, 469 bytes in \d+\.\d s, checksum DC\r?\n)");
+        EXPECT_EQ(std::distance(std::sregex_iterator(shown.begin(), shown.end(), result), std::sregex_iterator()), 1)
+            << port << "\n" << shown;
     }
-    EXPECT_NE(shown.find(path("com-b") + " [##############################] 469/469 100 % "), std::string::npos);
+    // No row reaches the 80th column, where the terminal would wrap it.
+    for (const std::string& row : progress_rows(shown)) EXPECT_LT(row.size(), 80u) << row;
     // No plain lines per 10 % on a terminal.
     EXPECT_EQ(shown.find("bytes sent ("), std::string::npos) << shown;
 }
 
 TEST_F(RadioCommands, OnATerminalEachWarningIsAskedAndOnlyYesSends) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     for (const char* answer : {"n", "y"}) {
         SCOPED_TRACE(answer);
@@ -265,6 +141,7 @@ TEST_F(RadioCommands, OnATerminalEachWarningIsAskedAndOnlyYesSends) {
 }
 
 TEST_F(RadioCommands, WriteWaitsForEnterAtBothPromptsAndStopsWhenInputEnds) {
+    KT4_ALSO_AS_TEST_USER();
     defaults("V", "plan.ch");
     {
         auto sim = radio("com", {"--save", path("saved")});
@@ -297,6 +174,7 @@ TEST_F(RadioCommands, WriteWaitsForEnterAtBothPromptsAndStopsWhenInputEnds) {
 }
 
 TEST_F(RadioCommands, WarningsWithoutATerminalRefuseTheSendUnlessYes) {
+    KT4_ALSO_AS_TEST_USER();
     defaults("V", "plan.ch");
     auto sim = radio("com", {"--save", path("saved")});
     const CommandResult r = tool({"write", path("plan.ch"), "--port", path("com"), "--no-wait"});
@@ -311,6 +189,7 @@ TEST_F(RadioCommands, WarningsWithoutATerminalRefuseTheSendUnlessYes) {
 }
 
 TEST_F(RadioCommands, AFleetOfThreeOneAfterAnother) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     auto sim = radio("com", {"--save", path("radio1"), "--once"});
     ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--no-wait", "--yes", "--repeat"}, env());
@@ -337,6 +216,7 @@ TEST_F(RadioCommands, AFleetOfThreeOneAfterAnother) {
 }
 
 TEST_F(RadioCommands, TwoPortsAtOnceEachWithItsResult) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     auto a = radio("com-a", {"--save", path("saved-a"), "--once"});
     auto b = radio("com-b", {"--save", path("saved-b"), "--once"});
@@ -370,6 +250,7 @@ TEST_F(RadioCommands, TwoPortsAtOnceEachWithItsResult) {
 }
 
 TEST_F(RadioCommands, WriteThenVerifyReadsTheRadioBack) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("U", "plan.ch");
     // This radio gives the file's image back when read.
     auto sim = radio("com", {"--save", path("saved"), "--image", path("plan.ch")});
@@ -390,6 +271,7 @@ TEST_F(RadioCommands, WriteThenVerifyReadsTheRadioBack) {
 // ---- read ---------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, ReadWritesWhatTheRadioHolds) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string u = defaults("U", "band-u.ch");
     const std::string v = defaults("V", "band-v.ch");
     struct Case {
@@ -426,6 +308,7 @@ TEST_F(RadioCommands, ReadWritesWhatTheRadioHolds) {
 }
 
 TEST_F(RadioCommands, ReadNeverWritesARejectedImage) {
+    KT4_ALSO_AS_TEST_USER();
     defaults("U", "band-u.ch");
     temp_.write("out.ch", "what was there");
     auto sim = radio("com", {"--image", path("band-u.ch"), "--corrupt", "5"});
@@ -446,6 +329,7 @@ TEST_F(RadioCommands, ReadNeverWritesARejectedImage) {
 // ---- verify -------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, VerifyAgreesOrNamesTheDifference) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string v = defaults("V", "plan.ch");
     // The same plan with the beep switched over: one bit of byte 3, and the checksums.
     std::string other = v;
@@ -490,6 +374,7 @@ TEST_F(RadioCommands, VerifyAgreesOrNamesTheDifference) {
 // ---- faults -------------------------------------------------------------------------------
 
 TEST_F(RadioCommands, EachFaultHasItsLineAndStatus) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     defaults("U", "band-u.ch");
     temp_.write("not-a-tty", "plain file");
@@ -549,49 +434,71 @@ TEST_F(RadioCommands, EachFaultHasItsLineAndStatus) {
     }
 }
 
-TEST_F(RadioCommands, ADeviceTheUserMayNotOpenIsPermissionDeniedWithTheDialoutHint) {
-    // Root opens anything: the tool runs as nobody then, on a terminal root owns.
+// The group hint only where joining dialout would let the user in: a device of the group
+// dialout that it may read and write. Root opens anything: the tool runs as the test user
+// then, on a terminal root owns.
+TEST_F(RadioCommands, ADeviceTheUserMayNotOpenIsPermissionDeniedWithTheHintWhereItHelps) {
+    KT4_ALSO_AS_TEST_USER();
     const bool root = ::geteuid() == 0;
     if (root && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    const group* dialout = ::getgrnam("dialout");
     const fs::path open_dir = at("open");
     fs::create_directory(open_dir);
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
     fs::permissions(open_dir, fs::perms::all);
-    auto sim = radio("com", {});
-    if (!root) ::chmod(sim->path().c_str(), 0);
-    auto e = env();
-    e["KT4_LOG"] = (open_dir / "transfers.log").string();
-    // `ports` sees the same device as a USB adapter in trees of its own.
-    const fs::path sys = open_dir / "sys", dev = open_dir / "dev";
-    fs::create_directories(sys / "class/tty/ttyUSB0");
-    fs::create_directories(sys / "devices/usb1/1-1:1.0");
-    fs::create_symlink("../../../devices/usb1/1-1:1.0", sys / "class/tty/ttyUSB0/device");
-    fs::create_directories(dev);
-    fs::create_symlink(sim->path(), dev / "ttyUSB0");
-    e["KT4_SYSFS_ROOT"] = sys.string();
-    e["KT4_DEV_ROOT"] = dev.string();
-    auto as_user = [&](const std::vector<std::string>& args) {
-        if (!root) return tool(args, e);
-        std::vector<std::string> settings;
-        for (auto& [k, v] : e) settings.push_back(k + "=" + v);
-        std::vector<std::string> argv = {kt4_tool_path()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_command(as_test_user(argv, settings));
-    };
     const std::string hint =
         "the user needs to be in the group dialout: sudo adduser $USER dialout, then log in again";
-    const CommandResult r = as_user({"read", (open_dir / "out.ch").string(), "--port", sim->path(), "--no-wait"});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("kt4-tool read: " + sim->path() + ": permission denied (" + hint + ")\n"), std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(open_dir / "out.ch"));
+    struct Case {
+        const char* what;
+        bool dialout_group;  // the device's group is dialout, with read and write
+    } cases[] = {{"a terminal of another group", false}, {"a device of the group dialout", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dialout_group && (!root || !dialout)) continue;  // only root can give a device to dialout
+        auto sim = radio("com", {});
+        if (c.dialout_group) {
+            ASSERT_EQ(::chown(sim->path().c_str(), 0, dialout->gr_gid), 0);
+            ASSERT_EQ(::chmod(sim->path().c_str(), 0660), 0);
+        } else if (!root) {
+            ::chmod(sim->path().c_str(), 0);
+        }
+        auto e = env();
+        e["KT4_LOG"] = (open_dir / "transfers.log").string();
+        // `ports` sees the same device as a USB adapter in trees of its own.
+        const fs::path sys = open_dir / "sys", dev = open_dir / "dev";
+        fs::remove_all(sys);
+        fs::remove_all(dev);
+        fs::create_directories(sys / "class/tty/ttyUSB0");
+        fs::create_directories(sys / "devices/usb1/1-1:1.0");
+        fs::create_symlink("../../../devices/usb1/1-1:1.0", sys / "class/tty/ttyUSB0/device");
+        fs::create_directories(dev);
+        fs::create_symlink(sim->path(), dev / "ttyUSB0");
+        e["KT4_SYSFS_ROOT"] = sys.string();
+        e["KT4_DEV_ROOT"] = dev.string();
+        auto as_user = [&](const std::vector<std::string>& args) {
+            if (!root) return tool(args, e);
+            std::vector<std::string> settings;
+            for (auto& [k, v] : e) settings.push_back(k + "=" + v);
+            std::vector<std::string> argv = {kt4_tool_path()};
+            argv.insert(argv.end(), args.begin(), args.end());
+            return run_command(as_test_user(argv, settings));
+        };
+        const std::string denied = c.dialout_group ? "permission denied (" + hint + ")" : "permission denied";
+        const CommandResult r = as_user({"read", (open_dir / "out.ch").string(), "--port", sim->path(), "--no-wait"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "kt4-tool read: " + sim->path() + ": " + denied + "\n");
+        EXPECT_FALSE(fs::exists(open_dir / "out.ch"));
 
-    const CommandResult listed = as_user({"ports"});
-    EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(listed.out, (dev / "ttyUSB0").string() + ", not accessible (permission denied: " + hint + ")\n");
+        const CommandResult listed = as_user({"ports"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, (dev / "ttyUSB0").string() + ", not accessible (" +
+                                  (c.dialout_group ? "permission denied: " + hint : std::string("permission denied")) +
+                                  ")\n");
+    }
 }
 
 TEST_F(RadioCommands, ALogThatCannotBeWrittenNeverStopsATransfer) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string file = defaults("V", "plan.ch");
     temp_.write("a-file", "");
     auto a = radio("com-a", {"--save", path("saved-a"), "--once"});

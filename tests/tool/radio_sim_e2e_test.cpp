@@ -2,7 +2,11 @@
 // leaves alone, and transfers that start clean after an aborted one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,8 @@
 #include "programs.h"
 #include "radio_sim_process.h"
 #include "temp_dir.h"
+#include "test_user.h"
+#include "tool_process.h"
 
 namespace kt4::test {
 namespace {
@@ -55,6 +61,38 @@ public:
         }
         return n;
     }
+    // Sends every byte without waiting for its echo, taking the echoes as they come, then
+    // until the radio has been quiet a while; how many came back.
+    std::size_t send_counting_echoes(const Bytes& bytes) {
+        std::size_t echoes = 0;
+        auto take = [&] {
+            while (ports_.status(0) & serial_bits::data_ready) {
+                if (ports_.receive(0) & serial_bits::timeout) return;
+                ++echoes;
+            }
+        };
+        for (const std::uint8_t byte : bytes) {
+            if (ports_.send(0, byte) & serial_bits::timeout) break;
+            std::this_thread::sleep_for(2ms);
+            take();
+        }
+        for (std::size_t before = SIZE_MAX; before != echoes;) {
+            before = echoes;
+            std::this_thread::sleep_for(300ms);
+            take();
+        }
+        return echoes;
+    }
+    // `count` bytes the radio sends, as they come; fewer when it stops.
+    Bytes receive(std::size_t count) {
+        Bytes got;
+        while (got.size() < count) {
+            const std::uint16_t r = ports_.receive(0);
+            if (r & serial_bits::timeout) break;
+            got.push_back(static_cast<std::uint8_t>(r & 0xFF));
+        }
+        return got;
+    }
 
 private:
     static SerialPortConfig config(const std::string& device) {
@@ -84,6 +122,7 @@ protected:
 // An aborted send is followed by a complete one: the complete one is what the radio keeps,
 // whether the line paused for more than a second or was closed (DTR dropped) in between.
 TEST_F(RadioSimSessions, AnAbortedSendLeavesNothingInFrontOfTheNextOne) {
+    KT4_ALSO_AS_TEST_USER();
     for (const bool close_line : {false, true}) {
         SCOPED_TRACE(close_line ? "line closed" : "pause");
         fs::remove(saved_);
@@ -114,6 +153,7 @@ TEST_F(RadioSimSessions, AnAbortedSendLeavesNothingInFrontOfTheNextOne) {
 // A receive cut short by the line going down keeps the last complete image: what came of
 // the cut one goes to a file of its own, which the simulator names.
 TEST_F(RadioSimSessions, APartialReceiveNeverReplacesTheLastCompleteImage) {
+    KT4_ALSO_AS_TEST_USER();
     RadioSimProcess sim({"--save", saved_.string(), "--drop-dsr-after", "600"}, SIGTERM, at("messages").string());
     ASSERT_TRUE(sim.ok());
     Line line(sim.path());
@@ -129,6 +169,7 @@ TEST_F(RadioSimSessions, APartialReceiveNeverReplacesTheLastCompleteImage) {
 
 // What was at --save before the run stays there when only a partial image came.
 TEST_F(RadioSimSessions, APartialReceiveLeavesAnEarlierRunsImage) {
+    KT4_ALSO_AS_TEST_USER();
     const std::string earlier = "the image of an earlier run";
     dir_.write("got.bin", earlier);
     RadioSimProcess sim({"--save", saved_.string(), "--drop-dsr-after", "50"}, SIGTERM, at("messages").string());
@@ -139,6 +180,155 @@ TEST_F(RadioSimSessions, APartialReceiveLeavesAnEarlierRunsImage) {
     EXPECT_EQ(sim.wait(), 0);
     EXPECT_EQ(read_file(saved_), earlier);
     EXPECT_EQ(file_bytes(partial_), Bytes(first_.begin(), first_.begin() + 50));
+}
+
+// ---- a radio, as radios are
+
+// A line as a second program holds it: opened plainly, past nobody's exclusive mode.
+class PlainLine {
+public:
+    explicit PlainLine(const std::string& device) : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+        termios t{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~PlainLine() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool open() const { return fd_ >= 0; }
+    bool send(const Bytes& bytes, std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (::write(fd_, &bytes[i], 1) != 1) return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    // What the radio has sent that is waiting here, after a moment for it to arrive.
+    std::size_t waiting() const {
+        std::this_thread::sleep_for(300ms);
+        int queued = 0;
+        return ::ioctl(fd_, FIONREAD, &queued) == 0 ? static_cast<std::size_t>(queued) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+// What the radio was programmed with is what it sends on its next PTT.
+TEST_F(RadioSimSessions, ARadioSendsWhatItWasLastProgrammedWith) {
+    KT4_ALSO_AS_TEST_USER();
+    RadioSimProcess sim({"--save", saved_.string()}, SIGTERM, at("messages").string());
+    ASSERT_TRUE(sim.ok());
+    Line line(sim.path());
+    ASSERT_TRUE(line.open());
+    ASSERT_EQ(line.send(first_), radio_image_size);
+    ASSERT_TRUE(says("the radio holds them now")) << messages();
+    sim.press_ptt_by_signal();
+    EXPECT_EQ(line.receive(radio_image_size), first_);
+}
+
+// Each transfer meets the fault anew: a radio that stops half-way does so every time.
+TEST_F(RadioSimSessions, AFaultPlaysOnEveryTransfer) {
+    KT4_ALSO_AS_TEST_USER();
+    RadioSimProcess sim({"--stop-half", "--save", saved_.string()}, SIGTERM, at("messages").string());
+    ASSERT_TRUE(sim.ok());
+    for (int transfer = 1; transfer <= 2; ++transfer) {
+        SCOPED_TRACE(transfer);
+        Line line(sim.path());
+        ASSERT_TRUE(line.open());
+        EXPECT_EQ(line.send_counting_echoes(first_), 234u);
+    }
+    EXPECT_EQ(occurrences(messages(), "stopped after 234 bytes"), 2) << messages();
+}
+
+// The messages say things in the order they happen: a PTT ends the transfer under way
+// before the radio sends.
+TEST_F(RadioSimSessions, APttEndsAReceiveBeforeTheRadioSends) {
+    KT4_ALSO_AS_TEST_USER();
+    RadioSimProcess sim({"--save", saved_.string()}, SIGTERM, at("messages").string());
+    ASSERT_TRUE(sim.ok());
+    Line line(sim.path());
+    ASSERT_TRUE(line.open());
+    ASSERT_EQ(line.send(first_, 0, 100), 100u);
+    sim.press_ptt_by_signal();
+    ASSERT_TRUE(says("PTT: sending")) << messages();
+    const std::size_t discarded = messages().find("discarded 100 bytes of an unfinished transfer (PTT pressed)");
+    EXPECT_NE(discarded, std::string::npos) << messages();
+    EXPECT_LT(discarded, messages().find("PTT: sending")) << messages();
+}
+
+// DTR drops when the program that opened the line closes it, not when another one that
+// opened it too (as root can, past the exclusive mode) closes its own; and what the radio
+// sent that nobody read is not left for whoever opens the line next.
+TEST_F(RadioSimSessions, AnotherOpenerDropsNoDtrAndNothingStaleIsLeft) {
+    KT4_ALSO_AS_TEST_USER();
+    RadioSimProcess sim({"--save", saved_.string()}, SIGTERM, at("messages").string());
+    ASSERT_TRUE(sim.ok());
+    {
+        PlainLine programmer(sim.path());
+        ASSERT_TRUE(programmer.open());
+        ASSERT_TRUE(programmer.send(first_, 0, 100));
+        {
+            PlainLine other(sim.path());
+            ASSERT_TRUE(other.open());
+        }
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(programmer.send(first_, 100, radio_image_size - 100));
+        ASSERT_TRUE(poll_until([&] { return file_bytes(saved_) == first_; }, 5000ms)) << messages();
+        EXPECT_EQ(messages().find("discarded"), std::string::npos) << messages();
+        // The programmer goes without reading the radio's echoes.
+    }
+    ASSERT_TRUE(says("the radio holds them now")) << messages();
+    std::this_thread::sleep_for(200ms);
+    PlainLine next(sim.path());
+    ASSERT_TRUE(next.open());
+    EXPECT_EQ(next.waiting(), 0u) << "the last program's echoes were left on the line";
+}
+
+// A reader of its messages that goes away does not end it: the pipe's end is a failed
+// write, and its link stays until it is ended, which removes it.
+TEST(RadioSimPipes, AClosedPipeForItsMessagesNeitherEndsItNorLeavesItsLink) {
+    KT4_ALSO_AS_TEST_USER();
+    TempDir dir;
+    const fs::path link = dir / "radio";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        const std::string tool = kt4_tool_path();
+        ::execl(tool.c_str(), tool.c_str(), "radio-sim", "--link", link.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(out[0]);  // nobody reads what it says
+    ASSERT_TRUE(poll_until([&] { return fs::is_symlink(fs::symlink_status(link)); }, 5000ms));
+    ::kill(pid, SIGUSR1);  // PTT: it has something to say
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(::kill(pid, 0), 0) << "the simulator died";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+// Where to point kt4 is said with the link's name escaped.
+TEST(RadioSimPipes, TheLinkItNamesIsShownEscaped) {
+    KT4_ALSO_AS_TEST_USER();
+    TempDir dir;
+    const fs::path link = dir / "radio\x1b[2J\a";
+    RadioSimProcess sim({"--link", link.string()}, SIGTERM, (dir / "messages").string());
+    ASSERT_TRUE(sim.ok());
+    const std::string said = read_file(dir / "messages");
+    EXPECT_NE(said.find("KT4_COM1=" + (dir / "radio").string() + "\\x1B[2J\\x07;"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
 }
 
 // ---- the command line
@@ -159,6 +349,7 @@ void expect_refused(const CommandResult& r, const std::string& named) {
 }
 
 TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const std::string folder = dir.mkdir("folder").string();
     const std::string missing = (dir / "missing.ch").string();
@@ -198,6 +389,7 @@ TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
 
 // Testing what a program makes of a bad image is part of the simulator's job.
 TEST(RadioSimOptions, AnImageWithABadChecksumIsSentWithAWarning) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const auto& defaults = band_default_image(1);
     Bytes image(defaults.begin(), defaults.begin() + radio_image_size);
@@ -233,6 +425,7 @@ std::string link_target(const fs::path& p) {
 
 // Whatever is at the name already belongs to the user, unless radio-sim left it there.
 TEST(RadioSimLink, AnExistingNameIsRefusedAndLeftAsItWas) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     RadioSimProcess other({}, SIGTERM);  // a terminal in use
     ASSERT_TRUE(other.ok());
@@ -256,6 +449,7 @@ TEST(RadioSimLink, AnExistingNameIsRefusedAndLeftAsItWas) {
 
 // The link of a simulator that was killed names a terminal that is gone: it is taken over.
 TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const fs::path link = dir / "radio";
     {
@@ -278,6 +472,7 @@ TEST(RadioSimLink, ALinkLeftByAKilledSimulatorIsTakenOverAndRemovedAtExit) {
 
 // At exit only the link it made goes; what the user put there since stays.
 TEST(RadioSimLink, AtExitOnlyItsOwnLinkIsRemoved) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const fs::path link = dir / "radio";
     {

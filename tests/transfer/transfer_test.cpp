@@ -81,6 +81,8 @@ public:
     int open_error() override { return open_errno; }
     bool hung_up() override { return hung; }
     std::string device() override { return "/dev/ttyUSB0"; }
+    bool dialout_would_help() override { return dialout; }
+    bool dialout = false;
 
 private:
     // While sending, the echoes come `echo_lag` bytes late; afterwards all are there.
@@ -255,11 +257,14 @@ TEST(TransferFaults, OpeningFailuresByTheirCause) {
         int error;
         bool hung;
         std::string text;
+        bool dialout = false;  // joining dialout would open the device
     } cases[] = {
         {serial_bits::timeout, ENOENT, false, "no such device"},
+        {serial_bits::timeout, EACCES, false, "permission denied"},
         {serial_bits::timeout, EACCES, false,
          "permission denied (the user needs to be in the group dialout: sudo adduser $USER dialout, then log in "
-         "again)"},
+         "again)",
+         true},
         {serial_bits::timeout, EBUSY, false, "device busy (opened by another program)"},
         {serial_bits::timeout, ENOTTY, false, "not a serial device"},
         {serial_bits::timeout, EIO, false, "cannot open: Input/output error"},
@@ -272,6 +277,7 @@ TEST(TransferFaults, OpeningFailuresByTheirCause) {
         line.open_result = c.status;
         line.open_errno = c.error;
         line.hung = c.hung;
+        line.dialout = c.dialout;
         const PrepareResult r = prepare_line(line, {});
         EXPECT_EQ(r.outcome, Outcome::failed);
         EXPECT_EQ(fault_text(r.fault), c.text);
@@ -317,6 +323,113 @@ TEST(TransferPrepare, TheWaitForTheFirstByteHasNoLimitButSeesTheBoxGo) {
     radio.incoming = {0x5A};
     EXPECT_EQ(wait_for_first_byte(radio, {}).outcome, Outcome::done);
     EXPECT_EQ(radio.received, 0u);  // the byte is left for the transfer
+}
+
+TEST(TransferPrepare, AWaitWithADeadlineEndsThereSayingWhatItWaitedFor) {
+    ScriptedLine line;
+    const std::int64_t start = line.now_us();
+    const PrepareResult r = wait_for_first_byte(line, {}, 250, start + 120'000'000);
+    EXPECT_EQ(r.outcome, Outcome::failed);
+    EXPECT_EQ(r.fault.kind, FaultKind::no_reply);
+    EXPECT_EQ(fault_text(r.fault), "waited 120 s for the radio's first byte after PTT; none came");
+    EXPECT_EQ(line.now_us(), start + 120'000'000);
+    // A deadline between two looks is met, not overslept.
+    ScriptedLine odd;
+    wait_for_first_byte(odd, {}, 250, odd.now_us() + 1'100'000);
+    EXPECT_EQ(odd.now_us(), 1'000'000 + 1'100'000);
+}
+
+// ---- stopping (a signal) and the end of a send -------------------------------------------
+
+TEST(TransferStop, SendAndReceiveStopAtTheByteWhereStopHolds) {
+    const auto bytes = image();
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{300}}) {
+        SCOPED_TRACE(at);
+        ScriptedLine line;
+        line.echo = true;
+        const SendResult r = send_image(line, bytes, {}, [&] { return line.sent.size() >= at; });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.fault);
+        EXPECT_EQ(r.sent, at);
+        EXPECT_EQ(line.sent.size(), at);
+
+        ScriptedLine radio;
+        radio.incoming = bytes;
+        std::vector<std::uint8_t> into(469, 0xEE);
+        const ReceiveResult got = receive_image(radio, into, {}, [&] { return radio.received >= at; });
+        EXPECT_TRUE(got.stopped);
+        EXPECT_FALSE(got.fault);
+        EXPECT_EQ(got.received, at);
+    }
+    // A receive that timed out because the stop woke it is a stop, not a time-out.
+    ScriptedLine radio;
+    radio.incoming = std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10);
+    std::vector<std::uint8_t> into(469);
+    bool woken = false;
+    radio.receive_result[10] = serial_bits::timeout;
+    const ReceiveResult got = receive_image(radio, into, [&](std::size_t done) { woken = done == 10; },
+                                            [&] { return woken; });
+    EXPECT_TRUE(got.stopped);
+    EXPECT_FALSE(got.fault);
+    EXPECT_EQ(got.received, 10u);
+}
+
+TEST(TransferSettle, TheRadioGetsTwoSecondsToStoreWhileTheLastEchoesAreTaken) {
+    const auto bytes = image();
+    struct Case {
+        const char* what;
+        bool echo;
+        std::int64_t echo_wait_us;  // from the end of the send
+        std::size_t echoes;
+    } cases[] = {
+        {"the last echoes still to come", true, 2'000'000, 469},
+        {"an echo wait shorter than the pause", true, 1'000'000, 469},
+        {"a radio that echoes nothing", false, 2'000'000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedLine line;
+        line.echo = c.echo;
+        line.echo_lag = 3;
+        SendResult r = send_image(line, bytes);
+        const std::int64_t ended = line.now_us();
+        EXPECT_TRUE(settle_after_send(line, bytes, r, ended + c.echo_wait_us));
+        EXPECT_EQ(r.echoes, c.echoes);
+        // Done no sooner than settle_ms after the last byte, however early the echoes came.
+        EXPECT_EQ(line.now_us(), ended + settle_ms * 1000LL);
+    }
+    // A stop cuts the pause short.
+    ScriptedLine line;
+    SendResult r = send_image(line, bytes);
+    int asked = 0;
+    EXPECT_FALSE(settle_after_send(line, bytes, r, line.now_us() + 2'000'000, [&] { return ++asked > 1; }));
+}
+
+TEST(TransferEchoes, TheAccountOfASendFromItsEchoes) {
+    struct Case {
+        const char* what;
+        std::size_t sent, echoes, mismatches;
+        EchoAccount::Verdict verdict;
+        std::size_t missing, different;
+    } cases[] = {
+        {"all back, unchanged", 469, 469, 0, EchoAccount::Verdict::confirmed, 0, 0},
+        {"none back", 469, 0, 0, EchoAccount::Verdict::none, 469, 0},
+        {"half back", 469, 234, 0, EchoAccount::Verdict::unconfirmed, 235, 0},
+        {"all back, some changed", 469, 469, 3, EchoAccount::Verdict::unconfirmed, 0, 3},
+        {"some missing, some changed", 469, 400, 7, EchoAccount::Verdict::unconfirmed, 69, 7},
+        {"more than were sent", 469, 470, 1, EchoAccount::Verdict::unconfirmed, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendResult r;
+        r.sent = c.sent;
+        r.echoes = c.echoes;
+        r.echo_mismatches = c.mismatches;
+        const EchoAccount account = account_echoes(r, 469);
+        EXPECT_EQ(account.verdict, c.verdict);
+        EXPECT_EQ(account.missing, c.missing);
+        EXPECT_EQ(account.different, c.different);
+    }
 }
 
 }  // namespace

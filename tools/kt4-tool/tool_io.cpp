@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -164,9 +165,54 @@ std::string replace_failure(const ReplaceStatus& status) {
     return plain_error(os_error);
 }
 
+// The editor's read-only, for every writer: a file without any write permission bit, or
+// a directory without any that a file would be created or replaced in; whoever runs it,
+// root included. Devices and pipes are written in place and are what they are.
+bool read_only_for_kt4(const std::string& path, std::string& error) {
+    struct stat st{};
+    std::string directory;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        if ((st.st_mode & 0222) == 0) {
+            error = shown_output(path) + ": read-only (no write permission bit is set)";
+            return true;
+        }
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) return false;
+        directory = parent_directory(real);
+        std::free(real);
+    } else {
+        // A link to nothing and the like are the safe write's to word.
+        if (errno != ENOENT || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) return false;
+        directory = parent_directory(path);
+    }
+    if (::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) {
+        error = shown_output(directory) + ": write-protected directory (no write permission bit is set)";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+bool output_possible(const std::string& path, std::string& error) {
+    if (path == "-") return true;
+    if (read_only_for_kt4(path, error)) return false;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // Opening a device or a pipe would already be writing to it.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+        error = shown_output(path) + ": " + plain_error(errno);
+        return false;
+    }
+    FileReplacement probe(path);
+    if (probe.ok()) return true;  // given up when it goes
+    error = shown_output(probe.status().path) + ": " + replace_failure(probe.status());
+    return false;
+}
+
 bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
+    if (path != "-" && read_only_for_kt4(path, error)) return false;
     if (path == "-") {
         errno = 0;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0)
@@ -184,6 +230,15 @@ bool write_output(const std::string& path, std::string_view bytes, std::string& 
 }
 
 bool write_outputs(const std::vector<Output>& outputs, std::string& error) {
+    // What kt4 counts as read-only is refused before anything is written, as by write_output.
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        if (outputs[index].path == "-" || !read_only_for_kt4(outputs[index].path, error)) continue;
+        std::string unchanged;
+        for (std::size_t other = 0; other < outputs.size(); ++other)
+            if (other != index) unchanged += (unchanged.empty() ? "" : ", ") + shown_output(outputs[other].path);
+        if (!unchanged.empty()) error += "; " + unchanged + " unchanged";
+        return false;
+    }
     std::vector<TogetherOutput> together;
     for (const Output& output : outputs)
         together.push_back(output.path == "-" ? TogetherOutput{"-", output.bytes, STDOUT_FILENO}

@@ -49,8 +49,10 @@ bool outputs_apart(const std::vector<std::string>& inputs, const std::vector<std
 bool read_bytes(const std::string& path, std::size_t limit, std::string& bytes, std::string& error);
 // Every output of every command goes through here: "-" is standard output; anything else
 // is written by the one safe routine (platform/replace_file.h), which replaces a file
-// whole, keeps its permissions, follows links and writes devices and pipes in place. On
-// failure the old file is whole and the error is "FILE: what went wrong".
+// whole, keeps its permissions, follows links and writes devices and pipes in place. A
+// file kt4 counts as read-only (no write permission bit at all, on it or on the directory
+// it goes in) is refused, root included. On failure the old file is whole and the error
+// is "FILE: what went wrong".
 bool write_output(const std::string& path, std::string_view bytes, std::string& error);
 // Outputs that belong together (a plan's channels and settings) written as one: every new
 // file is complete before any target changes, and if one cannot be put in place those
@@ -65,6 +67,10 @@ bool write_outputs(const std::vector<Output>& outputs, std::string& error);
 // "standard output: write failed: ...", when anything printed did not get there and was
 // not told already by write_output.
 bool close_standard_output(std::string& error);
+// Whether `path` can take an output now, found out before work that would be lost
+// otherwise (reading a radio): what write_output would refuse is refused here with its
+// message; a file's replacement is begun and given up, a device or a pipe only looked at.
+bool output_possible(const std::string& path, std::string& error);
 inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
     return write_output(path, std::string_view(reinterpret_cast<const char*>(data), size), error);
 }

@@ -113,6 +113,8 @@ public:
     // A terminal reports no held Alt key.
     std::uint8_t shift_flags() override { return 0; }
     unsigned wait_input(unsigned sources, int timeout_ms, int serial_port) override;
+    void defer_termination(bool on) override;
+    int termination_pending() override { return termination_deferred_ ? pending_termination : 0; }
 
     void sound(unsigned frequency_hz) override;
     void no_sound() override { tone_on_ = false; }
@@ -194,6 +196,8 @@ private:
     int video_mode_ = 3;
     bool tone_on_ = false;
     bool break_checking_ = false;
+    bool termination_deferred_ = false;
+    bool input_gone_ = false;  // the terminal went away while a termination was deferred
 };
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options)
@@ -325,7 +329,7 @@ void TerminalPlatform::service_events() {
     char buf[64];
     while (read(wake_pipe_[0], buf, sizeof buf) > 0) {
     }
-    if (const int sig = pending_termination) {
+    if (const int sig = pending_termination; sig && !termination_deferred_) {
         pending_termination = 0;
         end_by_signal(sig);
     }
@@ -399,8 +403,13 @@ void TerminalPlatform::render() {
     sent_row_ = row;
 }
 
+void TerminalPlatform::defer_termination(bool on) {
+    termination_deferred_ = on;
+    if (!on && pending_termination) end_by_signal(pending_termination);
+}
+
 void TerminalPlatform::read_input() {
-    if (!writer_) return;
+    if (!writer_ || input_gone_) return;
     for (;;) {
         pollfd watch{in_fd_, POLLIN, 0};
         const int ready = poll(&watch, 1, 0);
@@ -414,7 +423,10 @@ void TerminalPlatform::read_input() {
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
         // End of input or an error: the terminal has gone, as on a hang-up.
-        end_by_signal(SIGHUP);
+        if (!termination_deferred_) end_by_signal(SIGHUP);
+        if (!pending_termination) pending_termination = SIGHUP;
+        input_gone_ = true;
+        break;
     }
     decoder_.expire(monotonic_ms());
     // Keys typed while the screen cannot be shown are not acted on blind.
@@ -440,10 +452,14 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
     const std::optional<std::int64_t> deadline =
         timeout_ms < 0 ? std::nullopt : std::optional<std::int64_t>(monotonic_us() + timeout_ms * 1000LL);
     bool serial_hung_up = false;
+    // Keys that can never come, for a wait that would not see the termination.
+    if ((sources & wait_for::key) && !(sources & wait_for::termination) && input_gone_)
+        end_by_signal(pending_termination ? pending_termination : SIGHUP);
     for (;;) {
         service_events();
         read_input();
         unsigned ready = 0;
+        if ((sources & wait_for::termination) && termination_pending()) ready |= wait_for::termination;
         if ((sources & wait_for::key) && decoder_.has_key()) ready |= wait_for::key;
         const int serial_fd = (sources & wait_for::serial) ? serial_.poll_fd(serial_port) : -1;
         if (serial_fd >= 0 && !serial_hung_up) {
@@ -470,7 +486,7 @@ unsigned TerminalPlatform::wait_input(unsigned sources, int timeout_ms, int seri
         pollfd fds[3];
         nfds_t watched = 0;
         fds[watched++] = {wake_pipe_[0], POLLIN, 0};
-        if (sources & wait_for::key) fds[watched++] = {in_fd_, POLLIN, 0};
+        if ((sources & wait_for::key) && !input_gone_) fds[watched++] = {in_fd_, POLLIN, 0};
         if (serial_fd >= 0 && !serial_hung_up) fds[watched++] = {serial_fd, POLLIN, 0};
         poll(fds, watched, wait);
     }
@@ -490,7 +506,7 @@ void TerminalPlatform::delay_until(std::int64_t end) {
     flush();
     for (;;) {
         const std::int64_t now = monotonic_us();
-        if (now >= end) return;
+        if (now >= end || termination_pending()) return;
         // ppoll sleeps to the microsecond: a millisecond poll() would wake up to 1 ms
         // late, and the radio send pays every delay 469 times.
         pollfd watch{wake_pipe_[0], POLLIN, 0};

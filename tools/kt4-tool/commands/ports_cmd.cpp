@@ -47,7 +47,9 @@ std::string describe(const SerialDeviceInfo& info) {
     if (info.node_missing)
         line += ", no device node";
     else if (!info.accessible)
-        line += std::string(", not accessible (permission denied: ") + dialout_hint + ")";
+        line += dialout_would_help(info.device)
+                    ? std::string(", not accessible (permission denied: ") + dialout_hint + ")"
+                    : std::string(", not accessible (permission denied)");
     else if (!info.busy_by.empty())
         line += ", busy (opened by " + info.busy_by + ")";
     else

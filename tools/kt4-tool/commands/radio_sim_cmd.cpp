@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "formats/message_text.h"
 #include "model/channel_ops.h"
 #include "model/records.h"
 #include "platform/replace_file.h"
@@ -196,6 +197,8 @@ bool publish_line(const SimOptions& options, const std::string& slave_path, int&
 }  // namespace
 
 int cmd_radio_sim(int argc, char** argv) {
+    // A reader of its messages that went away must not end it with its link left behind.
+    ::signal(SIGPIPE, SIG_IGN);
     SimOptions options;
     CLI::App app("a simulated radio on a pseudo-terminal; its path is printed first", "radio-sim");
     add_options(app, options);
@@ -223,7 +226,7 @@ int cmd_radio_sim(int argc, char** argv) {
     if (!options.quiet)
         std::fprintf(stderr,
                      "radio-sim: point kt4 at it with KT4_COM1=%s; press a key (or send SIGUSR1) for PTT\n",
-                     options.link.empty() ? line.slave_path.c_str() : options.link.c_str());
+                     escaped(options.link.empty() ? line.slave_path : options.link).c_str());
 
     TerminalMode mode;
     mode.keys_unbuffered();

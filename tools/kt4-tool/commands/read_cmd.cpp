@@ -1,14 +1,11 @@
 // read: the radio's 469 bytes, checked, as a data file (the extension block from a base
 // file or a band's defaults) or as the radio image alone.
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "formats/message_text.h"
 #include "model/image.h"
 #include "model/tables.h"
 #include "radio/radio_common.h"
@@ -21,46 +18,21 @@ namespace {
 
 struct ReadOptions {
     std::string out;
-    std::string port;
-    bool no_wait = false;
+    RadioOptions radio;
     std::string base;
     std::string band;
-    bool radio = false;
+    bool radio_image = false;
 };
 
-// The file form's bytes 469..663 of a band's default data file, as `defaults` writes it.
-ImageBuffer band_file(unsigned band) {
-    const RadioDocument doc = band_document(band);
-    ImageBuffer image{};
-    encode_image(doc.data, doc.working_file_name, false, image, ImageForm::file);
-    return image;
-}
-
-// The band channel 1 of the image lies in, as a decode finds it.
-unsigned image_band(const RadioImage& got) {
-    RadioDocument doc = start_up_document();
-    ImageBuffer buffer{};
-    std::memcpy(buffer.data(), got.data(), got.size());
-    decode_image(doc.data, doc.working_file_name, buffer, ImageForm::radio);
-    return doc.data.band_index;
-}
-
-// The directory OUT goes into takes a new file: found out before the radio is read, not
-// after.
-bool out_writable(const std::string& out, std::string& error) {
-    if (out == "-") return true;
-    std::filesystem::path dir = std::filesystem::path(out).parent_path();
-    if (dir.empty()) dir = ".";
-    if (::access(out.c_str(), W_OK) == 0 || ::access(dir.c_str(), W_OK | X_OK) == 0) return true;
-    error = shown_output(dir.string()) + ": " + plain_error(errno);
-    return false;
-}
-
 int run_read(const ReadOptions& options) {
-    OperatorIo io("read", options.no_wait);
+    OperatorIo io("read", options.radio.no_wait, options.radio.quiet);
+    if (options.radio.ports.size() > 1) {
+        io.say("one --port only: a read fills one file (read the radios one by one, or compare several with "
+               "verify)");
+        return exit_usage;
+    }
     int band = -1;
     ImageBuffer base{};
-    bool have_base = false;
     if (!options.base.empty()) {
         RadioDocument doc;
         std::string error;
@@ -68,55 +40,71 @@ int run_read(const ReadOptions& options) {
             io.say(error);
             return exit_bad;
         }
-        have_base = true;
     } else if (!options.band.empty()) {
         band = band_from_letter(options.band);
         if (band < 0) {
-            io.say("band '" + options.band + "': expected L, V or U");
+            io.say("band " + in_quotes(options.band) + ": expected L, V or U");
             return exit_usage;
         }
     }
+    std::vector<RadioPort> ports;
     std::string error;
-    if (!out_writable(options.out, error)) {
+    if (!name_ports(options.radio, ports, error)) {
+        io.say(error);
+        return exit_usage;
+    }
+    // Found out before the radio is read, not after.
+    if (!output_possible(options.out, error)) {
         io.say(error);
         return exit_bad;
     }
 
-    ToolLog log(io);
-    RadioRun run{io, log, {}, {}};
-    run.ports.push_back({options.port.empty() ? default_port() : options.port, nullptr, false, {}});
-    run.new_radio();
-    if (!io.wait_enter(prog_prompt)) return exit_bad;
-    prepare_ports(run, "read", "");
-    receive_images(run, "read", "", [&](std::size_t index, const RadioImage& got, double seconds) {
+    const std::string out = shown_output(options.out);
+    RadioRun run(options.radio, io, std::move(ports));
+    run.read_output = out;
+    run.new_round();
+    if (!run.prompt(prog_prompt, "read")) return exit_bad;
+    run.prepare("read", "");
+    run.receive("read", ptt_prompt, "", [&](std::size_t index, const RadioImage& got, double seconds) {
         RadioPort& port = run.ports[index];
+        TransferRecord entry = run.record(index, "read");
+        entry.image = got;
+        entry.bytes = got.size();
         const std::string problems = radio_image_problems(got);
         if (!problems.empty()) {
-            port.failed = true;
-            const std::string line = port.device + ": rejected: " + problems + "; " + options.out + " not written";
-            run.note(index, "read", "", &got, got.size(), "rejected", port.device + ": rejected: " + problems);
-            return line;
+            port.outcome = RadioPort::Outcome::failed;
+            entry.result = "rejected";
+            entry.detail = port.shown + ": rejected: " + problems;
+            run.note(entry);
+            return port.shown + ": rejected: " + problems + "; " + out + " not written";
         }
-        std::string bytes(got.begin(), got.end());
-        std::string what = "the radio image";
-        if (!options.radio) {
-            const ImageBuffer ext = have_base ? base : band_file(band >= 0 ? static_cast<unsigned>(band) : image_band(got));
-            bytes.append(reinterpret_cast<const char*>(ext.data()) + radio_image_size, image_size - radio_image_size);
-            what = have_base ? "a data file, its extension block from " + options.base
-                             : std::string("a data file, its extension block band ") +
-                                   band_letter(band >= 0 ? static_cast<unsigned>(band) : image_band(got)) +
-                                   "'s defaults";
-        }
+        const unsigned radio_band = band >= 0 ? static_cast<unsigned>(band) : image_band(got);
+        const std::string bytes = options.radio_image ? std::string(got.begin(), got.end())
+                                                      : radio_data_file(got, options.base.empty() ? nullptr : &base,
+                                                                        radio_band);
+        const std::string what = options.radio_image      ? std::string("the radio image")
+                                 : !options.base.empty() ? "a data file, its extension block from " +
+                                                               shown_input(options.base)
+                                                         : std::string("a data file, its extension block band ") +
+                                                               band_letter(radio_band) + "'s defaults";
         std::string write_error;
         if (!write_output(options.out, bytes, write_error)) {
-            port.failed = true;
-            run.note(index, "read", "", &got, got.size(), "failed", write_error);
-            return port.device + ": read, but " + write_error;
+            port.outcome = RadioPort::Outcome::failed;
+            entry.result = "failed";
+            entry.detail = port.shown + ": " + write_error;
+            run.note(entry);
+            return port.shown + ": read, but " + write_error;
         }
-        run.note(index, "read", "", &got, got.size(), "ok");
-        return port.device + ": read, " + std::to_string(got.size()) + " bytes in " + seconds_text(seconds) +
-               ", checksum " + hex_byte(got.back()) + "; " + options.out + " written (" + what + ")";
+        entry.output = absolute_path(options.out);
+        entry.result = "ok";
+        run.note(entry);
+        return port.shown + ": read, " + std::to_string(got.size()) + " bytes in " + seconds_text(seconds) +
+               ", checksum " + hex_byte(got.back()) + "; " + out + " written (" + what + ")";
     });
+    if (io.output_error()) {
+        io.say("standard output: write failed: " + plain_error(io.output_error()));
+        return exit_bad;
+    }
     return run.all_ok() ? 0 : exit_bad;
 }
 
@@ -126,18 +114,17 @@ int cmd_read(int argc, char** argv) {
     CLI::App app{"Reads the radio's memory into a data file (or, with --radio, its 469 bytes alone).", "read"};
     ReadOptions options;
     app.add_option("OUT", options.out, "the file to write; never written when the image is rejected")->required();
-    app.add_option("--port", options.port, "serial device (default COM1's)")->type_name("DEV");
-    app.add_flag("--no-wait", options.no_wait, "no Enter wait: the radio is in programming mode already");
+    add_radio_options(app, options.radio, "serial device (one; default COM1's)");
     auto* base = app.add_option("--base", options.base, "data file whose extension block the new file takes")
                      ->type_name("FILE");
     auto* band = app.add_option("--band", options.band, "band whose defaults give the extension block (L, V, U; "
                                                         "default: the band of the radio's channel 1)")
                      ->type_name("L|V|U");
-    auto* radio = app.add_flag("--radio", options.radio, "write the 469 bytes of the radio image alone");
+    auto* radio = app.add_flag("--radio", options.radio_image, "write the 469 bytes of the radio image alone");
     base->excludes(band);
     radio->excludes(base)->excludes(band);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
-    return run_read(options);
+    return with_signals_deferred([&] { return run_read(options); });
 }
 
 }  // namespace kt4::tool

@@ -8,7 +8,7 @@
 
 namespace kt4::tool {
 
-ToolLog::ToolLog(OperatorIo& io) : io_(io) {
+ToolLog::ToolLog(OperatorIo& io, bool json) : io_(io), json_(json) {
     path_ = transfer_log_path([](std::string_view name) {
         const char* value = std::getenv(std::string(name).c_str());
         return std::string(value ? value : "");
@@ -23,6 +23,7 @@ void ToolLog::write(const TransferRecord& record) {
     const std::int64_t epoch_ms = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
     const std::string line = transfer_log_line(record, epoch_ms, static_cast<int>(local.tm_gmtoff)) + "\n";
 
+    if (json_) io_.print(line);
     std::lock_guard lock(mutex_);
     std::string error;
     if (path_.empty())

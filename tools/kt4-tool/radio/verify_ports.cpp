@@ -6,6 +6,8 @@
 #include "formats/document.h"
 #include "formats/image_diff.h"
 #include "model/image.h"
+#include "formats/message_text.h"
+#include "tool_io.h"
 #include "transfer/transfer_log.h"
 
 namespace kt4::tool {
@@ -45,35 +47,50 @@ Comparison compare_radio_images(const RadioImage& expected, const RadioImage& go
     return comparison;
 }
 
-void verify_ports(RadioRun& run, const char* operation, const std::string& file, const RadioImage& expected) {
-    prepare_ports(run, operation, file);
-    std::vector<std::vector<std::string>> differences(run.ports.size());
-    receive_images(run, operation, file, [&](std::size_t index, const RadioImage& got, double) {
+void verify_ports(RadioRun& run, const char* prompt, const std::string& file, const RadioImage& expected,
+                  bool json) {
+    run.prepare("verify", file);
+    const std::string shown_file = shown_input(file);
+    run.receive("verify", prompt, file, [&](std::size_t index, const RadioImage& got, double) {
         RadioPort& port = run.ports[index];
         const Comparison comparison = compare_radio_images(expected, got);
+        TransferRecord entry = run.record(index, "verify");
+        entry.file = file;
+        entry.image = got;
+        entry.bytes = got.size();
+        std::string result;
         switch (comparison.kind) {
         case Comparison::Kind::rejected:
-            port.failed = true;
-            run.note(index, operation, file, &got, got.size(), "rejected",
-                     port.device + ": rejected: " + comparison.problems);
-            return port.device + ": the radio's image is rejected: " + comparison.problems;
-        case Comparison::Kind::different:
-            port.failed = true;
-            differences[index] = comparison.lines;
-            run.note(index, operation, file, &got, got.size(), "different",
-                     port.device + ": " + std::to_string(comparison.lines.size()) + " differences from " + file);
-            return port.device + ": the radio differs from " + file + " (" + std::to_string(comparison.lines.size()) +
-                   (comparison.lines.size() == 1 ? " difference)" : " differences)");
-        case Comparison::Kind::same: break;
+            port.outcome = RadioPort::Outcome::failed;
+            entry.result = "rejected";
+            entry.detail = port.shown + ": rejected: " + comparison.problems;
+            result = port.shown + ": the radio's image is rejected: " + comparison.problems;
+            break;
+        case Comparison::Kind::different: {
+            port.outcome = RadioPort::Outcome::different;
+            const std::size_t count = comparison.lines.size();
+            entry.result = "different";
+            entry.detail = port.shown + ": " + std::to_string(count) + " differences from " + shown_file;
+            entry.differences = comparison.lines;
+            result = port.shown + ": the radio differs from " + shown_file + " (" + std::to_string(count) +
+                     (count == 1 ? " difference)" : " differences)");
+            if (!json) {
+                std::string text;
+                for (const std::string& line : comparison.lines)
+                    text += (run.ports.size() > 1 ? port.shown + ": " : std::string()) + escaped(line) + "\n";
+                run.io.print(text);
+            }
+            break;
         }
-        run.note(index, operation, file, &got, got.size(), "ok");
-        return port.device + ": the radio holds " + file + " (checksum " + hex_byte(got.back()) + ")";
+        case Comparison::Kind::same:
+            port.outcome = RadioPort::Outcome::ok;
+            entry.result = "ok";
+            result = port.shown + ": the radio holds " + shown_file + " (checksum " + hex_byte(got.back()) + ")";
+            break;
+        }
+        run.note(entry);
+        return result;
     });
-    // After the progress rows, so that they never mix with it on a terminal.
-    for (std::size_t i = 0; i < run.ports.size(); ++i)
-        for (const std::string& line : differences[i])
-            std::printf("%s%s\n", run.ports.size() > 1 ? (run.ports[i].device + ": ").c_str() : "", line.c_str());
-    std::fflush(stdout);
 }
 
 }  // namespace kt4::tool

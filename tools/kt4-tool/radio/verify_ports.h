@@ -17,9 +17,13 @@ struct Comparison {
 };
 Comparison compare_radio_images(const RadioImage& expected, const RadioImage& got);
 
-// Drains and opens every live port, reads each radio and compares it with `expected`:
-// the differences go to standard output (after the port's name when there are several
-// ports), and a port whose radio differs, or whose transfer fails, is marked failed.
-void verify_ports(RadioRun& run, const char* operation, const std::string& file, const RadioImage& expected);
+// Drains and opens every live port, reads each radio and compares it with `expected`
+// (`file` names it). Each port's differences go to standard output as soon as it is read
+// (after the port's name when there are several ports; in its JSON entry with --json); a
+// radio that differs is marked different, one whose image is rejected or whose transfer
+// fails is marked failed, and one that holds the file is ok (an unconfirmed send is
+// proven after all).
+void verify_ports(RadioRun& run, const char* prompt, const std::string& file, const RadioImage& expected,
+                  bool json);
 
 }  // namespace kt4::tool

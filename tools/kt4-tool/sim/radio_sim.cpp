@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/message_text.h"
 #include "model/records.h"
 #include "sim/radio_receiver.h"
 #include "tool_io.h"
@@ -48,6 +49,8 @@ public:
     int run(UniqueFd& master, int slave, int signals, int line_watch) {
         master_ = &master;
         slave_ = slave;
+        // Without a watch nobody is seen coming or going: as if a program held the line.
+        if (line_watch < 0) openers_ = 1;
         bool watch_stdin = true;
         const std::int64_t started = now_ns();
         bool auto_ptt_done = options_.ptt_after_ms < 0;
@@ -74,6 +77,10 @@ public:
                 auto_ptt_done = true;
                 press_ptt();
             }
+            // What happened on the line comes first, so that it is told in its order:
+            // a close before the PTT or the signal that came with it, and before the
+            // line's new bytes, which may come from whoever opens it next.
+            if (ready > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
             if (ready > 0 && (fds[1].revents & POLLIN)) {
                 signalfd_siginfo si{};
                 if (::read(signals, &si, sizeof si) == sizeof si) {
@@ -87,13 +94,12 @@ public:
                 if (got > 0) press_ptt();
                 else watch_stdin = false;  // end of input: only the signal presses PTT now
             }
-            // Before the line's new bytes: they may come from whoever opens it next.
-            if (ready > 0 && (fds[2].revents & POLLIN)) take_line_events(line_watch);
             if (ready > 0 && *master_ && (fds[0].revents & POLLIN)) take_input();
             if (sending_ && now_ns() >= next_send_ns_) send_next_image_byte();
         }
         end_transfer(!*master_ ? "DSR dropped" : "the simulator ended");  // only hang_up closes it
-        if (*master_) drain();
+        // Only a program that holds the line open can still take what it holds.
+        if (*master_ && openers_ > 0) drain();
         return 0;
     }
 
@@ -142,6 +148,11 @@ private:
         }
     }
 
+    // The faults count the bytes of each transfer, the image sent on a PTT or the echoes
+    // of one that is received: they play on every transfer.
+    void begin_transfer() { sent_ = 0; }
+
+    // The radio puts one byte on the line, unless it is silent or has stopped.
     void put_byte(std::uint8_t byte) {
         if (options_.silent || !*master_) return;
         if (options_.stop_after && sent_ >= *options_.stop_after) return;
@@ -162,7 +173,11 @@ private:
             return;
         }
         if (sending_) return;
-        say("PTT: sending " + std::to_string(image_.size()) + " bytes");
+        // A radio that is made to send is done receiving.
+        end_transfer("PTT pressed");
+        begin_transfer();
+        say(options_.silent ? "PTT: silent, nothing sent"
+                            : "PTT: sending " + std::to_string(image_.size()) + " bytes");
         sending_ = true;
         image_pos_ = 0;
         next_send_ns_ = now_ns();
@@ -174,12 +189,15 @@ private:
         next_send_ns_ += byte_time_ns;
         if (image_pos_ == image_.size()) {
             sending_ = false;
-            say("image sent");
+            if (!options_.silent && !(options_.stop_after && sent_ >= *options_.stop_after)) say("image sent");
             if (options_.once) finish("done");
         }
     }
 
-    // The other end closed the line: what it sent before is all there is of its transfer.
+    // Programs opening and closing the line. DTR drops when the last of them closes it (a
+    // second program that opens and closes the port, as root may past the exclusive mode,
+    // drops nothing): then what the program sent before is all there is of its transfer,
+    // and what the radio sent that it did not read is nobody's.
     void take_line_events(int line_watch) {
         alignas(inotify_event) char buf[4096];
         bool closed = false;
@@ -188,18 +206,17 @@ private:
             if (got <= 0) break;
             for (ssize_t i = 0; i < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buf + i);
-                if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) closed = true;
+                if (event->mask & IN_OPEN) ++openers_;
+                if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && openers_ > 0 && --openers_ == 0)
+                    closed = true;
                 i += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
         if (!closed || !*master_) return;
-        // A read that finds nothing waits for bytes still on their way through the
-        // terminal's buffers, so everything written before the close is taken first.
-        const int flags = ::fcntl(master_->get(), F_GETFL);
-        ::fcntl(master_->get(), F_SETFL, flags | O_NONBLOCK);
+        // Everything written before the close is taken first.
         while (*master_ && !done_ && take_input()) {
         }
-        if (*master_) ::fcntl(master_->get(), F_SETFL, flags);
+        ::tcflush(slave_, TCIFLUSH);
         end_transfer("the line was closed (DTR dropped)");
     }
 
@@ -215,12 +232,16 @@ private:
                 return true;
             }
             if (receiver_.paused_out(now)) end_transfer("a pause of more than 1 s");
+            if (!receiver_.in_transfer()) begin_transfer();
             receiver_.arrive(buf[i], now);
             put_byte(buf[i]);  // the radio echoes what it gets
             if (line_dropped_after_count()) return true;
-            if (const std::vector<std::uint8_t> image = receiver_.take_image(); !image.empty()) {
+            if (std::vector<std::uint8_t> image = receiver_.take_image(); !image.empty()) {
                 save(options_.save_file, image);
-                say("received " + std::to_string(image.size()) + " bytes, saved to " + options_.save_file);
+                say("received " + std::to_string(image.size()) + " bytes, saved to " + escaped(options_.save_file) +
+                    "; the radio holds them now");
+                // As a radio does: what it was programmed with is what it sends.
+                image_ = std::move(image);
                 if (options_.once) finish("done");
             }
         }
@@ -234,7 +255,7 @@ private:
         const std::size_t count = bytes.size();
         const bool kept = save(partial_file_, bytes);
         say("discarded " + std::to_string(count) + " bytes of an unfinished transfer (" + why + ")" +
-            (kept ? "; they are in " + partial_file_ : std::string()));
+            (kept ? "; they are in " + escaped(partial_file_) : std::string()));
     }
 
     bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -253,15 +274,18 @@ private:
     bool sending_ = false;
     std::size_t image_pos_ = 0;
     std::int64_t next_send_ns_ = 0;
-    std::size_t sent_ = 0;
-    std::size_t line_bytes_ = 0;
+    std::size_t sent_ = 0;        // of the transfer under way
+    std::size_t line_bytes_ = 0;  // of the whole run
+    int openers_ = 0;             // other programs holding the line open
     sim::RadioReceiver receiver_{session_pause_ns};
 };
 
 }  // namespace
 
 bool open_line(SimLine& line, std::string& error) {
-    line.master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    // Never blocking: a poll that saw data another step has taken since must not hang
+    // the radio in a read, deaf to its signals.
+    line.master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!line.master || ::grantpt(line.master.get()) != 0 || ::unlockpt(line.master.get()) != 0) {
         error = std::string("no pseudo-terminal: ") + std::strerror(errno);
         return false;
@@ -281,10 +305,11 @@ bool open_line(SimLine& line, std::string& error) {
     ::cfsetospeed(&modes, B9600);
     modes.c_cflag |= CSTOPB | CLOCAL | CREAD;
     ::tcsetattr(line.slave.get(), TCSANOW, &modes);
-    // Opened before the watch: only the other end's closes are reported.
+    // Opened before the watch: only the other programs' openings and closes are reported.
     line.line_watch.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (line.line_watch &&
-        ::inotify_add_watch(line.line_watch.get(), line.slave_path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+        ::inotify_add_watch(line.line_watch.get(), line.slave_path.c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) <
+            0)
         std::fprintf(stderr, "radio-sim: warning: closing the line is not noticed: %s\n", std::strerror(errno));
     return true;
 }

@@ -1,15 +1,20 @@
 // The simulated radio of radio-sim: a radio and its interface box on a pseudo-terminal.
 //
-// In programming mode the radio sends its stored 469-byte image at 9600 baud, 8N2 pacing,
-// when PTT is pressed (a key on standard input, or SIGUSR1); bytes that arrive are echoed
-// one by one and collected, and every 469 of them are saved to a file. A pseudo-terminal
-// has no DSR line, so "dropping DSR" hangs the line up instead (the other end then reads
-// DSR off and every transfer fails), and the simulator ends.
+// In programming mode the radio sends the 469-byte image it holds at 9600 baud, 8N2
+// pacing, when PTT is pressed (a key on standard input, or SIGUSR1); bytes that arrive are
+// echoed one by one and collected, and every 469 of them are saved to a file and are what
+// the radio holds from then on, as a programmed radio does (a write, then a read, gives
+// the written plan back). Its faults count the bytes of each transfer, so they play on
+// every one. A pseudo-terminal has no DSR line, so "dropping DSR" hangs the line up
+// instead (the other end then reads DSR off and every transfer fails), and the simulator
+// ends.
 //
-// Every receive starts clean: a pause of more than a second between bytes, or the other
-// end closing the line (which drops DTR on a real port; a pseudo-terminal has no DTR
-// either), ends the transfer under way. The bytes of a transfer that did not reach 469
-// are reported and go to "<save file>.partial", never over the last complete image.
+// Every receive starts clean: a pause of more than a second between bytes, a PTT, or the
+// line closing (which drops DTR on a real port; a pseudo-terminal has no DTR either) ends
+// the transfer under way. The line counts as closed when the last program that opened it
+// closes it: another program that opens and closes it meanwhile drops nothing. The bytes
+// of a transfer that did not reach 469 are reported and go to "<save file>.partial", never
+// over the last complete image.
 #pragma once
 
 #include <cstddef>
