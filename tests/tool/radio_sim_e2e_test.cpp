@@ -326,7 +326,9 @@ TEST(RadioSimPipes, TheLinkItNamesIsShownEscaped) {
     const fs::path link = dir / "radio\x1b[2J\a";
     RadioSimProcess sim({"--link", link.string()}, SIGTERM, (dir / "messages").string());
     ASSERT_TRUE(sim.ok());
-    const std::string said = read_file(dir / "messages");
+    // The terminal's path comes first, on standard output; the line naming the link after.
+    std::string said;
+    poll_until([&] { return (said = read_file(dir / "messages")).find("KT4_COM1=") != std::string::npos; }, 5000ms);
     EXPECT_NE(said.find("KT4_COM1=" + (dir / "radio").string() + "\\x1B[2J\\x07;"), std::string::npos) << said;
     EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
 }
