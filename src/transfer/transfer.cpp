@@ -114,10 +114,20 @@ TransferFault receive_fault(TransferLine& line, std::uint16_t receive_status, lo
     return {};
 }
 
+namespace {
+
+// A PC's UART held at most one byte, so dropping one emptied it; a host's driver holds
+// what came in since the last read (the late echoes of a send among it), and all of that
+// goes. The bound keeps a line that never stops talking from holding the transfer up.
+constexpr int stale_bytes_limit = 4096;
+
+}  // namespace
+
 PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled) {
     PrepareResult result;
     // What was left in the port is dropped whatever the results.
-    if (line.status() & serial_bits::data_ready) line.receive();
+    for (int dropped = 0; dropped < stale_bytes_limit && (line.status() & serial_bits::data_ready); ++dropped)
+        line.receive();
 
     const std::uint16_t opened = line.open();
     result.fault = open_fault(line, opened);
@@ -131,10 +141,13 @@ PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled) {
         return result;
     }
     if (status & serial_bits::data_ready) {
-        result.fault = receive_fault(line, line.receive(), -1);
-        if (result.fault) {
-            result.outcome = Outcome::failed;
-            return result;
+        for (int dropped = 0; dropped < stale_bytes_limit; ++dropped) {
+            result.fault = receive_fault(line, line.receive(), -1);
+            if (result.fault) {
+                result.outcome = Outcome::failed;
+                return result;
+            }
+            if (!(line.status() & serial_bits::data_ready)) break;
         }
         if (cancelled && cancelled()) result.outcome = Outcome::cancelled;
     }

@@ -97,8 +97,8 @@ struct PrepareResult {
     Outcome outcome = Outcome::done;
     TransferFault fault;
 };
-// Drops a byte left in the port, opens it, and drops at most one more that came with the
-// opening; `cancelled` is asked after that byte.
+// Drops what was left in the port, opens it, and drops what came with the opening;
+// `cancelled` is asked after those bytes.
 PrepareResult prepare_line(TransferLine& line, const Cancelled& cancelled);
 
 struct SendResult {

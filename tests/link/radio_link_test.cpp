@@ -169,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Delays, RadioLinkEcho,
                                            EchoCase{6, 466}, EchoCase{10, 465}),
                          [](const auto& info) { return "delay_" + std::to_string(info.param.delay_ms); });
 
-TEST_F(RadioLink, ABytesLeftInThePortAreDroppedOneBeforeAndOneAfterOpening) {
+// A driver holds what came in since the last read, not one byte as a PC's UART did: all of
+// it goes before the send, none is taken for an echo.
+TEST_F(RadioLink, BytesLeftInThePortAreAllDroppedBeforeSending) {
     SimRadio& radio = attach({0xAA, 0xBB, 0xCC});
     radio.echo = false;
     radio.press_ptt_at(p.now_ms() - 100);  // three stray bytes waiting
@@ -178,8 +180,7 @@ TEST_F(RadioLink, ABytesLeftInThePortAreDroppedOneBeforeAndOneAfterOpening) {
     p.then([&] { taken_before_sending = radio.delivered().size(); });
     p.key(key::space);
     send_to_radio(ctx);
-    EXPECT_EQ(taken_before_sending, 2u);
-    // The third is read as the echo of the first byte sent.
+    EXPECT_EQ(taken_before_sending, 3u);
     EXPECT_EQ(radio.delivered(), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(radio.received().size(), radio_image_size);
 }
@@ -338,6 +339,22 @@ TEST_F(RadioRead, FillsTheWorkingDataBandFileNameAndSnapshot) {
     EXPECT_FALSE(has_unsaved_changes(ctx)) << "the read data counts as saved";
     EXPECT_TRUE(std::equal(image_.begin(), image_.end(), ctx.image_buffer.begin()));
     EXPECT_EQ(popup_area(), screen_before);
+    EXPECT_TRUE(p.script_done());
+}
+
+// An adapter hands echoes over late, in bursts: those of a write that nobody took are
+// still in the port when the next read begins, and must not become its first bytes.
+TEST_F(RadioRead, AfterAWriteWhoseEchoesCameLateTakesTheRadiosImage) {
+    SimRadio& radio = attach(image_);
+    radio.echo_delay_ms = 16;
+    p.keys({key::space, key::space});
+    send_to_radio(ctx);
+    ASSERT_EQ(radio.images().size(), 1u);
+    p.key(key::space);
+    p.then([&radio] { radio.press_ptt(); }).key('x');
+    read_from_radio(ctx);
+    EXPECT_TRUE(ctx.data == radio_data_);
+    EXPECT_EQ(ctx.settings.working_file_name, "radio1.ch");
     EXPECT_TRUE(p.script_done());
 }
 

@@ -305,8 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The radio sends its 469 bytes in about half a second: this is part-way.
         EditorTermination{"sighup_receiving", true, 1,
                           [](auto& p, SimRadio& r) {
-                              r.press_ptt();
-                              p.terminate_at_ms = p.now_ms() + 200;
+                              // PTT once the editor waits for the radio, as the operator
+                              // presses it after the prompt.
+                              p.then([&p, &r] {
+                                  r.press_ptt();
+                                  p.terminate_at_ms = p.now_ms() + 200;
+                              });
                           },
                           1, 468}),
     [](const auto& info) { return std::string(info.param.what); });

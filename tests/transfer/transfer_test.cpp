@@ -45,7 +45,13 @@ public:
     std::vector<std::int64_t> wake_late_us;
     std::size_t sleeps = 0;
 
-    std::uint16_t open() override { return open_result; }
+    // Bytes that arrive as the port is opened (a box powered by DTR, say).
+    std::vector<std::uint8_t> with_opening;
+
+    std::uint16_t open() override {
+        incoming.insert(incoming.end(), with_opening.begin(), with_opening.end());
+        return open_result;
+    }
     std::uint16_t status() override {
         clock_us += status_cost_us;
         if (auto it = status_result.find(sent.size()); it != status_result.end()) return it->second;
@@ -284,20 +290,23 @@ TEST(TransferFaults, OpeningFailuresByTheirCause) {
     }
 }
 
-TEST(TransferPrepare, DropsOneByteBeforeOpeningAndOneAfter) {
+// A driver holds more than a PC's UART did: the late echoes of a write, left in the port,
+// must not become the first bytes of the next read.
+TEST(TransferPrepare, DropsAllThatWasWaitingBeforeOpeningAndAfter) {
     ScriptedLine line;
-    line.incoming = {1, 2, 3, 4};
+    line.incoming = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    line.with_opening = {11, 12, 13};
     bool asked = false;
     const PrepareResult r = prepare_line(line, [&] {
-        asked = true;
+        asked = line.received == 13;
         return false;
     });
     EXPECT_EQ(r.outcome, Outcome::done);
-    EXPECT_EQ(line.received, 2u);
-    EXPECT_TRUE(asked);
-    // Leaving is asked after the second byte, and honoured.
+    EXPECT_EQ(line.received, 13u);
+    EXPECT_TRUE(asked) << "leaving is asked once what came with the opening is dropped";
+    // Leaving is honoured.
     ScriptedLine again;
-    again.incoming = {1, 2};
+    again.with_opening = {1, 2};
     EXPECT_EQ(prepare_line(again, [] { return true; }).outcome, Outcome::cancelled);
     // Nothing waiting: nothing taken, nothing asked.
     ScriptedLine empty;
