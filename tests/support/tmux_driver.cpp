@@ -199,7 +199,9 @@ std::string Screen::dump() const {
 // TmuxPane
 
 TmuxPane::TmuxPane(std::chrono::milliseconds timeout)
-    : config_(config_dir_.write("tmux.conf", "").string()), timeout_(timeout) {
+    // The pane's command runs in /bin/sh, not in the login shell tmux would otherwise take
+    // from SHELL or the password file: the test user's is nologin when SHELL is unset.
+    : config_(config_dir_.write("tmux.conf", "set-option -g default-shell /bin/sh\n").string()), timeout_(timeout) {
     static int counter = 0;
     socket_ = "kt4-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
