@@ -208,7 +208,9 @@ export class TerminalSession {
     chmodSync(this.d, 0o555);
     this.socket = `kt4-web-${process.pid}-${++paneCount}`;
     this.config = join(this.dir, 'tmux.conf');
-    writeFileSync(this.config, '');
+    // /bin/sh runs the pane's command: with SHELL unset, tmux would take the user's login
+    // shell, nologin for the test user.
+    writeFileSync(this.config, 'set-option -g default-shell /bin/sh\n');
     const vars = {
       HOME: this.home, PATH: `${this.d}:${process.env.PATH}`, TERM: 'xterm-256color', LC_ALL: 'C.UTF-8',
       KT4_DRIVE_C: this.c, KT4_DRIVE_D: this.d, KT4_PRN: this.printer, KT4_LOG: this.log, ...env,
