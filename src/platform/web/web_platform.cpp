@@ -152,6 +152,7 @@ public:
     DosError get_attributes(std::string_view path, std::uint8_t& attributes) override {
         return inner_->get_attributes(path, attributes);
     }
+    bool file_stamp(std::string_view path, DosFileStamp& stamp) override { return inner_->file_stamp(path, stamp); }
     std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error) override {
         std::unique_ptr<DosReplacement> replacement = inner_->replace(path, error);
         if (!replacement) return nullptr;
