@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { RadioSim, openBrowser, openPage, pageOnGrid, shows, sleep, tempDir, webBuild } from '../../tests/web/harness.mjs';
+import { RadioSim, openBrowser, openPage, pageOnGrid, shows, sleep, tempDir, webSite } from '../../tests/web/harness.mjs';
 import { bridgeSerial } from '../../tests/web/serial_bridge.mjs';
 
 const results = [];
@@ -104,7 +104,7 @@ try {
 // ---- What the page downloads, each file gzipped as a server would send it.
 const files = ['index.html', 'kt4-page.js', 'kt4-page.css', 'kt4.js', 'kt4.wasm', 'KT4.HLP', 'xterm/xterm.js', 'xterm/xterm.css'];
 let total = 0;
-for (const f of files) total += gzipSync(readFileSync(join(webBuild, f)), { level: 9 }).length;
+for (const f of files) total += gzipSync(readFileSync(join(webSite, f)), { level: 9 }).length;
 report('the whole page, gzip', `${(total / 1024).toFixed(0)} KiB`, '< 2 MiB', total < 2 * 1024 * 1024);
 
 const width = Math.max(...results.map((r) => r.what.length));
