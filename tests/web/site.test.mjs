@@ -17,9 +17,11 @@ function filesBelow(dir) {
 }
 
 describe('the site', () => {
-  test('holds the page and the widget, and nothing of the build', () => {
+  test('holds the page, the widget and its licence, and nothing of the build', () => {
     assert.deepEqual(filesBelow(webSite), ['KT4.HLP', 'index.html', 'kt4-page.css', 'kt4-page.js', 'kt4.js', 'kt4.wasm',
-      'xterm/xterm.css', 'xterm/xterm.js']);
+      'xterm/LICENSE', 'xterm/xterm.css', 'xterm/xterm.js']);
+    assert.deepEqual(readFileSync(join(webSite, 'xterm', 'LICENSE')),
+      readFileSync(join(root, 'web', 'node_modules', '@xterm', 'xterm', 'LICENSE')));
   });
 });
 
