@@ -107,15 +107,18 @@
   // The browser's timers count whole milliseconds (a fraction is dropped): a wait for a
   // time-out is rounded up, so that it never wakes before its time and has to sleep again.
   function after(ms, fn) { return setTimeout(() => hop(fn), Math.max(0, Math.ceil(ms))); }
-  // A paced delay (the 4 ms before each byte sent) needs better than a millisecond: the
-  // timer sleeps for the whole milliseconds but the last, and the rest passes in message
-  // tasks, each one a turn of the event loop. Only these delays do that, and only for
-  // less than 1.2 ms each.
+  // A paced delay (the 4 ms before each byte sent) needs better than a millisecond. A
+  // cross-origin isolated page sleeps on a shared word that nothing wakes, with the time
+  // left, fraction and all, as the wait's time-out; elsewhere a timer, rounded up, so a
+  // delay may end late but never early. Either way the page sleeps until the deadline.
+  const sleeper = self.crossOriginIsolated && typeof Atomics.waitAsync === 'function'
+    ? new Int32Array(new SharedArrayBuffer(4)) : null;
   function until(deadline, fn) {
     const left = deadline - performance.now();
-    if (left <= 0) fn();
-    else if (left >= 1.2) setTimeout(() => hop(() => until(deadline, fn)), Math.floor(left - 0.2));
-    else hop(() => until(deadline, fn));
+    if (left <= 0) { fn(); return; }
+    const wait = sleeper && Atomics.waitAsync(sleeper, 0, 0, left);
+    if (wait && wait.async) wait.value.then(() => until(deadline, fn));
+    else after(left, () => until(deadline, fn));
   }
 
   // ---- The speaker.
