@@ -163,7 +163,7 @@ describe('the store behind drive C:', () => {
         const s = await page.screen();
         return !s.contains('Overwrite?') && s.contains('Push a key') && s;
       });
-      assert.ok(message.contains('Push a key'), message.text());
+      assert.ok(message.contains('Sorry. Error writing file. Please try again.'), message.text());
       assert.deepEqual(await page.storeFile('noname.ch'), first, 'the view shows the old file again');
 
       await page.reload();
