@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "platform/host_append.h"
 #include "platform/host_fs.h"
 #include "platform/replace_file.h"
-#include "platform/serial_posix.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/web/widget_caps.h"
@@ -198,6 +198,19 @@ private:
     std::unique_ptr<DosFileSystem> inner_;
 };
 
+// A data file from the user's PC put into drive C: through the safe write (the old file of
+// that name stays whole when it fails). `name` is a plain file name; 0 when written,
+// else an errno value (EINVAL for a name that is no plain file name).
+int import_into_store(const std::string& name, std::string_view bytes) {
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       std::none_of(name.begin(), name.end(), [](char c) {
+                           return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                       });
+    if (!plain) return EINVAL;
+    const ReplaceStatus status = replace_file(std::string(store_drive_c) + "/" + name, bytes);
+    return status.ok() ? 0 : (status.error != 0 ? status.error : EIO);
+}
+
 HostFsConfig store_config(std::string& report) {
     HostFsConfig config;
     config.drive_roots[2] = store_drive_c;
@@ -212,9 +225,7 @@ public:
     WebPlatform()
         : fs_config_(store_config(report_)),
           fs_(std::make_unique<StoreFileSystem>(make_host_dos_fs(fs_config_))),
-          writer_(widget_caps()) {
-        writer_.set_size(screen_rows, screen_columns);
-    }
+          writer_(widget_caps()) {}
     // What shutdown left on the console is shown: the program ends without another wait.
     ~WebPlatform() override { render(); }
 
@@ -401,15 +412,5 @@ private:
 }  // namespace
 
 std::unique_ptr<Platform> make_web_platform() { return std::make_unique<WebPlatform>(); }
-
-int import_into_store(const std::string& name, std::string_view bytes) {
-    const bool plain = !name.empty() && name != "." && name != ".." &&
-                       std::none_of(name.begin(), name.end(), [](char c) {
-                           return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                       });
-    if (!plain) return EINVAL;
-    const ReplaceStatus status = replace_file(std::string(store_drive_c) + "/" + name, bytes);
-    return status.ok() ? 0 : (status.error != 0 ? status.error : EIO);
-}
 
 }  // namespace kt4
