@@ -306,9 +306,10 @@
   let Module = null;
   let persisting = Promise.resolve(true);
   const syncfs = (load) => new Promise((resolve) => Module.FS.syncfs(load, (error) => resolve(!error)));
-  // Writes the changes to IndexedDB in one transaction. When that fails, the view is
-  // loaded again from what the store kept, so the program sees the old files, as the
-  // store has them, and not a change that is not there.
+  // Writes the changes since the last sync to IndexedDB, a request for each file changed.
+  // IDBFS does not undo the others when one of them fails, so after a failure the view is
+  // loaded again from what the store kept: the program sees each file as the store has
+  // it, and not a change that is not there.
   function persist() {
     persisting = persisting.then(async () => (await syncfs(false)) || (await syncfs(true), false));
     return persisting;
