@@ -503,17 +503,6 @@
       if (com.rx.length) return com.rx.shift();
       return -1;
     },
-    async serialReceive(index, timeoutMs) {
-      const com = ports[index];
-      const deadline = performance.now() + timeoutMs;
-      for (;;) {
-        const got = host.serialTake(index);
-        if (got >= 0) return got;
-        const left = deadline - performance.now();
-        if (left <= 0 || com.hungUp) return bits.timeout;
-        await host.wait(wait_for_serial, left, index);
-      }
-    },
     serialDataReady(index) { const com = ports[index]; return !!com && (com.rx.length > 0 || com.errors !== 0); },
     serialDevice(index) { const com = ports[index]; return com && com.port ? `COM${index + 1} (${portName(com)})` : ''; },
     serialOpenError(index) { const com = ports[index]; return com ? com.openError : openErrors.noPort; },

@@ -49,11 +49,8 @@ EM_ASYNC_JS(void, kt4_host_serial_modem_control, (int port, int mcr), {
 });
 EM_JS(int, kt4_host_serial_status, (int port), { return Module.kt4host.serialStatus(port); });
 EM_JS(int, kt4_host_serial_send, (int port, int byte), { return Module.kt4host.serialSend(port, byte); });
-// A byte (or the line's errors) already in the port, else -1; then the wait for one.
+// A byte (or the line's errors) already in the port, else -1.
 EM_JS(int, kt4_host_serial_take, (int port), { return Module.kt4host.serialTake(port); });
-EM_ASYNC_JS(int, kt4_host_serial_receive, (int port, int timeout_ms), {
-    return await Module.kt4host.serialReceive(port, timeout_ms);
-});
 EM_JS(int, kt4_host_serial_data_ready, (int port), { return Module.kt4host.serialDataReady(port) ? 1 : 0; });
 EM_JS(char*, kt4_host_serial_device, (int port), {
     return allocateUTF8(Module.kt4host.serialDevice(port));
@@ -323,9 +320,14 @@ public:
     // Taking a byte that is there already does not return to the event loop: the echoes
     // of a send are taken between its paced bytes.
     std::uint16_t serial_receive(int port) override {
-        if (const int waiting = kt4_host_serial_take(port); waiting >= 0) return static_cast<std::uint16_t>(waiting);
-        render();
-        return static_cast<std::uint16_t>(kt4_host_serial_receive(port, serial_receive_timeout_ms));
+        const std::int64_t deadline = now_us() + serial_receive_timeout_ms * 1000LL;
+        for (;;) {
+            if (const int got = kt4_host_serial_take(port); got >= 0) return static_cast<std::uint16_t>(got);
+            const std::int64_t left = deadline - now_us();
+            if (left <= 0 || serial_hung_up(port)) return serial_bits::timeout;
+            render();
+            kt4_host_wait(static_cast<int>(wait_for::serial), static_cast<double>(left) / 1000.0, port);
+        }
     }
     std::string serial_device_name(int port) override {
         char* name = kt4_host_serial_device(port);
