@@ -80,13 +80,6 @@ namespace {
 
 std::int64_t now_us() { return static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0)); }
 
-// Cursor visibility (0 hidden, 1 normal, 2 tall) from the BIOS scan-line word.
-int cursor_visibility(std::uint16_t lines) {
-    const int start = (lines >> 8) & 0x3F, end = lines & 0x1F;
-    if ((start & 0x20) != 0 || (start & 0x1F) > end) return 0;
-    return end - (start & 0x1F) >= 2 ? 2 : 1;
-}
-
 // A print job: its text goes to the report that the page shows once the program waits
 // for the user again (a report comes as several jobs).
 class PrintJob final : public DosFile {
@@ -362,17 +355,8 @@ private:
     }
 
     void render() {
-        const int visibility = cursor_visibility(cursor_lines_);
-        const int column = console_.cursor_column(), row = console_.cursor_row();
-        if (console_.generation() == sent_generation_ && visibility == sent_visibility_ &&
-            (visibility == 0 || (column == sent_column_ && row == sent_row_)))
-            return;
-        const std::string bytes = writer_.update(console_.cells(), column, row, visibility);
+        const std::string bytes = writer_.refresh(console_, cursor_lines_);
         if (!bytes.empty()) kt4_host_write(bytes.data(), static_cast<int>(bytes.size()));
-        sent_generation_ = console_.generation();
-        sent_visibility_ = visibility;
-        sent_column_ = column;
-        sent_row_ = row;
     }
 
     // Files put into the store from the page go through the safe write here, in the
@@ -404,8 +388,6 @@ private:
     std::unique_ptr<DosFileSystem> fs_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
-    std::uint64_t sent_generation_ = ~std::uint64_t{0};
-    int sent_column_ = 0, sent_row_ = 0, sent_visibility_ = -1;
     std::uint16_t cursor_lines_ = 0x0607;
     int video_mode_ = 3;
     bool break_checking_ = false;
