@@ -15,6 +15,7 @@ FUZZ_TARGETS ?=
 # The browser build (Emscripten), the address make web-run serves it on, and the browser
 # the page's tests and benchmarks drive.
 WEB_BUILD ?= build-web
+WEB_SITE   = $(WEB_BUILD)/site
 WEB_PORT  ?= 8080
 CHROMIUM  ?= $(shell command -v chromium 2>/dev/null || echo /usr/bin/chromium)
 # Debian's Emscripten runs its optimizer under Node.js, which finds Debian's acorn here.
@@ -78,11 +79,11 @@ web: web-npm
 	@cmake --build $(WEB_BUILD) -j$(JOBS)
 
 web-run: web
-	@node web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+	@node web/serve.mjs $(WEB_SITE) $(WEB_PORT)
 
 # The page in headless Chromium, beside the terminal build in tmux and the radio simulator.
 test-web: web build
-	@CHROMIUM="$(CHROMIUM)" scripts/test-web.sh $(BUILD) $(WEB_BUILD)
+	@CHROMIUM="$(CHROMIUM)" scripts/test-web.sh $(BUILD) $(WEB_SITE)
 
 test: test-tiers test-asan fuzz-smoke test-web
 
@@ -90,7 +91,7 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 bench-web: web build
-	@KT4_BUILD="$(CURDIR)/$(BUILD)" KT4_WEB_BUILD="$(CURDIR)/$(WEB_BUILD)" CHROMIUM="$(CHROMIUM)" \
+	@KT4_BUILD="$(CURDIR)/$(BUILD)" KT4_WEB_SITE="$(CURDIR)/$(WEB_SITE)" CHROMIUM="$(CHROMIUM)" \
 	    node bench/web/bench_page.mjs
 
 clean:

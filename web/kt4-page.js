@@ -107,15 +107,18 @@
   // The browser's timers count whole milliseconds (a fraction is dropped): a wait for a
   // time-out is rounded up, so that it never wakes before its time and has to sleep again.
   function after(ms, fn) { return setTimeout(() => hop(fn), Math.max(0, Math.ceil(ms))); }
-  // A paced delay (the 4 ms before each byte sent) needs better than a millisecond: the
-  // timer sleeps for the whole milliseconds but the last, and the rest passes in message
-  // tasks, each one a turn of the event loop. Only these delays do that, and only for
-  // less than 1.2 ms each.
+  // A paced delay (the 4 ms before each byte sent) needs better than a millisecond. A
+  // cross-origin isolated page sleeps on a shared word that nothing wakes, with the time
+  // left, fraction and all, as the wait's time-out; elsewhere a timer, rounded up, so a
+  // delay may end late but never early. Either way the page sleeps until the deadline.
+  const sleeper = self.crossOriginIsolated && typeof Atomics.waitAsync === 'function'
+    ? new Int32Array(new SharedArrayBuffer(4)) : null;
   function until(deadline, fn) {
     const left = deadline - performance.now();
-    if (left <= 0) fn();
-    else if (left >= 1.2) setTimeout(() => hop(() => until(deadline, fn)), Math.floor(left - 0.2));
-    else hop(() => until(deadline, fn));
+    if (left <= 0) { fn(); return; }
+    const wait = sleeper && Atomics.waitAsync(sleeper, 0, 0, left);
+    if (wait && wait.async) wait.value.then(() => until(deadline, fn));
+    else after(left, () => until(deadline, fn));
   }
 
   // ---- The speaker.
@@ -303,9 +306,10 @@
   let Module = null;
   let persisting = Promise.resolve(true);
   const syncfs = (load) => new Promise((resolve) => Module.FS.syncfs(load, (error) => resolve(!error)));
-  // Writes the changes to IndexedDB in one transaction. When that fails, the view is
-  // loaded again from what the store kept, so the program sees the old files, as the
-  // store has them, and not a change that is not there.
+  // Writes the changes since the last sync to IndexedDB, a request for each file changed.
+  // IDBFS does not undo the others when one of them fails, so after a failure the view is
+  // loaded again from what the store kept: the program sees each file as the store has
+  // it, and not a change that is not there.
   function persist() {
     persisting = persisting.then(async () => (await syncfs(false)) || (await syncfs(true), false));
     return persisting;
@@ -498,17 +502,6 @@
       if (com.errors) return lineStatus(com);
       if (com.rx.length) return com.rx.shift();
       return -1;
-    },
-    async serialReceive(index, timeoutMs) {
-      const com = ports[index];
-      const deadline = performance.now() + timeoutMs;
-      for (;;) {
-        const got = host.serialTake(index);
-        if (got >= 0) return got;
-        const left = deadline - performance.now();
-        if (left <= 0 || com.hungUp) return bits.timeout;
-        await host.wait(wait_for_serial, left, index);
-      }
     },
     serialDataReady(index) { const com = ports[index]; return !!com && (com.rx.length > 0 || com.errors !== 0); },
     serialDevice(index) { const com = ports[index]; return com && com.port ? `COM${index + 1} (${portName(com)})` : ''; },

@@ -1,8 +1,9 @@
 // Serves the built page from one folder on 127.0.0.1 (a secure context, as Web Serial
-// needs), cross-origin isolated, and prints its address: `node web/serve.mjs build-web
-// [port]`. Port 0 takes a free one. Only files inside the folder are served, read-only.
+// needs), cross-origin isolated, and prints its address: `node web/serve.mjs
+// build-web/site [port]`. Port 0 takes a free one. Only files inside the folder are
+// served, read-only: a symbolic link that leads out of it is not followed.
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -12,13 +13,16 @@ const types = {
 };
 
 // Starts the server; resolves to { server, url }.
-export function serve(folder, port = 0, host = '127.0.0.1') {
-  const root = resolve(folder);
+export async function serve(folder, port = 0, host = '127.0.0.1') {
+  const root = await realpath(resolve(folder));
+  const inside = (path) => path === root || path.startsWith(root + sep);
   const server = createServer(async (request, response) => {
     try {
       const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-      const file = resolve(join(root, path.endsWith('/') ? path + 'index.html' : path));
-      if (file !== root && !file.startsWith(root + sep)) throw new Error('outside');
+      const named = resolve(join(root, path.endsWith('/') ? path + 'index.html' : path));
+      if (!inside(named)) throw new Error('outside');
+      const file = await realpath(named);
+      if (!inside(file)) throw new Error('outside');
       if (!(await stat(file)).isFile()) throw new Error('not a file');
       const body = await readFile(file);
       response.writeHead(200, {
@@ -40,7 +44,7 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [folder = 'build-web', port = '8080'] = process.argv.slice(2);
+  const [folder = 'build-web/site', port = '8080'] = process.argv.slice(2);
   const { url } = await serve(folder, Number(port));
   console.log(`kt4 is served at ${url} (Ctrl-C ends it)`);
 }

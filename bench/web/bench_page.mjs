@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { RadioSim, openBrowser, openPage, pageOnGrid, shows, sleep, tempDir, webBuild } from '../../tests/web/harness.mjs';
+import { RadioSim, openBrowser, openPage, pageOnGrid, shows, sleep, tempDir, webSite } from '../../tests/web/harness.mjs';
 import { bridgeSerial } from '../../tests/web/serial_bridge.mjs';
 
 const results = [];
@@ -85,14 +85,23 @@ try {
     await shows(sender, needle);
   }
   // While it sends, the page is left alone: reading its screen takes its main thread.
+  const senderCdp = await sender.context.newCDPSession(sender.page);
+  await senderCdp.send('Performance.enable');
+  const busy = async () => (await senderCdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const busyBefore = await busy(), sendStarted = Date.now();
   await sender.keys(['Space']);
   await sender.page.waitForFunction(() => window.__kt4Stamps.length >= 469, null, { polling: 500, timeout: 20000 });
+  const busyMs = (await busy() - busyBefore) * 1000, sendWindow = Date.now() - sendStarted;
   const stamps = await sender.page.evaluate(() => window.__kt4Stamps);
   const span = stamps[stamps.length - 1] - stamps[0];
   const paced = 468 * 4;
   report(`send: first to last of ${stamps.length} bytes`, `${span.toFixed(1)} ms (${((span / paced - 1) * 100).toFixed(2)} % over 468 x 4 ms)`,
     '+2 %', span / paced - 1 <= 0.02);
   const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
+  // The page sleeps between the bytes: what keeps the main thread busy is the work of
+  // each byte (the program's, and the stand-in's traffic with the test), not the pauses.
+  report('send: main-thread busy during the send', `${busyMs.toFixed(0)} ms of ${sendWindow} ms (${(busyMs / sendWindow * 100).toFixed(1)} %)`,
+    '(shown)', true);
   report('send: shortest and longest pause', `${Math.min(...gaps).toFixed(2)} / ${Math.max(...gaps).toFixed(2)} ms`, '>= 4 ms', Math.min(...gaps) >= 3.99);
   line.close();
   await sender.close();
@@ -104,7 +113,7 @@ try {
 // ---- What the page downloads, each file gzipped as a server would send it.
 const files = ['index.html', 'kt4-page.js', 'kt4-page.css', 'kt4.js', 'kt4.wasm', 'KT4.HLP', 'xterm/xterm.js', 'xterm/xterm.css'];
 let total = 0;
-for (const f of files) total += gzipSync(readFileSync(join(webBuild, f)), { level: 9 }).length;
+for (const f of files) total += gzipSync(readFileSync(join(webSite, f)), { level: 9 }).length;
 report('the whole page, gzip', `${(total / 1024).toFixed(0)} KiB`, '< 2 MiB', total < 2 * 1024 * 1024);
 
 const width = Math.max(...results.map((r) => r.what.length));

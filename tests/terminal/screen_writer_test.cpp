@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console.h"
 #include "platform/terminal/terminfo.h"
 
 namespace kt4 {
@@ -181,6 +182,28 @@ TEST_F(ScreenWriterTest, SmallTerminalGetsTheNoticeThenAFullRepaint) {
     EXPECT_EQ(w.update(cells, 1, 1, 1), "");  // nothing drawn while it is too small
     w.set_size(25, 80);
     EXPECT_EQ(w.update(cells, 1, 1, 0), "<0><clear><2,2>Q<3,3>R<hide>");
+}
+
+// Refresh asks the cells only when the console or the cursor has changed since the last
+// refresh, or the writer was invalidated; a hidden cursor's moves are no change.
+TEST_F(ScreenWriterTest, RefreshSendsWhatChangedSinceTheLastRefresh) {
+    constexpr std::uint16_t hidden = 0x2000, underline = 0x0607, block = 0x0007;
+    ScreenWriter w(readable_caps());
+    TextConsole console;
+    w.begin();
+    EXPECT_EQ(w.refresh(console, hidden), "<0><clear><hide>");
+    EXPECT_EQ(w.refresh(console, hidden), "");
+    console.gotoxy(5, 3);
+    EXPECT_EQ(w.refresh(console, hidden), "");
+    EXPECT_EQ(w.refresh(console, underline), "<show><2,4>");
+    EXPECT_EQ(w.refresh(console, underline), "");
+    EXPECT_EQ(w.refresh(console, block), "<show><tall>");
+    console.putch('X');
+    EXPECT_EQ(w.refresh(console, block), "X");  // the terminal's cursor moves on with the glyph, as the console's does
+    console.gotoxy(1, 1);
+    EXPECT_EQ(w.refresh(console, block), "<0,0>");
+    w.invalidate();
+    EXPECT_EQ(w.refresh(console, block), "<0><clear><2,4>X<show><tall><0,0>");
 }
 
 TEST_F(ScreenWriterTest, EndGivesTheTerminalBack) {

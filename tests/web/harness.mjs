@@ -16,7 +16,7 @@ const { chromium } = require('playwright-core');
 const { serve } = await import(join(root, 'web', 'serve.mjs'));
 
 export const build = resolve(process.env.KT4_BUILD || join(root, 'build'));
-export const webBuild = resolve(process.env.KT4_WEB_BUILD || join(root, 'build-web'));
+export const webSite = resolve(process.env.KT4_WEB_SITE || join(root, 'build-web', 'site'));
 export const kt4 = join(build, 'bin', 'kt4');
 export const kt4Tool = join(build, 'bin', 'kt4-tool');
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -33,7 +33,7 @@ const chromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--d
   '--disable-component-update', '--disable-sync', '--disable-extensions'];
 
 export async function openBrowser() {
-  const { server, url } = await serve(webBuild);
+  const { server, url } = await serve(webSite);
   const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumFlags });
   return { browser, url, async close() { await browser.close(); server.close(); } };
 }

@@ -1,5 +1,5 @@
-// What only the page does around the program: the speaker as a WebAudio tone, and the
-// end of the program after Quit.
+// What only the page does around the program: the speaker as a WebAudio tone, the paced
+// delays, and the end of the program after Quit.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, pageOnGrid, shows, waitFor } from './harness.mjs';
@@ -45,6 +45,36 @@ describe('the page around the program', () => {
       await page.close();
     }
   });
+
+  // A paced delay sleeps until its deadline, to the fraction of a millisecond: it never
+  // ends early, and the page does not look at the clock over and over while it waits.
+  for (const [how, init] of [
+    ['cross-origin isolated', []],
+    ['not isolated', [() => Object.defineProperty(window, 'crossOriginIsolated', { value: false })]],
+  ]) {
+    test(`a paced delay sleeps to its deadline (${how})`, async () => {
+      const page = await pageOnGrid(session, { init });
+      try {
+        const { early, clockReads } = await page.page.evaluate(async () => {
+          const now = performance.now.bind(performance);
+          let reads = 0;
+          performance.now = () => { reads += 1; return now(); };
+          let early = 0;
+          for (let i = 0; i < 20; ++i) {
+            const deadline = now() + 4 + i / 20;
+            await window.kt4.host.sleepUntil(deadline);
+            early = Math.max(early, deadline - now());
+          }
+          performance.now = now;
+          return { early, clockReads: reads };
+        });
+        assert.ok(early <= 0, `a delay ended ${early} ms before its deadline`);
+        assert.ok(clockReads <= 20 * 3, `the page read the clock ${clockReads} times in 20 delays`);
+      } finally {
+        await page.close();
+      }
+    });
+  }
 
   test('after Quit the page says the program has ended', async () => {
     const page = await pageOnGrid(session);

@@ -56,7 +56,8 @@ describe('the page talks to the radio simulator as the terminal build does', () 
       const stamps = await p.page.page.evaluate(() => window.__kt4Stamps);
       assert.equal(stamps.length, 469);
       const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
-      assert.ok(Math.min(...gaps) >= 3.9, `a byte followed the one before it after ${Math.min(...gaps)} ms`);
+      // The stamps come from the clock the backend paces by: no tolerance beyond rounding.
+      assert.ok(Math.min(...gaps) >= 3.99, `a byte followed the one before it after ${Math.min(...gaps)} ms`);
       const opened = await p.page.page.evaluate(() => window.__kt4Signals);
       assert.deepEqual(opened[0], { dataTerminalReady: true, requestToSend: true }, 'DTR and RTS raised');
       assert.deepEqual(p.line.opened[0], { baudRate: 9600, dataBits: 8, stopBits: 2, parity: 'none', flowControl: 'none' });

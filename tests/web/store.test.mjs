@@ -87,6 +87,42 @@ describe('the store behind drive C:', () => {
     }
   });
 
+  test('a loaded file replaced from the PC is not saved over without a Y', async () => {
+    const page = await pageOnGrid(session);
+    page.page.on('dialog', (dialog) => dialog.accept());
+    try {
+      const radio = dataFile('U', 'RADIO1.CH');
+      // The page gives the screen the focus again once it says where the file went.
+      const stored = async () => (await page.page.textContent('#status')) === 'C:\\RADIO1.CH is in the store: F3 loads it.';
+      await page.page.setInputFiles('#open-input', radio);
+      await waitFor('RADIO1.CH in the store', stored);
+      await page.keys(['F3']);
+      await shows(page, 'radio1.ch');
+      await page.keys(['Enter']);
+      await shows(page, 'Edit: radio1.ch');
+
+      // Another RADIO1.CH from the PC over the loaded one (the page asks; the user agrees).
+      const other = readFileSync(dataFile('L', 'RADIO1.CH'));
+      await page.page.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await page.page.setInputFiles('#open-input', { name: 'RADIO1.CH', mimeType: 'application/octet-stream', buffer: other });
+      await waitFor('the other RADIO1.CH in the store', stored);
+      assert.deepEqual(await page.storeFile('RADIO1.CH'), other);
+
+      await page.keys(['F4']);
+      await shows(page, 'File to Save');
+      await page.keys(['Enter']);
+      await shows(page, 'File already exists. Overwrite?');
+      await page.keys(['y']);
+      await shows(page, 'File was changed by another program since loaded. Overwrite?');
+      await page.keys(['n']);
+      await waitFor('the question gone', async () => !(await page.screen()).contains('Overwrite?'));
+      assert.deepEqual(await page.storeFile('RADIO1.CH'), other, 'anything but Y keeps the imported file');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('a file saved by the editor goes to the PC as a download of the same bytes', async () => {
     const page = await pageOnGrid(session);
     try {
@@ -127,7 +163,7 @@ describe('the store behind drive C:', () => {
         const s = await page.screen();
         return !s.contains('Overwrite?') && s.contains('Push a key') && s;
       });
-      assert.ok(message.contains('Push a key'), message.text());
+      assert.ok(message.contains('Sorry. Error writing file. Please try again.'), message.text());
       assert.deepEqual(await page.storeFile('noname.ch'), first, 'the view shows the old file again');
 
       await page.reload();

@@ -11,6 +11,13 @@ constexpr int max_rewrite_gap = 4;
 
 bool blank_glyph(std::uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
+// Cursor visibility (0 hidden, 1 normal, 2 tall) from the BIOS scan-line word.
+int cursor_visibility(std::uint16_t lines) {
+    const int start = (lines >> 8) & 0x3F, end = lines & 0x1F;
+    if ((start & 0x20) != 0 || (start & 0x1F) > end) return 0;
+    return end - (start & 0x1F) >= 2 ? 2 : 1;
+}
+
 }  // namespace
 
 void ScreenWriter::set_colour(bool on) {
@@ -32,6 +39,22 @@ void ScreenWriter::invalidate() {
     look_.reset();
     row_ = column_ = -1;
     visibility_ = -1;
+    sent_known_ = false;
+}
+
+std::string ScreenWriter::refresh(const TextConsole& console, std::uint16_t cursor_lines) {
+    const int visibility = cursor_visibility(cursor_lines);
+    const int column = console.cursor_column(), row = console.cursor_row();
+    if (sent_known_ && console.generation() == sent_generation_ && visibility == sent_visibility_ &&
+        (visibility == 0 || (column == sent_column_ && row == sent_row_)))
+        return {};
+    std::string out = update(console.cells(), column, row, visibility);
+    sent_known_ = true;
+    sent_generation_ = console.generation();
+    sent_visibility_ = visibility;
+    sent_column_ = column;
+    sent_row_ = row;
+    return out;
 }
 
 std::string ScreenWriter::begin() {

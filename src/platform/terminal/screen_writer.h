@@ -43,6 +43,10 @@ public:
     std::string end();
     // `visibility`: 0 hidden, 1 normal, 2 tall; the cursor position is absolute, 1-based.
     std::string update(const Cells& cells, int cursor_column, int cursor_row, int visibility);
+    // The update for the console and the cursor of the BIOS scan-line word `cursor_lines`,
+    // or nothing without asking the cells when neither has changed since the last refresh
+    // (and nothing was invalidated since).
+    std::string refresh(const TextConsole& console, std::uint16_t cursor_lines);
 
 private:
     CellLook look_of(std::uint8_t attribute) const;
@@ -63,6 +67,10 @@ private:
     std::optional<CellLook> look_;  // the terminal's current attributes, none: unknown
     int row_ = -1, column_ = -1;    // the terminal's cursor (0-based), -1: unknown
     int visibility_ = -1;
+    // What the last refresh sent: the console's generation and the cursor.
+    bool sent_known_ = false;
+    std::uint64_t sent_generation_ = 0;
+    int sent_column_ = 0, sent_row_ = 0, sent_visibility_ = -1;
 };
 
 }  // namespace kt4

@@ -72,13 +72,6 @@ int poll_timeout(std::int64_t us) {
     return static_cast<int>(std::min<std::int64_t>((us + 999) / 1000, 1 << 30));
 }
 
-// Cursor visibility (0 hidden, 1 normal, 2 tall) from the BIOS scan-line word.
-int cursor_visibility(std::uint16_t lines) {
-    const int start = (lines >> 8) & 0x3F, end = lines & 0x1F;
-    if ((start & 0x20) != 0 || (start & 0x1F) > end) return 0;
-    return end - (start & 0x1F) >= 2 ? 2 : 1;
-}
-
 void write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(fd, text.data(), text.size());
@@ -187,10 +180,6 @@ private:
 
     KeyDecoder decoder_;
     std::optional<ScreenWriter> writer_;
-    // What was last sent, to skip updates when nothing changed.
-    std::uint64_t sent_generation_ = 0;
-    int sent_column_ = 0, sent_row_ = 0, sent_visibility_ = -1;
-    bool dirty_ = true;
     std::uint16_t cursor_lines_ = 0x0607;
 
     int video_mode_ = 3;
@@ -338,7 +327,6 @@ void TerminalPlatform::service_events() {
         pending_continue = 0;
         set_raw_mode();
         send(writer_->begin());
-        dirty_ = true;
     }
     if (pending_resize) {
         pending_resize = 0;
@@ -364,7 +352,6 @@ void TerminalPlatform::take_size() {
         }
     }
     writer_->set_size(rows, columns);
-    dirty_ = true;
 }
 
 void TerminalPlatform::bios_set_video_mode(int mode) {
@@ -373,7 +360,6 @@ void TerminalPlatform::bios_set_video_mode(int mode) {
         // The colour test: a terminal without colours answers as a monochrome adapter.
         if (writer_->caps().has_colours()) {
             writer_->set_colour(true);
-            dirty_ = true;
             video_mode_ = 0x10;
         } else {
             video_mode_ = 7;
@@ -390,17 +376,7 @@ void TerminalPlatform::flush() {
 
 void TerminalPlatform::render() {
     if (!writer_) return;
-    const int visibility = cursor_visibility(cursor_lines_);
-    const int column = console_.cursor_column(), row = console_.cursor_row();
-    if (!dirty_ && console_.generation() == sent_generation_ && visibility == sent_visibility_ &&
-        (visibility == 0 || (column == sent_column_ && row == sent_row_)))
-        return;
-    send(writer_->update(console_.cells(), column, row, visibility));
-    dirty_ = false;
-    sent_generation_ = console_.generation();
-    sent_visibility_ = visibility;
-    sent_column_ = column;
-    sent_row_ = row;
+    send(writer_->refresh(console_, cursor_lines_));
 }
 
 void TerminalPlatform::defer_termination(bool on) {

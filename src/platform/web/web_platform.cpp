@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "platform/host_append.h"
 #include "platform/host_fs.h"
 #include "platform/replace_file.h"
-#include "platform/serial_posix.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/web/widget_caps.h"
@@ -49,11 +49,8 @@ EM_ASYNC_JS(void, kt4_host_serial_modem_control, (int port, int mcr), {
 });
 EM_JS(int, kt4_host_serial_status, (int port), { return Module.kt4host.serialStatus(port); });
 EM_JS(int, kt4_host_serial_send, (int port, int byte), { return Module.kt4host.serialSend(port, byte); });
-// A byte (or the line's errors) already in the port, else -1; then the wait for one.
+// A byte (or the line's errors) already in the port, else -1.
 EM_JS(int, kt4_host_serial_take, (int port), { return Module.kt4host.serialTake(port); });
-EM_ASYNC_JS(int, kt4_host_serial_receive, (int port, int timeout_ms), {
-    return await Module.kt4host.serialReceive(port, timeout_ms);
-});
 EM_JS(int, kt4_host_serial_data_ready, (int port), { return Module.kt4host.serialDataReady(port) ? 1 : 0; });
 EM_JS(char*, kt4_host_serial_device, (int port), {
     return allocateUTF8(Module.kt4host.serialDevice(port));
@@ -82,13 +79,6 @@ namespace kt4 {
 namespace {
 
 std::int64_t now_us() { return static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0)); }
-
-// Cursor visibility (0 hidden, 1 normal, 2 tall) from the BIOS scan-line word.
-int cursor_visibility(std::uint16_t lines) {
-    const int start = (lines >> 8) & 0x3F, end = lines & 0x1F;
-    if ((start & 0x20) != 0 || (start & 0x1F) > end) return 0;
-    return end - (start & 0x1F) >= 2 ? 2 : 1;
-}
 
 // A print job: its text goes to the report that the page shows once the program waits
 // for the user again (a report comes as several jobs).
@@ -152,6 +142,7 @@ public:
     DosError get_attributes(std::string_view path, std::uint8_t& attributes) override {
         return inner_->get_attributes(path, attributes);
     }
+    bool file_stamp(std::string_view path, DosFileStamp& stamp) override { return inner_->file_stamp(path, stamp); }
     std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error) override {
         std::unique_ptr<DosReplacement> replacement = inner_->replace(path, error);
         if (!replacement) return nullptr;
@@ -197,6 +188,19 @@ private:
     std::unique_ptr<DosFileSystem> inner_;
 };
 
+// A data file from the user's PC put into drive C: through the safe write (the old file of
+// that name stays whole when it fails). `name` is a plain file name; 0 when written,
+// else an errno value (EINVAL for a name that is no plain file name).
+int import_into_store(const std::string& name, std::string_view bytes) {
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       std::none_of(name.begin(), name.end(), [](char c) {
+                           return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                       });
+    if (!plain) return EINVAL;
+    const ReplaceStatus status = replace_file(std::string(store_drive_c) + "/" + name, bytes);
+    return status.ok() ? 0 : (status.error != 0 ? status.error : EIO);
+}
+
 HostFsConfig store_config(std::string& report) {
     HostFsConfig config;
     config.drive_roots[2] = store_drive_c;
@@ -211,9 +215,7 @@ public:
     WebPlatform()
         : fs_config_(store_config(report_)),
           fs_(std::make_unique<StoreFileSystem>(make_host_dos_fs(fs_config_))),
-          writer_(widget_caps()) {
-        writer_.set_size(screen_rows, screen_columns);
-    }
+          writer_(widget_caps()) {}
     // What shutdown left on the console is shown: the program ends without another wait.
     ~WebPlatform() override { render(); }
 
@@ -311,9 +313,14 @@ public:
     // Taking a byte that is there already does not return to the event loop: the echoes
     // of a send are taken between its paced bytes.
     std::uint16_t serial_receive(int port) override {
-        if (const int waiting = kt4_host_serial_take(port); waiting >= 0) return static_cast<std::uint16_t>(waiting);
-        render();
-        return static_cast<std::uint16_t>(kt4_host_serial_receive(port, serial_receive_timeout_ms));
+        const std::int64_t deadline = now_us() + serial_receive_timeout_ms * 1000LL;
+        for (;;) {
+            if (const int got = kt4_host_serial_take(port); got >= 0) return static_cast<std::uint16_t>(got);
+            const std::int64_t left = deadline - now_us();
+            if (left <= 0 || serial_hung_up(port)) return serial_bits::timeout;
+            render();
+            kt4_host_wait(static_cast<int>(wait_for::serial), static_cast<double>(left) / 1000.0, port);
+        }
     }
     std::string serial_device_name(int port) override {
         char* name = kt4_host_serial_device(port);
@@ -348,17 +355,8 @@ private:
     }
 
     void render() {
-        const int visibility = cursor_visibility(cursor_lines_);
-        const int column = console_.cursor_column(), row = console_.cursor_row();
-        if (console_.generation() == sent_generation_ && visibility == sent_visibility_ &&
-            (visibility == 0 || (column == sent_column_ && row == sent_row_)))
-            return;
-        const std::string bytes = writer_.update(console_.cells(), column, row, visibility);
+        const std::string bytes = writer_.refresh(console_, cursor_lines_);
         if (!bytes.empty()) kt4_host_write(bytes.data(), static_cast<int>(bytes.size()));
-        sent_generation_ = console_.generation();
-        sent_visibility_ = visibility;
-        sent_column_ = column;
-        sent_row_ = row;
     }
 
     // Files put into the store from the page go through the safe write here, in the
@@ -390,8 +388,6 @@ private:
     std::unique_ptr<DosFileSystem> fs_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
-    std::uint64_t sent_generation_ = ~std::uint64_t{0};
-    int sent_column_ = 0, sent_row_ = 0, sent_visibility_ = -1;
     std::uint16_t cursor_lines_ = 0x0607;
     int video_mode_ = 3;
     bool break_checking_ = false;
@@ -400,15 +396,5 @@ private:
 }  // namespace
 
 std::unique_ptr<Platform> make_web_platform() { return std::make_unique<WebPlatform>(); }
-
-int import_into_store(const std::string& name, std::string_view bytes) {
-    const bool plain = !name.empty() && name != "." && name != ".." &&
-                       std::none_of(name.begin(), name.end(), [](char c) {
-                           return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                       });
-    if (!plain) return EINVAL;
-    const ReplaceStatus status = replace_file(std::string(store_drive_c) + "/" + name, bytes);
-    return status.ok() ? 0 : (status.error != 0 ? status.error : EIO);
-}
 
 }  // namespace kt4

@@ -9,31 +9,23 @@
 // web/kt4-page.js) does what only a browser can: the widget, the ports the user picks,
 // the store's persistence, the print view, the beep.
 //
-// Files: the host file system view over the page's store, mounted at `store_root`, as
-// drive C: (persisted in the browser's IndexedDB after every change; a save that cannot
-// be persisted fails as a write fault, and the store keeps the old file); the help file
-// in a read-only drive D:. "PRN" is a print job that the page shows in its print view.
+// Files: the host file system view over the page's store, mounted at /store, as drive C:
+// (persisted in the browser's IndexedDB after every change; a save that cannot be
+// persisted fails as a write fault, and the store keeps the old file); the help file in a
+// read-only drive D:. "PRN" is a print job that the page shows in its print view.
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/platform.h"
 
 namespace kt4 {
 
-// Where the page mounts the store and the program's own files.
-inline constexpr const char* store_root = "/store";
+// Where the page puts the store's drive and home, and the program's own files.
 inline constexpr const char* store_drive_c = "/store/c";
 inline constexpr const char* store_home = "/store/home";
 inline constexpr const char* program_files = "/kt4";
 
 std::unique_ptr<Platform> make_web_platform();
-
-// A data file from the user's PC put into drive C: through the safe write (the old file of
-// that name stays whole when it fails). `name` is a plain file name; 0 when written,
-// else an errno value (EINVAL for a name that is no plain file name). The backend calls
-// it from its wait for the files the page hands over.
-int import_into_store(const std::string& name, std::string_view bytes);
 
 }  // namespace kt4
