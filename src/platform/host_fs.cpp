@@ -490,7 +490,9 @@ public:
             !target.leaf_exists || !S_ISREG(target.leaf_stat.st_mode))
             return false;
         const struct stat& st = target.leaf_stat;
-        stamp = {target.host, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        // The place without links, so that a link to the file, or a drive mapped onto a
+        // folder another drive also reaches, names the same place.
+        stamp = {real_path(target.host).value_or(target.host), static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                  static_cast<std::int64_t>(st.st_size),
                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
         return true;
