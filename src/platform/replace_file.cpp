@@ -374,8 +374,11 @@ const ReplaceStatus& FileReplacement::place_keeping_old() {
     if (!prepare().ok()) return status_;
     const std::string about = status_.path;
     if (existed_) {
-        // Swapped in one step: the old file takes the temporary name.
+        // Swapped in one step: the old file takes the temporary name. The name is no
+        // temporary file any more: a signal must not remove it, since until forget_old()
+        // it may be the only copy of the old data (a put_back() that failed).
         if (swap_names(dir_fd_.get(), temporary_, name_)) {
+            pending_.reset();
             old_kept_ = true;
         } else if (errno == EINVAL || errno == ENOSYS || unsupported(errno)) {
             // A file system that cannot swap: a second name for the old file first.
@@ -392,7 +395,6 @@ const ReplaceStatus& FileReplacement::place_keeping_old() {
             }
             pending_.reset();
             temporary_ = kept;
-            pending_ = std::make_unique<interruption::PendingFile>(dir_fd_.get(), temporary_);
             old_kept_ = true;
         } else {
             fail(ReplaceStep::rename, errno, about);
