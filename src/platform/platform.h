@@ -181,6 +181,15 @@ inline constexpr std::uint16_t dsr = 0x0020;
 inline constexpr std::uint16_t cts = 0x0010;
 }  // namespace serial_bits
 
+// BIOS printer service status bits.
+namespace printer_bits {
+inline constexpr std::uint8_t timeout = 0x01;
+inline constexpr std::uint8_t io_error = 0x08;
+inline constexpr std::uint8_t selected = 0x10;
+inline constexpr std::uint8_t out_of_paper = 0x20;
+inline constexpr std::uint8_t not_busy = 0x80;
+}  // namespace printer_bits
+
 // Ready sources for Platform::wait_input.
 namespace wait_for {
 inline constexpr unsigned key = 1;

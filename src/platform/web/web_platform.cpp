@@ -334,7 +334,7 @@ public:
     bool serial_hung_up(int port) override { return kt4_host_serial_hung_up(port) != 0; }
 
     // The print view always takes a job.
-    std::uint8_t printer_status(int) override { return 0x90; }
+    std::uint8_t printer_status(int) override { return printer_bits::selected | printer_bits::not_busy; }
 
 private:
     void read_input() {
