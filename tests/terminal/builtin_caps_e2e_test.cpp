@@ -42,7 +42,8 @@ TEST_F(UnknownTerminalType, StartsBuiltInAndSaysWhichTypeAndPackage) {
         {"putty-kt4-test", "no terminfo for TERM \"putty-kt4-test\" (package ncurses-term); using built-in ANSI"},
         {"kt4-test-term", "no terminfo for TERM \"kt4-test-term\"; using built-in ANSI"},
         // A type from outside is quoted with its control bytes escaped.
-        {"bad\x1b]0;x\x07\\", "no terminfo for TERM \"bad\\x1B]0;x\\x07\\x5C\"; using built-in ANSI"},
+        {"bad\x1b]0;x\x07\\", "no terminfo for TERM \"bad\\x1B]0;x\\x07\\\"; using built-in ANSI"},
+        {"caf\xc3\xa9\xc2\x9b\xff", "no terminfo for TERM \"caf\xc3\xa9\\xC2\\x9B\\xFF\"; using built-in ANSI"},
     };
     for (const auto& c : cases) {
         std::string error, notice;
