@@ -26,10 +26,12 @@ export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 all: build
 
+# Every group of Debian packages; each target below asks only for the groups it needs.
 deps:
 	@scripts/deps.sh
 
-configure: deps
+configure:
+	@scripts/deps.sh build
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -41,25 +43,30 @@ run: configure
 	@PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/kt4" $(ARGS)
 
 # The Debian package, kt4_<version>_<arch>.deb in DEB_BUILD, built with Debian's flags.
-deb: deps
+deb:
+	@scripts/deps.sh build deb
 	@JOBS=$(JOBS) scripts/deb.sh $(DEB_BUILD)
 
 # The unit tier alone (seconds); test-tiers runs every tier of tests/CMakeLists.txt.
 test-unit: build
+	@scripts/deps.sh test
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L '^unit$$'
 
 # The package tier (tests/package) checks the package that `deb` made in DEB_BUILD.
 test-tiers: build deb
+	@scripts/deps.sh test
 	@cd $(BUILD) && KT4_DEB_DIR="$(CURDIR)/$(DEB_BUILD)" ctest --output-on-failure -j$(JOBS)
 
 # Every tier but the package's again under the sanitizers (the package is no ASan build).
-test-asan: deps
+test-asan:
+	@scripts/deps.sh build test
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKT4_SANITIZE=ON -DKT4_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j$(JOBS) -LE '^package$$'
 
-fuzz-build: deps
+fuzz-build:
+	@scripts/deps.sh build fuzz
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT4_FUZZ=ON -DKT4_BENCH=OFF -DKT4_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
 
@@ -71,7 +78,8 @@ fuzz: fuzz-build
 	    scripts/fuzz.sh --campaign $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The page's npm packages from the lock file, installed again only when the lock changes.
-web-npm: deps
+web-npm:
+	@scripts/deps.sh web
 	@scripts/web-npm.sh web
 
 web: web-npm
@@ -83,9 +91,11 @@ web-run: web
 
 # The page in headless Chromium, beside the terminal build in tmux and the radio simulator.
 test-web: web build
+	@scripts/deps.sh test
 	@CHROMIUM="$(CHROMIUM)" scripts/test-web.sh $(BUILD) $(WEB_SITE)
 
-test: test-tiers test-asan fuzz-smoke test-web
+# deps first: as root everything is installed at once, otherwise one line names it all.
+test: deps test-tiers test-asan fuzz-smoke test-web
 
 bench: build
 	@scripts/bench.sh $(BUILD)

@@ -161,9 +161,34 @@ $(compgen -W "$words" -- "$cur")
 EOF
         return 0
     fi
+    # bash breaks "--option=value" at "=" (COMP_WORDBREAKS) into three words, zsh does
+    # not: the words from the command's on joined again. Where bash broke the word under
+    # the cursor, it replaces only the value; where zsh did not, the whole word.
+    shift 2
+    local joined=() split=0 i=2
+    while [ $# -gt 0 ] && [ "$i" -le "$cword" ]; do
+        word=$1
+        shift
+        if [ "$i" -lt "$cword" ] && [ "${1-}" = "=" ] && case $word in --?*) true ;; *) false ;; esac; then
+            word="$word="
+            shift
+            i=$((i + 1))
+            if [ "$i" -lt "$cword" ] && [ $# -gt 0 ]; then
+                word="$word$1"
+                shift
+                i=$((i + 1))
+            fi
+            [ "$i" -eq "$cword" ] && split=1
+        fi
+        joined+=("$word")
+        i=$((i + 1))
+    done
+    set -- "${joined[@]}"
+    cword=$((${#joined[@]} + 1))
+    i=$#
+    eval "cur=\${$i}"
     # The words between the command and this one: options, the values they take and
     # positional arguments.
-    shift 2
     while [ "$n" -lt "$cword" ]; do
         word=$1
         shift
@@ -185,6 +210,18 @@ EOF
         esac
     done
     case $cur in
+    --*=*)
+        kind=$(_kt4_tool_kind "$command" "${cur%%=*}")
+        # zsh's compgen -f lists the files that match its own PREFIX, the whole word:
+        # for the value alone until this function returns.
+        [ "$split" -eq 0 ] && [ -n "${ZSH_VERSION-}" ] && local PREFIX=${cur#*=} IPREFIX= SUFFIX= ISUFFIX=
+        [ -n "$kind" ] && [ "$kind" != flag ] && _kt4_tool_offer "$kind" "${cur#*=}" "$tool"
+        if [ "$split" -eq 0 ]; then
+            local offered=("${COMPREPLY[@]}")
+            COMPREPLY=()
+            for word in "${offered[@]}"; do COMPREPLY+=("${cur%%=*}=$word"); done
+        fi
+        ;;
     -*)
         while IFS= read -r word; do
             case $word in

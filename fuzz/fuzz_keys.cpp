@@ -1,4 +1,5 @@
-// The terminal's bytes through the key decoder. The first byte chooses the form of the rest:
+// The terminal's bytes through the key decoder. The first byte chooses the form of the rest
+// and, by its bit 1, a terminal without SCO's function keys (the Linux console):
 //   even: tokens, each a key the decoder knows (a byte 80h and above picks a known
 //         sequence, any other byte but ESC is itself), sent in pieces cut where the first
 //         byte says, all within the escape delay: the keys must come out exactly as sent,
@@ -48,8 +49,10 @@ const std::set<std::uint16_t>& possible_codes() {
     return codes;
 }
 
-void known_tokens(std::uint8_t cuts, std::string_view tokens) {
-    const auto sequences = kt4::known_key_sequences();
+void known_tokens(std::uint8_t cuts, std::string_view tokens, bool sco_keys) {
+    std::vector<KeySequence> sequences;
+    for (const KeySequence& sequence : kt4::known_key_sequences())
+        if (sco_keys || !sequence.sco) sequences.push_back(sequence);
     std::string stream;
     std::vector<std::uint16_t> sent;
     for (const char token : tokens) {
@@ -63,7 +66,7 @@ void known_tokens(std::uint8_t cuts, std::string_view tokens) {
             if (const std::uint16_t code = kt4::key_for_byte(byte)) sent.push_back(code);
         }
     }
-    KeyDecoder decoder(delay_ms);
+    KeyDecoder decoder(delay_ms, sco_keys);
     std::uint32_t state = cuts | 1u;
     for (std::size_t at = 0; at < stream.size();) {
         state = state * 1103515245u + 12345u;
@@ -76,8 +79,8 @@ void known_tokens(std::uint8_t cuts, std::string_view tokens) {
     require(!decoder.holding());
 }
 
-void raw_bytes(std::string_view bytes) {
-    KeyDecoder decoder(delay_ms);
+void raw_bytes(std::string_view bytes, bool sco_keys) {
+    KeyDecoder decoder(delay_ms, sco_keys);
     std::int64_t now = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         const auto lead = static_cast<std::uint8_t>(bytes[at]);
@@ -98,9 +101,10 @@ void raw_bytes(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const bool sco_keys = (data[0] & 2) == 0;
     if (data[0] % 2 == 0)
-        known_tokens(data[0], rest);
+        known_tokens(data[0], rest, sco_keys);
     else
-        raw_bytes(rest);
+        raw_bytes(rest, sco_keys);
     return 0;
 }

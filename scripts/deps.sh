@@ -1,16 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. As root it installs what
-# is missing; otherwise it prints the exact apt-get line and fails.
+# Installs the Debian packages of the groups named (all groups when none is), so that each
+# make target asks only for what it needs. As root it installs what is missing; otherwise
+# it prints the exact apt-get line naming everything missing and fails.
+#   build  configure and build the programs, the tests and the benchmarks (make build, run)
+#   test   what the tests run besides the build (tmux panes; zsh for the completion's test)
+#   deb    make and check the Debian package (make deb)
+#   fuzz   the libFuzzer targets (clang and its runtime)
+#   web    the browser build and its tests
 set -euo pipefail
-# dpkg-dev and lintian make and check the Debian package (make deb); zsh runs the
-# completion's test under bashcompinit; libacl1-dev keeps a file's ACL in the safe write.
-need=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev nlohmann-json3-dev
-      libcli11-dev libbenchmark-dev libssl-dev libacl1-dev tmux clang dpkg-dev lintian zsh)
-# The browser build and its tests: Emscripten, the system's Chromium (no test tool downloads
-# a browser of its own), socat for the serial stand-in's line, and npm where Node.js came
-# without it.
-need+=(emscripten chromium socat)
-command -v npm >/dev/null 2>&1 || need+=(npm)
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(build test deb fuzz web)
+
+# The fuzzers link clang's runtime, whose package carries the compiler's major version:
+# the clang that is installed, or else the one Debian's clang package would bring
+# (14 on Debian 12).
+clang_runtime() {
+  local v=""
+  if command -v clang >/dev/null 2>&1; then
+    v=$(clang -dumpversion 2>/dev/null | cut -d. -f1)
+  else
+    v=$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\).*/\1/p' | head -n 1)
+  fi
+  echo "libclang-rt-${v:-14}-dev"
+}
+
+need=()
+runtime=0
+for g in "${groups[@]}"; do
+  case $g in
+    # libacl1-dev keeps a file's ACL in the safe write.
+    build) need+=(cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
+                  nlohmann-json3-dev libcli11-dev libbenchmark-dev libssl-dev libacl1-dev) ;;
+    test)  need+=(tmux zsh) ;;
+    # dpkg-dev makes the package; lintian checks it.
+    deb)   need+=(dpkg-dev lintian) ;;
+    fuzz)  need+=(clang); runtime=1 ;;
+    # Emscripten, the system's Chromium (no test tool downloads a browser of its own),
+    # socat for the serial stand-in's line, and npm where Node.js came without it.
+    web)   need+=(emscripten chromium socat)
+           command -v npm >/dev/null 2>&1 || need+=(npm) ;;
+    *)     echo "deps.sh: unknown group '$g' (build, test, deb, fuzz, web)" >&2; exit 2 ;;
+  esac
+done
 
 missing_of() {
   local p
@@ -32,26 +63,17 @@ install_or_tell() {
   fi
 }
 
-# The fuzzers link clang's runtime, whose package carries the compiler's major version:
-# the clang that is installed, or else the one Debian's clang package would bring
-# (14 on Debian 12).
-clang_runtime() {
-  local v=""
-  if command -v clang >/dev/null 2>&1; then
-    v=$(clang -dumpversion 2>/dev/null | cut -d. -f1)
-  else
-    v=$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\).*/\1/p' | head -n 1)
-  fi
-  echo "libclang-rt-${v:-14}-dev"
-}
-
-mapfile -t missing < <(missing_of "${need[@]}")
+mapfile -t missing < <(missing_of "${need[@]}" | awk '!seen[$0]++')
 if [ "$(id -u)" -ne 0 ]; then
   # One line naming everything, the runtime included.
-  mapfile -t rt < <(missing_of "$(clang_runtime)")
+  rt=()
+  [ $runtime -eq 0 ] || mapfile -t rt < <(missing_of "$(clang_runtime)")
   install_or_tell "${missing[@]}" "${rt[@]}"
   exit 0
 fi
 install_or_tell "${missing[@]}"
-mapfile -t rt < <(missing_of "$(clang_runtime)")
-install_or_tell "${rt[@]}"
+# The runtime's version is known once clang is installed.
+if [ $runtime -eq 1 ]; then
+  mapfile -t rt < <(missing_of "$(clang_runtime)")
+  install_or_tell "${rt[@]}"
+fi

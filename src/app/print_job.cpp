@@ -47,8 +47,8 @@ void print_channel_data(AppContext& ctx) {
                      BoxStyle::highlight_double))
         return;
     const std::uint8_t status = ctx.platform.printer_status(0);
-    constexpr std::uint8_t time_out = 0x01, io_error = 0x08, selected = 0x10, out_of_paper = 0x20;
-    if ((status & (time_out | io_error | out_of_paper)) || !(status & selected)) {
+    if ((status & (printer_bits::timeout | printer_bits::io_error | printer_bits::out_of_paper)) ||
+        !(status & printer_bits::selected)) {
         not_ready(ctx);
         return;
     }

@@ -35,19 +35,13 @@ std::string bare_name(std::string_view path) {
     return parts.name + parts.extension;
 }
 
-// The file as it is on the disk now, to be told apart from a later state of it.
-void remember_on_disk(AppContext& ctx, const std::string& path, const DosFileStamp* stamp = nullptr) {
-    DataFileOnDisk& known = ctx.data_file_on_disk;
-    known.known = stamp ? (known.stamp = *stamp, true) : ctx.platform.fs().file_stamp(path, known.stamp);
-}
-
 // A save over the file last loaded or saved after another program changed (or replaced)
 // it: the other change would be lost without a word.
 bool changed_by_another(AppContext& ctx, const std::string& path) {
-    const DataFileOnDisk& known = ctx.data_file_on_disk;
-    DosFileStamp now;
-    if (!known.known || !ctx.platform.fs().file_stamp(path, now)) return false;
-    return (now.place == known.stamp.place || now.same_file(known.stamp)) && now != known.stamp;
+    const std::optional<DosFileStamp>& known = ctx.data_file_on_disk;
+    if (!known) return false;
+    const std::optional<DosFileStamp> now = ctx.platform.fs().file_stamp(path);
+    return now && (now->place == known->place || now->same_file(*known)) && *now != *known;
 }
 
 bool write_protected(DosError error) { return error == DosError::access_denied || error == DosError::write_protect; }
@@ -97,8 +91,7 @@ int load_file(AppContext& ctx) {
             continue;
         }
         // Taken before the bytes: a change made while they are read shows at the save.
-        DosFileStamp stamp;
-        const bool stamped = fs.file_stamp(path, stamp);
+        const std::optional<DosFileStamp> stamp = fs.file_stamp(path);
         if (file->length() != static_cast<long>(image_size)) {
             tell(ctx, corrupt_text);
             file->close();
@@ -122,8 +115,7 @@ int load_file(AppContext& ctx) {
         // The name the file was chosen by wins over the one stored inside it.
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
-        if (stamped) remember_on_disk(ctx, path, &stamp);
-        else ctx.data_file_on_disk.known = false;
+        ctx.data_file_on_disk = stamp;
         return 0;
     }
 }
@@ -158,7 +150,8 @@ int save_file(AppContext& ctx) {
         if (!write_image(ctx, path)) continue;
         ctx.settings.working_file_name = bare_name(path);
         take_snapshot(ctx);
-        remember_on_disk(ctx, path);
+        // The file as it is on the disk now, to be told apart from a later state of it.
+        ctx.data_file_on_disk = fs.file_stamp(path);
         return 0;
     }
 }

@@ -484,16 +484,17 @@ public:
         return DosError::none;
     }
 
-    bool file_stamp(std::string_view path, DosFileStamp& stamp) override {
+    std::optional<DosFileStamp> file_stamp(std::string_view path) override {
         Resolved target;
         if (is_printer_name(path) || resolve(path, target, DosError::file_not_found) != DosError::none ||
             !target.leaf_exists || !S_ISREG(target.leaf_stat.st_mode))
-            return false;
+            return std::nullopt;
         const struct stat& st = target.leaf_stat;
-        stamp = {target.host, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                 static_cast<std::int64_t>(st.st_size),
-                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-        return true;
+        // The place without links, so that a link to the file, or a drive mapped onto a
+        // folder another drive also reaches, names the same place.
+        return DosFileStamp{real_path(target.host).value_or(target.host), static_cast<std::uint64_t>(st.st_dev),
+                            static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+                            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -134,9 +135,9 @@ public:
     // Attributes of one entry (read-only from the permission bits), or an error.
     virtual DosError get_attributes(std::string_view path, std::uint8_t& attributes) = 0;
 
-    // The stamp of the file `path` names now; false when it names none (or this file
+    // The stamp of the file `path` names now; none when it names none (or this file
     // system keeps no such thing).
-    virtual bool file_stamp(std::string_view /*path*/, DosFileStamp& /*stamp*/) { return false; }
+    virtual std::optional<DosFileStamp> file_stamp(std::string_view /*path*/) { return std::nullopt; }
 
     // Opens `path` to be written whole: a file (new or old) is replaced only at commit, a
     // device or a pipe is written in place. Fails as open() for writing does. This default
@@ -179,6 +180,15 @@ inline constexpr std::uint16_t ring = 0x0040;
 inline constexpr std::uint16_t dsr = 0x0020;
 inline constexpr std::uint16_t cts = 0x0010;
 }  // namespace serial_bits
+
+// BIOS printer service status bits.
+namespace printer_bits {
+inline constexpr std::uint8_t timeout = 0x01;
+inline constexpr std::uint8_t io_error = 0x08;
+inline constexpr std::uint8_t selected = 0x10;
+inline constexpr std::uint8_t out_of_paper = 0x20;
+inline constexpr std::uint8_t not_busy = 0x80;
+}  // namespace printer_bits
 
 // Ready sources for Platform::wait_input.
 namespace wait_for {

@@ -30,15 +30,6 @@ struct PrinterDestination {
 PrinterDestination printer_destination_from(const std::string& kt4_prn, const std::string& host_path);
 PrinterDestination printer_destination_from_environment();
 
-// Printer status bits (BIOS printer service).
-namespace printer_bits {
-inline constexpr std::uint8_t timeout = 0x01;
-inline constexpr std::uint8_t io_error = 0x08;
-inline constexpr std::uint8_t selected = 0x10;
-inline constexpr std::uint8_t out_of_paper = 0x20;
-inline constexpr std::uint8_t not_busy = 0x80;
-}  // namespace printer_bits
-
 class HostPrinter {
 public:
     explicit HostPrinter(PrinterDestination destination);

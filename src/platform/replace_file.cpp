@@ -17,11 +17,23 @@ namespace kt4 {
 
 namespace {
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
+// `path` within the directory open as `dir_fd` (AT_FDCWD: the working directory).
+int open_retrying(int dir_fd, const char* path, int flags, mode_t mode = 0) {
     for (;;) {
-        const int fd = ::open(path, flags, mode);
+        const int fd = ::openat(dir_fd, path, flags, mode);
         if (fd >= 0 || errno != EINTR) return fd;
     }
+}
+
+// Every byte to `fd`: 0, or the error that stopped it (ENOSPC for a write that took none).
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
 }
 
 // Six characters no one can guess, for a temporary name: O_EXCL keeps whatever is there
@@ -139,7 +151,7 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
         if (!S_ISREG(st.st_mode)) {
             // A device or a pipe: the data goes to it, and it stays what it is.
             const bool no_wait = S_ISFIFO(st.st_mode) && !options.wait_for_reader;
-            fd_.reset(open_retrying(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_wait ? O_NONBLOCK : 0)));
+            fd_.reset(open_retrying(AT_FDCWD, target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_wait ? O_NONBLOCK : 0)));
             if (!fd_) {
                 fail(ReplaceStep::create, errno, path);
                 return;
@@ -168,7 +180,7 @@ FileReplacement::FileReplacement(const std::string& path, ReplaceOptions options
     status_.directory = parent_directory(target_);
     const std::size_t slash = target_.rfind('/');
     name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    dir_fd_.reset(open_retrying(status_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    dir_fd_.reset(open_retrying(AT_FDCWD, status_.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir_fd_) {
         fail(ReplaceStep::create, errno, path);
         return;
@@ -214,16 +226,9 @@ void FileReplacement::fail(ReplaceStep step, int error, const std::string& about
 
 bool FileReplacement::write(const void* data, std::size_t size) {
     if (!ok() || done_) return false;
-    const auto* next = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd_.get(), next, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            fail(ReplaceStep::write, written < 0 ? errno : ENOSPC, status_.path);
-            return false;
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
+    if (const int error = write_all(fd_.get(), std::string_view(static_cast<const char*>(data), size))) {
+        fail(ReplaceStep::write, error, status_.path);
+        return false;
     }
     return true;
 }
@@ -335,10 +340,11 @@ const ReplaceStatus& FileReplacement::prepare() {
 
 namespace {
 
-// The new name on the disk too. The data is in place already; a directory that cannot be
-// flushed changes nothing about that.
-void flush_directory(const std::string& dir) {
-    if (const UniqueFd directory(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); directory)
+// The new name on the disk too, through the directory held open (`dir_fd`, O_PATH: fsync
+// needs a descriptor opened for reading). The data is in place already; a directory that
+// cannot be flushed changes nothing about that.
+void flush_directory(int dir_fd) {
+    if (const UniqueFd directory(open_retrying(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); directory)
         ::fsync(directory.get());
 }
 
@@ -365,7 +371,7 @@ const ReplaceStatus& FileReplacement::commit() {
         temporary_.clear();
     }
     done_ = true;
-    flush_directory(status_.directory);
+    flush_directory(dir_fd_.get());
     return status_;
 }
 
@@ -374,8 +380,11 @@ const ReplaceStatus& FileReplacement::place_keeping_old() {
     if (!prepare().ok()) return status_;
     const std::string about = status_.path;
     if (existed_) {
-        // Swapped in one step: the old file takes the temporary name.
+        // Swapped in one step: the old file takes the temporary name. The name is no
+        // temporary file any more: a signal must not remove it, since until forget_old()
+        // it may be the only copy of the old data (a put_back() that failed).
         if (swap_names(dir_fd_.get(), temporary_, name_)) {
+            pending_.reset();
             old_kept_ = true;
         } else if (errno == EINVAL || errno == ENOSYS || unsupported(errno)) {
             // A file system that cannot swap: a second name for the old file first.
@@ -392,7 +401,6 @@ const ReplaceStatus& FileReplacement::place_keeping_old() {
             }
             pending_.reset();
             temporary_ = kept;
-            pending_ = std::make_unique<interruption::PendingFile>(dir_fd_.get(), temporary_);
             old_kept_ = true;
         } else {
             fail(ReplaceStep::rename, errno, about);
@@ -423,7 +431,7 @@ bool FileReplacement::put_back() {
     } else {
         back = ::unlinkat(dir_fd_.get(), name_.c_str(), 0) == 0;
     }
-    if (back) flush_directory(status_.directory);
+    if (back) flush_directory(dir_fd_.get());
     return back;
 }
 
@@ -434,7 +442,7 @@ void FileReplacement::forget_old() {
         temporary_.clear();
         old_kept_ = false;
     }
-    if (done_ && ok() && !in_place_) flush_directory(status_.directory);
+    if (done_ && ok() && !in_place_) flush_directory(dir_fd_.get());
 }
 
 void FileReplacement::discard() {
@@ -453,23 +461,6 @@ ReplaceStatus replace_file(const std::string& path, std::string_view bytes, Repl
     if (replacement.write(bytes.data(), bytes.size())) replacement.commit();
     return replacement.status();
 }
-
-namespace {
-
-bool write_all(int fd, std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-}  // namespace
 
 TogetherStatus replace_together(const std::vector<TogetherOutput>& outputs, ReplaceOptions options) {
     TogetherStatus result;
@@ -514,8 +505,7 @@ TogetherStatus replace_together(const std::vector<TogetherOutput>& outputs, Repl
         ReplaceStatus status;
         if (output.fd >= 0) {
             status.path = output.path;
-            int error = 0;
-            if (!write_all(output.fd, output.bytes, error)) {
+            if (const int error = write_all(output.fd, output.bytes)) {
                 status.step = ReplaceStep::write;
                 status.error = error;
             }

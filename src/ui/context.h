@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,6 @@ struct HelpIndex {
     std::string file_path;               // where the file was found (DOS path)
 };
 
-// The data file last loaded or saved, as it was on the disk then: a save over it asks when
-// another program has changed it since.
-struct DataFileOnDisk {
-    bool known = false;
-    DosFileStamp stamp;
-};
-
 struct AppContext : Workspace {
     explicit AppContext(Platform& host) : platform(host) {}
     AppContext(const AppContext&) = delete;
@@ -70,7 +64,9 @@ struct AppContext : Workspace {
 
     HelpIndex help;
 
-    DataFileOnDisk data_file_on_disk;
+    // The data file last loaded or saved, as it was on the disk then (none when unknown):
+    // a save over it asks when another program has changed it since.
+    std::optional<DosFileStamp> data_file_on_disk;
 };
 
 }  // namespace kt4

@@ -174,6 +174,16 @@ TEST_F(CompletionIn, OffersTheFilesEachArgumentReadsAndDirectories) {
         {{"kt4-tool", "defaults", "V", ""}, all},
         {{"kt4-tool", "ports", ""}, {}},
         {{"kt4-tool", "no-such-command", ""}, {}},
+        // --option=value: bash breaks it at "=" into three words and replaces the value
+        // alone; zsh keeps it one word and replaces it whole.
+        {{"kt4-tool", "csv-import", "--base", "="}, data},
+        {{"kt4-tool", "csv-import", "--base", "=", "pl"}, {"plan.ch"}},
+        {{"kt4-tool", "csv-import", "--base", "=", "OLD.CH", ""}, {"archive", "plan.csv"}},
+        {{"kt4-tool", "csv-import", "--band", "=", "V", ""}, {"archive", "plan.csv"}},
+        {{"kt4-tool", "report", "--output", "=", "plan.c"}, {"plan.ch", "plan.csv"}},
+        {{"kt4-tool", "csv-import", "--base=OLD.CH", ""}, {"archive", "plan.csv"}},
+        {{"kt4-tool", "csv-import", "--band=V", ""}, {"archive", "plan.csv"}},
+        {{"kt4-tool", "csv-import", "--base=pl"}, {"--base=plan.ch"}},
     };
     for (const Case& c : cases) EXPECT_EQ(offer(c.words), sorted(c.offered)) << testing::PrintToString(c.words);
 }
@@ -188,6 +198,12 @@ TEST_F(CompletionIn, OffersBandsFormatsAndNothingForNumbers) {
     EXPECT_EQ(offer({"kt4-tool", "radio-sim", "--stop-after", ""}), std::vector<std::string>{});
     EXPECT_EQ(offer({"kt4-tool", "csv-import", "--first-location", ""}), std::vector<std::string>{});
     EXPECT_EQ(offer({"kt4-tool", "--"}), sorted({"--help", "--version"}));
+    // --option=value, as bash breaks it and as zsh keeps it.
+    EXPECT_EQ(offer({"kt4-tool", "read", "--band", "="}), sorted({"L", "V", "U"}));
+    EXPECT_EQ(offer({"kt4-tool", "csv-import", "--format", "=", "c"}), std::vector<std::string>{"chirp"});
+    EXPECT_EQ(offer({"kt4-tool", "read", "--band="}), sorted({"--band=L", "--band=V", "--band=U"}));
+    EXPECT_EQ(offer({"kt4-tool", "radio-sim", "--stop-after", "="}), std::vector<std::string>{});
+    EXPECT_EQ(offer({"kt4-tool", "read", "--radio", "="}), std::vector<std::string>{});  // takes no value
 }
 
 // After --port: what `kt4-tool ports` (the one being completed) lists, the stable name and
@@ -207,6 +223,11 @@ TEST(Completion, OffersThePortsTheToolLists) {
         EXPECT_EQ(complete({kt4_tool_path(), command, "--port", ""}, t.path(), env), sorted({by_id, device})) << command;
     EXPECT_EQ(complete({kt4_tool_path(), "write", "--port", by_id.substr(0, by_id.size() - 3)}, t.path(), env),
               std::vector<std::string>{by_id});
+    EXPECT_EQ(complete({kt4_tool_path(), "write", "--port", "="}, t.path(), env), sorted({by_id, device}));
+    EXPECT_EQ(complete({kt4_tool_path(), "write", "--port", "=", device}, t.path(), env),
+              std::vector<std::string>{device});
+    EXPECT_EQ(complete({kt4_tool_path(), "verify", "--port=" + device}, t.path(), env),
+              std::vector<std::string>{"--port=" + device});
     // No ports, or no tool to ask: nothing, and no message on the command line.
     EXPECT_EQ(complete({kt4_tool_path(), "read", "--port", ""}, t.path(),
                        {"KT4_SYSFS_ROOT=" + (t / "none").string(), "KT4_DEV_ROOT=" + (t / "none").string()}),
@@ -247,6 +268,15 @@ TEST(Completion, WorksInZshThroughBashcompinit) {
     pane.type("kt4-tool defaults --hardware ");
     pane.keys({"Tab"});
     EXPECT_TRUE(pane.wait_for("L  U  V")) << pane.text();
+    // An option's value after "=": the word stays whole.
+    pane.keys({"C-u"});
+    pane.type("kt4-tool csv-import --base=pl");
+    pane.keys({"Tab"});
+    EXPECT_TRUE(pane.wait_for("zsh> kt4-tool csv-import --base=plan.ch")) << pane.text();
+    pane.keys({"C-u"});
+    pane.type("kt4-tool read --band=");
+    pane.keys({"Tab"});
+    EXPECT_TRUE(pane.wait_for("--band=L  --band=U  --band=V")) << pane.text();
 }
 
 }  // namespace

@@ -466,10 +466,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr std::string_view changed_elsewhere = "File was changed by another program since loaded. Overwrite?";
 
-// How another program changed plan.ch after the editor loaded it.
+// How another program changed plan.ch after the editor loaded it, and the folder whose
+// link named plan.ch the save then goes through (plan.ch itself when none).
 struct OtherChange {
     const char* what;
     void (*apply)(const std::filesystem::path& file);
+    const char* through = nullptr;
 };
 
 void PrintTo(const OtherChange& c, std::ostream* os) { *os << c.what; }
@@ -488,6 +490,13 @@ void rewritten_in_place(const std::filesystem::path& file) {
 }
 // Cut short, within the same second.
 void shortened(const std::filesystem::path& file) { std::filesystem::resize_file(file, 100); }
+// Replaced, and a link to it in the folder via (the save goes through the link).
+void replaced_and_linked(const std::filesystem::path& file) {
+    replaced_by_a_new_file(file);
+    std::filesystem::create_directory(file.parent_path() / "via");
+    std::filesystem::create_symlink(std::filesystem::path("..") / file.filename(),
+                                    file.parent_path() / "via" / file.filename());
+}
 
 class ChangedElsewhere : public DataFiles, public ::testing::WithParamInterface<OtherChange> {
 protected:
@@ -499,7 +508,11 @@ protected:
         GetParam().apply(host("plan.ch"));
         other_ = read_file("plan.ch");
         change_data();
-        press(key::enter);                     // the selector's plan.ch
+        if (const char* folder = GetParam().through) {
+            for (int k = 0; k < 7; ++k) press(key::backspace);  // "C:\plan.ch" back to "C:\"
+            type(std::string(folder) + "\\plan.ch");
+        }
+        press(key::enter);                     // the selector's name
         press(bios_key_for_char('y'));         // "File already exists. Overwrite?"
         press(bios_key_for_char(answer));      // the question about the other change
         if (answer != 'y') press(key::esc);    // the selector, open again
@@ -514,7 +527,9 @@ TEST_P(ChangedElsewhere, IsAskedAboutAndKeptUnlessTheUserSaysYes) {
     EXPECT_TRUE(seen(" Push [Y], or other key to Cancel "));
     EXPECT_EQ(read_file("plan.ch"), other_) << "the other program's change stays";
     EXPECT_TRUE(has_unsaved_changes(ctx));
-    EXPECT_EQ(names_in(), (std::vector<std::string>{"plan.ch"}));
+    std::vector<std::string> names{"plan.ch"};
+    if (const char* folder = GetParam().through) names.push_back(folder);
+    EXPECT_EQ(names_in(), names);
 }
 
 TEST_P(ChangedElsewhere, YesOverwritesIt) {
@@ -530,7 +545,9 @@ TEST_P(ChangedElsewhere, YesOverwritesIt) {
 INSTANTIATE_TEST_SUITE_P(Ways, ChangedElsewhere,
                          ::testing::Values(OtherChange{"replaced_by_a_new_file", replaced_by_a_new_file},
                                            OtherChange{"rewritten_in_place", rewritten_in_place},
-                                           OtherChange{"shortened", shortened}),
+                                           OtherChange{"shortened", shortened},
+                                           OtherChange{"replaced_then_saved_through_a_link",
+                                                       replaced_and_linked, "via"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // The editor's own saves, and a file that is gone or never was the loaded one, ask nothing more.

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/replace_file.h"
 #include "programs.h"
@@ -134,6 +135,28 @@ TEST_P(Interruption, TakesTheSafeWritesTemporaryFilesWithIt) {
     EXPECT_EQ(kt4::test::read_file(far), old_bytes);
     EXPECT_EQ(count(dir.path()), 2) << "plan.ch and the directory";
     EXPECT_EQ(count(deep), 1) << "plan.ch alone";
+}
+
+// Placed keeping the old file, and the signal acted on before the old file was forgotten
+// or put back (as when putting it back failed): the old file, under its hidden name, is
+// the only copy of the old data and stays.
+TEST_P(Interruption, KeepsTheOldFileAReplacementPlacedAside) {
+    TempDir dir;
+    const fs::path plan = dir.write("plan.ch", "old");
+    const Ending end = in_child([&] {
+        interruption::install();
+        FileReplacement file(plan.string());
+        if (!file.write("new", 3)) ::_exit(10);
+        const interruption::Deferral deferral;
+        if (!file.place_keeping_old().ok()) ::_exit(11);
+        ::raise(GetParam());
+    });
+    EXPECT_EQ(end.signal, GetParam()) << "exit " << end.exit_code;
+    EXPECT_EQ(kt4::test::read_file(plan), "new");
+    std::vector<std::string> others;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+        if (entry.path() != plan) others.push_back(kt4::test::read_file(entry.path()));
+    EXPECT_EQ(others, std::vector<std::string>{"old"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interruption, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

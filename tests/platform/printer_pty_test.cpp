@@ -1,5 +1,5 @@
 // The host printer's status byte for each kind of destination, a terminal device among
-// them.
+// them. Root may write where the permissions say no one may: it runs as the test user too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,11 +9,13 @@
 #include "printer_jobs.h"
 #include "special_files.h"
 #include "temp_dir.h"
+#include "test_user.h"
 
 namespace kt4::test {
 namespace {
 
 TEST(PrinterStatus, FollowsWhatTheDestinationCanTake) {
+    KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const PseudoTerminal terminal;  // a device that takes a job
     dir.write("existing.txt", "");

@@ -69,7 +69,7 @@ public:
     DosError find_first(std::string_view pattern, std::uint8_t attributes, DosFindData& found) override;
     DosError find_next(DosFindData& found) override { return inner_->find_next(found); }
     DosError get_attributes(std::string_view path, std::uint8_t& attributes) override;
-    bool file_stamp(std::string_view path, DosFileStamp& stamp) override { return inner_->file_stamp(path, stamp); }
+    std::optional<DosFileStamp> file_stamp(std::string_view path) override { return inner_->file_stamp(path); }
     std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error = nullptr) override;
 
     DosFileSystem& inner() { return *inner_; }

@@ -102,6 +102,24 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The Linux console's Macro and Pause keys send SCO's F1 and F4; there SCO's keys are
+// none, and everything else stays.
+TEST(KeyDecoder, OnTheLinuxConsoleScoKeysAreNone) {
+    const std::pair<std::string_view, bool> terms[] = {
+        {"linux", false},        {"linux-16color", false}, {"linux-c-nc", false}, {"con80x25", false},
+        {"con132x43", false},    {"xterm-256color", true}, {"putty", true},       {"putty-sco", true},
+        {"cons25", true},        {"screen", true},         {"", true},
+    };
+    for (auto [term, sco] : terms) EXPECT_EQ(takes_sco_keys(term), sco) << term;
+
+    KeyDecoder d(50, false);
+    d.feed("\x1b[Px\x1b[Mx\x1b[Xx", 0);
+    d.feed("\x1b[[A\x1b[[D\x1b[21~\x1b[24~\x1bOS\x1b[1;2S\x1b[Z", 0);
+    d.expire(1000);
+    EXPECT_EQ(drain(d), (std::vector<std::uint16_t>{0x2D78, 0x2D78, 0x2D78, 0x3B00, 0x3E00, 0x4400, 0x8600, 0x3E00,
+                                                    0x5700, 0x0F00}));
+}
+
 // A sequence split over several reads within the delay decodes as if read at once.
 TEST(KeyDecoder, EveryKnownSequenceSurvivesEverySplit) {
     for (const KeySequence& s : known_key_sequences()) {

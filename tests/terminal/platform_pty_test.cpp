@@ -134,6 +134,21 @@ TEST_F(TerminalPlatformTest, WaitReturnsTheKeyTyped) {
     EXPECT_EQ(p.shift_flags(), 0);
 }
 
+// ESC [ P is SCO's F4, but the Linux console's Pause key: the terminal type decides.
+TEST_F(TerminalPlatformTest, EscBracketPIsF4ExceptOnTheLinuxConsole) {
+    const std::pair<const char*, std::vector<std::uint16_t>> table[] = {{"xterm-256color", {0x3E00, 0x1071}},
+                                                                        {"linux", {0x1071}}};
+    for (const auto& [term, keys] : table) {
+        Platform& p = make(term);
+        type("\x1b[P" "q");
+        std::vector<std::uint16_t> got;
+        while ((got.empty() || got.back() != 0x1071) && p.wait_input(wait_for::key, 5000) == wait_for::key)
+            while (p.key_waiting()) got.push_back(p.read_key());
+        EXPECT_EQ(got, keys) << term;
+        platform_.reset();
+    }
+}
+
 TEST_F(TerminalPlatformTest, LoneEscIsReportedAfterTheDelay) {
     Platform& p = make();
     p.key_waiting();

@@ -35,9 +35,9 @@ constexpr KeySequence sequences[] = {
     {"\x1b[21~", 0x4400}, {"\x1b[23~", 0x8500}, {"\x1b[24~", 0x8600},
     // PuTTY's SCO mode: F1..F12 as ESC [ M..X (its Shift, Ctrl forms are further letters
     // that other keys share, such as Shift-Tab's ESC [ Z, so they are left out).
-    {"\x1b[M", 0x3B00}, {"\x1b[N", 0x3C00}, {"\x1b[O", 0x3D00}, {"\x1b[P", 0x3E00},
-    {"\x1b[Q", 0x3F00}, {"\x1b[R", 0x4000}, {"\x1b[S", 0x4100}, {"\x1b[T", 0x4200},
-    {"\x1b[U", 0x4300}, {"\x1b[V", 0x4400}, {"\x1b[W", 0x8500}, {"\x1b[X", 0x8600},
+    {"\x1b[M", 0x3B00, true}, {"\x1b[N", 0x3C00, true}, {"\x1b[O", 0x3D00, true}, {"\x1b[P", 0x3E00, true},
+    {"\x1b[Q", 0x3F00, true}, {"\x1b[R", 0x4000, true}, {"\x1b[S", 0x4100, true}, {"\x1b[T", 0x4200, true},
+    {"\x1b[U", 0x4300, true}, {"\x1b[V", 0x4400, true}, {"\x1b[W", 0x8500, true}, {"\x1b[X", 0x8600, true},
     // PuTTY's VT100+ mode: F1..F4 as xterm's, F5..F12 as ESC O T..[.
     {"\x1bOT", 0x3F00}, {"\x1bOU", 0x4000}, {"\x1bOV", 0x4100}, {"\x1bOW", 0x4200},
     {"\x1bOX", 0x4300}, {"\x1bOY", 0x4400}, {"\x1bOZ", 0x8500}, {"\x1bO[", 0x8600},
@@ -50,9 +50,9 @@ constexpr KeySequence sequences[] = {
     {"\x1bOv", 0x4D36}, {"\x1bOw", 0x4737}, {"\x1bOx", 0x4838}, {"\x1bOy", 0x4939},
 };
 
-std::uint16_t lookup(std::string_view bytes) {
+std::uint16_t lookup(std::string_view bytes, bool sco_keys) {
     for (const KeySequence& sequence : sequences)
-        if (sequence.bytes == bytes) return sequence.code;
+        if (sequence.bytes == bytes) return sequence.sco && !sco_keys ? 0 : sequence.code;
     return 0;
 }
 
@@ -73,6 +73,12 @@ int parse_number(std::string_view text, int empty_value) {
 }  // namespace
 
 std::span<const KeySequence> known_key_sequences() { return sequences; }
+
+bool takes_sco_keys(std::string_view term) {
+    if (term.starts_with("linux")) return false;
+    // con80x25, con132x43 ...: the console by its size.
+    return !(term.starts_with("con") && term.size() > 3 && term[3] >= '0' && term[3] <= '9');
+}
 
 std::uint16_t key_for_byte(std::uint8_t byte) {
     switch (byte) {
@@ -212,7 +218,7 @@ std::size_t KeyDecoder::decode_ss3() {
 }
 
 void KeyDecoder::push_sequence(std::string_view base, int modifier) {
-    const std::uint16_t code = lookup(base);
+    const std::uint16_t code = lookup(base, sco_keys_);
     if (code == 0) return;
     if (modifier == 1) {
         keys_.push_back(code);

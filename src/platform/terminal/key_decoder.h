@@ -4,7 +4,8 @@
 // Escape sequences of the common terminal families are known (xterm, VT220, the Linux
 // console, rxvt): both "ESC [" and "ESC O" forms of the cursor keys, F1..F4 and
 // Home/End, "ESC [ n ~" forms of the editing and function keys, the Linux console's
-// "ESC [ [ A".."ESC [ [ E", PuTTY's SCO function keys "ESC [ M".."ESC [ X" and its
+// "ESC [ [ A".."ESC [ [ E", PuTTY's SCO function keys "ESC [ M".."ESC [ X" (not on the
+// Linux console, whose Macro and Pause keys send ESC [ M and ESC [ P) and its
 // VT100+ F5..F12 "ESC O T".."ESC O [". A lone ESC is the Esc key once `escape_delay_ms` has passed
 // without the rest of a sequence. Anything not known is dropped whole, never passed on
 // as characters: unknown sequences, keys with Ctrl or Alt held (a terminal reports Alt
@@ -23,10 +24,15 @@ namespace kt4 {
 struct KeySequence {
     std::string_view bytes;
     std::uint16_t code;
+    bool sco = false;  // SCO's function keys, which other keys of some terminals share
 };
 
 // The known escape sequences, without modifiers.
 std::span<const KeySequence> known_key_sequences();
+
+// Whether the terminal `term` names (a TERM value) may send SCO's function keys: every
+// one but the Linux console ("linux", "linux-...", "con80x25" and its sizes).
+bool takes_sco_keys(std::string_view term);
 
 // The code of a key that sends one byte (0x00..0x7F); 0 when none.
 std::uint16_t key_for_byte(std::uint8_t byte);
@@ -35,8 +41,8 @@ class KeyDecoder {
 public:
     static constexpr int default_escape_delay_ms = 50;
 
-    explicit KeyDecoder(int escape_delay_ms = default_escape_delay_ms)
-        : escape_delay_ms_(escape_delay_ms) {}
+    explicit KeyDecoder(int escape_delay_ms = default_escape_delay_ms, bool sco_keys = true)
+        : escape_delay_ms_(escape_delay_ms), sco_keys_(sco_keys) {}
 
     // Bytes read from the terminal at time `now_ms` (any monotonic clock).
     void feed(std::string_view bytes, std::int64_t now_ms);
@@ -66,6 +72,7 @@ private:
     void push_sequence(std::string_view base, int modifier);
 
     int escape_delay_ms_;
+    bool sco_keys_;
     std::string held_;
     std::int64_t held_since_ = 0;
     std::deque<std::uint16_t> keys_;

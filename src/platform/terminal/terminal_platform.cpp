@@ -52,6 +52,13 @@ extern "C" void on_terminal_signal(int sig) {
     errno = saved_errno;
 }
 
+// The terminal type the options name, else $TERM's.
+std::string_view terminal_type(const TerminalOptions& options) {
+    if (!options.term.empty()) return options.term;
+    const char* term = std::getenv("TERM");
+    return term ? term : "";
+}
+
 constexpr int screen_signals[] = {SIGWINCH, SIGCONT, SIGHUP, SIGTERM};
 // Keyboard signals cannot come from the keyboard in raw mode; sent by other means they
 // are ignored too, as Ctrl-Break and Ctrl-C never end the program. A closed pipe shows
@@ -194,7 +201,7 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
       fs_config_(host_fs_config_from_environment()),
       printer_(printer_destination_from_environment()),
       serial_(serial_config_from_environment()),
-      decoder_(options_.escape_delay_ms) {
+      decoder_(options_.escape_delay_ms, takes_sco_keys(terminal_type(options_))) {
     fs_config_.open_printer = printer_.opener();
     fs_ = make_host_dos_fs(fs_config_);
     // The default 50 us of timer slack makes every paced byte of a radio send late.

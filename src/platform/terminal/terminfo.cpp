@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/message_text.h"
+
 namespace kt4 {
 
 namespace {
@@ -43,22 +45,6 @@ std::string string_cap(const char* name) {
     return strip_padding(value);
 }
 
-// A terminal type in quotes for a message; bytes that are not printable ASCII are shown as
-// \xHH, so that a strange TERM cannot act on the terminal the message goes to.
-std::string shown_name(std::string_view name) {
-    std::string shown = "\"";
-    for (const char character : name) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte < 0x7F && character != '\\') {
-            shown.push_back(character);
-        } else {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            shown += {'\\', 'x', digits[byte >> 4], digits[byte & 0x0F]};
-        }
-    }
-    return shown + "\"";
-}
-
 std::string expand(const std::string& fmt, int first, int second = 0) {
     if (fmt.empty()) return {};
     return strip_padding(tiparm(fmt.c_str(), first, second));
@@ -72,7 +58,7 @@ std::string TerminalCaps::background(int colour) const { return expand(set_backg
 
 std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::string* error, CapsFailure* failure) {
     const char* name = term.empty() ? std::getenv("TERM") : term.c_str();
-    const std::string shown = shown_name(name ? name : "");
+    const std::string shown = in_quotes(name ? name : "");
     const auto fail = [&](CapsFailure why, std::string message) {
         if (error) *error = std::move(message);
         if (failure) *failure = why;
@@ -115,31 +101,6 @@ std::optional<TerminalCaps> load_terminal_caps(const std::string& term, std::str
     if (caps.cursor_address.empty() || caps.clear_screen.empty())
         return fail(CapsFailure::cannot_address, "the terminal type " + shown + " cannot address the cursor");
     if (failure) *failure = CapsFailure::none;
-    return caps;
-}
-
-TerminalCaps builtin_terminal_caps() {
-    TerminalCaps caps;
-    caps.clear_screen = "\x1b[H\x1b[2J";
-    caps.exit_attributes = "\x1b[0m";
-    caps.bold = "\x1b[1m";
-    caps.blink = "\x1b[5m";
-    caps.reverse = "\x1b[7m";
-    caps.hide_cursor = "\x1b[?25l";
-    caps.show_cursor = "\x1b[?12l\x1b[?25h";
-    caps.tall_cursor = "\x1b[?12;25h";
-    caps.enter_screen = "\x1b[?1049h";
-    caps.leave_screen = "\x1b[?1049l";
-    caps.enter_auto_margins = "\x1b[?7h";
-    caps.exit_auto_margins = "\x1b[?7l";
-    caps.keypad_local = "\x1b[?1l\x1b>";
-    caps.bell = "\x07";
-    caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
-    caps.set_foreground = "\x1b[3%p1%dm";
-    caps.set_background = "\x1b[4%p1%dm";
-    caps.colours = 8;
-    caps.auto_margins = true;
-    caps.eat_newline_glitch = true;
     return caps;
 }
 
@@ -189,7 +150,7 @@ std::optional<TerminalCaps> terminal_caps_or_builtin(const std::string& term, st
     const std::string_view package = terminfo_package(name);
     if (notice) {
         // Short enough for one line of an 80-column terminal with the usual names.
-        *notice = "no terminfo for TERM " + shown_name(name);
+        *notice = "no terminfo for TERM " + in_quotes(name);
         if (!package.empty()) *notice += " (package " + std::string(package) + ")";
         *notice += "; using built-in ANSI";
     }

@@ -142,7 +142,7 @@ public:
     DosError get_attributes(std::string_view path, std::uint8_t& attributes) override {
         return inner_->get_attributes(path, attributes);
     }
-    bool file_stamp(std::string_view path, DosFileStamp& stamp) override { return inner_->file_stamp(path, stamp); }
+    std::optional<DosFileStamp> file_stamp(std::string_view path) override { return inner_->file_stamp(path); }
     std::unique_ptr<DosReplacement> replace(std::string_view path, DosError* error) override {
         std::unique_ptr<DosReplacement> replacement = inner_->replace(path, error);
         if (!replacement) return nullptr;
@@ -341,7 +341,7 @@ public:
     bool serial_hung_up(int port) override { return kt4_host_serial_hung_up(port) != 0; }
 
     // The print view always takes a job.
-    std::uint8_t printer_status(int) override { return 0x90; }
+    std::uint8_t printer_status(int) override { return printer_bits::selected | printer_bits::not_busy; }
 
 private:
     void read_input() {

@@ -24,25 +24,15 @@ std::string TerminalCaps::foreground(int colour) const { return sgr_colour(30, 9
 std::string TerminalCaps::background(int colour) const { return sgr_colour(40, 100, colour); }
 
 TerminalCaps widget_caps() {
-    TerminalCaps caps;
-    caps.clear_screen = "\x1b[H\x1b[2J";
+    // The built-in xterm subset, with xterm-256color's colours and attribute reset, and no
+    // alternate screen: the page is the widget's one screen.
+    TerminalCaps caps = builtin_terminal_caps();
     caps.exit_attributes = "\x1b(B\x1b[m";
-    caps.bold = "\x1b[1m";
-    caps.blink = "\x1b[5m";
-    caps.reverse = "\x1b[7m";
-    caps.hide_cursor = "\x1b[?25l";
-    caps.show_cursor = "\x1b[?12l\x1b[?25h";
-    caps.tall_cursor = "\x1b[?12;25h";
-    caps.enter_auto_margins = "\x1b[?7h";
-    caps.exit_auto_margins = "\x1b[?7l";
-    caps.keypad_local = "\x1b[?1l\x1b>";
-    caps.bell = "\x07";
-    caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+    caps.enter_screen.clear();
+    caps.leave_screen.clear();
     caps.set_foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
     caps.set_background = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
     caps.colours = 256;
-    caps.auto_margins = true;
-    caps.eat_newline_glitch = true;
     return caps;
 }
 

@@ -1,8 +1,8 @@
-#include "formats/message_text.h"
+#include "platform/message_text.h"
 
 #include <cstdint>
 
-namespace kt4::tool {
+namespace kt4 {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-}  // namespace kt4::tool
+}  // namespace kt4
