@@ -321,6 +321,26 @@ TEST_F(Fleet, ASignalAtAPromptAfterThePortOpenedIsLoggedToo) {
     EXPECT_FALSE(fs::exists(at("saved")));
 }
 
+// Ctrl-C at "Next radio" after a radio was written: that radio keeps its "ok", and no
+// interruption is said or logged for it.
+TEST_F(Fleet, ASignalAtTheNextRadioPromptLeavesTheWrittenRadioAlone) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    auto sim = radio("com", {"--image", path("plan.ch")});
+    ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--yes", "--repeat", "--no-wait"}, env());
+    ASSERT_TRUE(t.wait_for(next_prompt)) << t.err();
+    t.signal(SIGINT);
+    const CommandResult r = t.finish();
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_NE(r.err.find(path("com") + ": written, 469 bytes in "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("summary:"), std::string::npos) << r.err;
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    expect_log_entry(lines[0], "write", path("com"), "ok");
+    EXPECT_EQ(lines[0].at("round"), 1);
+}
+
 // ---- the operator's answers and what the log keeps -----------------------------------------
 
 TEST_F(Fleet, AFleetRunIsOneRunOfNumberedRoundsWithAbsolutePaths) {
