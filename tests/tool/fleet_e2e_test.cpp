@@ -321,6 +321,29 @@ TEST_F(Fleet, ASignalAtAPromptAfterThePortOpenedIsLoggedToo) {
     EXPECT_FALSE(fs::exists(at("saved")));
 }
 
+// Ctrl-C while the radio stores what it got: every byte went out, so the radio holds no
+// partial plan; the send is still logged as cancelled, since nothing confirmed it.
+TEST_F(Fleet, ASignalAfterTheLastByteSaysThePlanWasSentWhole) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    auto sim = radio("com", {"--image", path("plan.ch")});
+    ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--yes", "--no-wait"}, env());
+    ASSERT_TRUE(t.wait_for("(100 %)")) << t.err();
+    t.signal(SIGINT);
+    const CommandResult r = t.finish();
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_NE(r.err.find("kt4-tool write: " + path("com") +
+                         ": interrupted after the last byte: the plan was sent whole, but its echoes and the "
+                         "radio's storing were not waited for; verify it\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("partial plan"), std::string::npos) << r.err;
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    expect_log_entry(lines[0], "write", path("com"), "cancelled");
+    EXPECT_EQ(lines[0].at("bytes"), 469);
+}
+
 // Ctrl-C at "Next radio" after a radio was written: that radio keeps its "ok", and no
 // interruption is said or logged for it.
 TEST_F(Fleet, ASignalAtTheNextRadioPromptLeavesTheWrittenRadioAlone) {

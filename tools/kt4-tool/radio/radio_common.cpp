@@ -201,7 +201,11 @@ void RadioRun::stopped(std::size_t index, const char* operation, const std::stri
     const std::string at = "interrupted at byte " + std::to_string(bytes) + ": ";
     std::string text;
     const std::string what(operation);
-    if (what == "write")
+    if (what == "write" && image && bytes == image->size())
+        // The radio has every byte; only the wait for its echoes and its storing was cut.
+        text = "interrupted after the last byte: the plan was sent whole, but its echoes and the radio's storing "
+               "were not waited for; verify it";
+    else if (what == "write")
         text = bytes ? at + "the radio holds a partial plan; write it again"
                      : "interrupted before the first byte: the radio is as it was";
     else if (what == "verify")
