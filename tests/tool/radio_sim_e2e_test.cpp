@@ -389,18 +389,21 @@ TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
     EXPECT_FALSE(fs::exists(dir / "radio-received.bin"));
 }
 
-// Testing what a program makes of a bad image is part of the simulator's job.
+// Testing what a program makes of a bad image is part of the simulator's job. The warning
+// names the file escaped.
 TEST(RadioSimOptions, AnImageWithABadChecksumIsSentWithAWarning) {
     KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const auto& defaults = band_default_image(1);
     Bytes image(defaults.begin(), defaults.begin() + radio_image_size);
     image[radio_image_size - 1] ^= 0x5A;
-    const auto file = dir.write("bad-sum.bin", std::string(image.begin(), image.end()));
+    const auto file = dir.write("bad-sum\x1b[2J.bin", std::string(image.begin(), image.end()));
     RadioSimProcess sim({"--image", file.string(), "--once"}, SIGTERM, (dir / "messages").string());
     ASSERT_TRUE(sim.ok());
     const std::string said = read_file(dir / "messages");
-    EXPECT_NE(said.find("warning: " + file.string() + ": checksum"), std::string::npos) << said;
+    EXPECT_NE(said.find("warning: " + (dir / "bad-sum").string() + "\\x1B[2J.bin: checksum"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
 
     SerialPortConfig c;
     c.devices[0] = sim.path();
