@@ -270,7 +270,11 @@ TEST_F(Fleet, ASignalStopsTheTransferLogsItAndFreesTheLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.sig));
         fs::remove(at("transfers.log"));
-        auto sim = radio("com", {"--image", path("plan.ch"), "--save", path("saved")});
+        // A radio that sends all but its last byte: a loaded machine's signal still lands in
+        // the receive, which waits a second for that byte before it calls it a time-out.
+        std::vector<std::string> sim_options = {"--image", path("plan.ch"), "--save", path("saved")};
+        if (std::string(c.command) != "write") sim_options.insert(sim_options.end(), {"--stop-after", "468"});
+        auto sim = radio("com", sim_options);
         const std::string operand = std::string(c.command) == "read" ? path("out.ch") : path("plan.ch");
         std::vector<std::string> args = {c.command, operand, "--port", path("com"), "--no-wait"};
         if (std::string(c.command) == "write") args.push_back("--yes");
