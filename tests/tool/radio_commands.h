@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -180,7 +182,15 @@ inline std::string run_on_terminal(const std::vector<std::string>& args, const s
     std::string out;
     int answered = 0;
     int wstatus = 0;
-    for (bool ended = false;;) {
+    // A tool that hangs is ended, and the test fails on its status.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    for (;;) {
+        if (!ended && std::chrono::steady_clock::now() >= give_up) {
+            ADD_FAILURE() << "kt4-tool did not end within 60 s; killed";
+            ::kill(pid, SIGKILL);
+            break;
+        }
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, ended ? 200 : 1000) > 0) {
             char buf[4096];
@@ -197,6 +207,10 @@ inline std::string run_on_terminal(const std::vector<std::string>& args, const s
         }
         if (!ended && ::waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
     }
+    // The terminal closed (or the tool was killed) before the tool was reaped.
+    if (!ended)
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     ::close(keep);
     ::close(master);
