@@ -177,8 +177,8 @@ private:
     std::string file_;
 };
 
-// Drops a byte left in the port, opens it, and drops at most one more that arrived with
-// the opening. Port failures are noted here.
+// Drops everything waiting in the port, opens it, and drops what arrived with the opening.
+// Port failures are noted here.
 Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
     const PrepareResult prepared = prepare_line(line, [&] { return terminating(ctx) || leave_key(poll_key(ctx)); });
     if (prepared.outcome == Outcome::failed) {
