@@ -359,13 +359,15 @@ void side_by_side(const std::vector<std::size_t>& indices, const std::function<v
     for (std::thread& thread : threads) thread.join();
 }
 
-unsigned image_band(const RadioImage& image) {
+RadioDocument radio_document(const RadioImage& image) {
     ImageBuffer buffer{};
     std::memcpy(buffer.data(), image.data(), std::min(image.size(), buffer.size()));
     RadioDocument doc;
     decode_document(buffer, ImageForm::radio, doc);
-    return doc.data.band_index;
+    return doc;
 }
+
+unsigned image_band(const RadioImage& image) { return radio_document(image).data.band_index; }
 
 std::string radio_data_file(const RadioImage& image, const ImageBuffer* base, unsigned band) {
     std::string bytes(image.begin(), image.end());
