@@ -297,8 +297,8 @@ void RadioRun::send(const RadioImage& image, const std::string& file, bool ignor
         if (outcome.stopped) return stopped(index, "write", file, outcome.sent, &image);
         if (outcome.fault) return fail(index, "write", file, outcome.fault, outcome.sent, &image);
         // The radio stores what it got; its last echoes come meanwhile.
-        const std::int64_t now = line.now_us();
-        const std::int64_t echo_deadline = deadline_from(now) == no_deadline ? INT64_MAX : deadline_from(now);
+        const std::int64_t limit = deadline_from(line.now_us());
+        const std::int64_t echo_deadline = limit == no_deadline ? INT64_MAX : limit;
         if (!settle_after_send(line, image, outcome, echo_deadline, signal_came))
             return stopped(index, "write", file, outcome.sent, &image);
 
