@@ -547,7 +547,9 @@ TEST_F(Fleet, ADryRunOpensThePortsAndSendsNothing) {
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_NE(bad.err.find("kt4-tool write: " + path("gone") + ": no such device\n"), std::string::npos) << bad.err;
     EXPECT_NE(bad.err.find(path("com") + ": opened, DSR on\n"), std::string::npos) << bad.err;
-    std::this_thread::sleep_for(300ms);
+    // The simulator takes what came before the line's close ahead of its end: once ended, it
+    // has saved all it ever will.
+    sim.reset();
     EXPECT_FALSE(fs::exists(at("saved")));
     EXPECT_FALSE(fs::exists(at("transfers.log")));
 }
@@ -650,7 +652,7 @@ TEST_F(Fleet, ARadioOfAnotherBandIsKeptButNotWrittenUnlessForced) {
                                  " band V: not written (--force-band writes it anyway)\n"),
                       std::string::npos)
                 << r.err;
-            std::this_thread::sleep_for(300ms);
+            sim.reset();  // all it will ever save is saved
             EXPECT_FALSE(fs::exists(at("saved")));
         }
     }

@@ -19,7 +19,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -184,7 +183,9 @@ TEST_F(RadioCommands, WarningsWithoutATerminalRefuseTheSendUnlessYes) {
     // The port was never touched.
     EXPECT_EQ(r.err.find(path("com")), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(at("transfers.log")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The simulator takes what came before the line's close ahead of its end: once ended, it
+    // has saved all it ever will.
+    sim.reset();
     EXPECT_FALSE(fs::exists(at("saved")));
 }
 

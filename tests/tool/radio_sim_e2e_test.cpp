@@ -281,7 +281,7 @@ TEST_F(RadioSimSessions, AnotherOpenerDropsNoDtrAndNothingStaleIsLeft) {
         // The programmer goes without reading the radio's echoes.
     }
     ASSERT_TRUE(says("the radio holds them now")) << messages();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(says("line closed: DTR dropped")) << messages();
     PlainLine next(sim.path());
     ASSERT_TRUE(next.open());
     EXPECT_EQ(next.waiting(), 0u) << "the last program's echoes were left on the line";

@@ -217,6 +217,8 @@ private:
         }
         ::tcflush(slave_, TCIFLUSH);
         end_transfer("the line was closed (DTR dropped)");
+        // Said on every last close, so that whoever drives the radio can tell it is handled.
+        say("line closed: DTR dropped, nothing left on it");
     }
 
     // Reads what the line holds; false when nothing was there.
