@@ -24,6 +24,7 @@
 
 #include "platform/serial_posix.h"
 #include "radio_commands.h"
+#include "serial_ports.h"
 #include "test_user.h"
 #include "tmux_driver.h"
 
@@ -46,11 +47,8 @@ protected:
         const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(fd, 0) << device << ": " << std::strerror(errno);
         if (fd >= 0) ::close(fd);
-        SerialPortConfig config;
-        config.devices[0] = device;
-        PosixSerialPorts ports(config);
-        ports.set_modem_control(0, 3);
-        EXPECT_FALSE(ports.init(0, 0xE7) & serial_bits::timeout) << std::strerror(ports.open_error(0));
+        PosixSerialPorts ports = ports_on(device);
+        EXPECT_TRUE(port_open(ports)) << std::strerror(ports.open_error(0));
     }
 };
 
@@ -83,10 +81,9 @@ TEST_F(Fleet, EightyColumnsWithLongPortNamesKeepEveryResultWhole) {
     const std::string b = "serial/by-id/usb-FTDI_FT232R_USB_UART_A6008bbb-if00-port0";
     auto sim_a = radio(a, {"--save", path("saved-a"), "--once"});
     auto sim_b = radio(b, {"--save", path("saved-b"), "--once"});
-    std::string command = "cd " + shell_quote(dir_.string());
-    for (const auto& [k, v] : env()) command += " && export " + k + "=" + shell_quote(v);
-    command += " && " + shell_quote(kt4_tool_path()) + " write plan.ch --port " + shell_quote(path(a)) +
-               " --port " + shell_quote(path(b)) + " --no-wait --yes; echo rc=$?; sleep 600";
+    const std::string command = shell_line() + " && " + shell_quote(kt4_tool_path()) + " write plan.ch --port " +
+                                shell_quote(path(a)) + " --port " + shell_quote(path(b)) +
+                                " --no-wait --yes; echo rc=$?; sleep 600";
     TmuxPane pane(30s);
     ASSERT_TRUE(pane.start(command, 80, 25));
 

@@ -102,12 +102,17 @@ protected:
         return read_file(at(name));
     }
 
-    // A script for sh in the test's directory, with the tool's environment; `tool` stands
-    // for this build's kt4-tool.
-    CommandResult shell(const std::string& script) const {
-        std::string command = "cd " + shell_quote(dir_.string()) + " && tool=" + shell_quote(kt4_tool_path());
+    // The start of a line for sh: into the test's directory, with the tool's environment.
+    std::string shell_line() const {
+        std::string command = "cd " + shell_quote(dir_.string());
         for (const auto& [k, v] : env()) command += " && export " + k + "=" + shell_quote(v);
-        return run_command({"/bin/sh", "-c", command + " && " + script});
+        return command;
+    }
+
+    // A script for sh after shell_line(); `tool` stands for this build's kt4-tool.
+    CommandResult shell(const std::string& script) const {
+        return run_command(
+            {"/bin/sh", "-c", shell_line() + " && tool=" + shell_quote(kt4_tool_path()) + " && " + script});
     }
 
     // Band V's defaults with the beep switched over (one bit of byte 3, and the checksum):

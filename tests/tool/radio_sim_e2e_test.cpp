@@ -18,6 +18,7 @@
 #include "platform/serial_posix.h"
 #include "programs.h"
 #include "radio_sim_process.h"
+#include "serial_ports.h"
 #include "temp_dir.h"
 #include "test_user.h"
 #include "tool_process.h"
@@ -42,11 +43,7 @@ Bytes file_bytes(const fs::path& p) { return read_bytes(p); }
 // The program's end of the line: port_open as a transfer does it, then raw sends.
 class Line {
 public:
-    explicit Line(const std::string& device) : ports_(config(device)) {
-        ports_.set_modem_control(0, 3);
-        const std::uint16_t s = ports_.init(0, 0xE7);
-        open_ = !(s & serial_bits::timeout) && (s & serial_bits::dsr);
-    }
+    explicit Line(const std::string& device) : ports_(ports_on(device)) { open_ = port_open(ports_); }
     bool open() const { return open_; }
     // Sends bytes, each after the echo of the one before, until one fails; how many went.
     // (Echoes left unread would keep the simulator waiting for them at its end.)
@@ -95,11 +92,6 @@ public:
     }
 
 private:
-    static SerialPortConfig config(const std::string& device) {
-        SerialPortConfig c;
-        c.devices[0] = device;
-        return c;
-    }
     PosixSerialPorts ports_;
     bool open_ = false;
 };
@@ -405,11 +397,8 @@ TEST(RadioSimOptions, AnImageWithABadChecksumIsSentWithAWarning) {
         << said;
     EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
 
-    SerialPortConfig c;
-    c.devices[0] = sim.path();
-    PosixSerialPorts ports(c);
-    ports.set_modem_control(0, 3);
-    ASSERT_TRUE(ports.init(0, 0xE7) & serial_bits::dsr);
+    PosixSerialPorts ports = ports_on(sim.path());
+    ASSERT_TRUE(port_open(ports));
     sim.press_ptt_by_signal();
     Bytes got;
     for (std::size_t i = 0; i < radio_image_size; ++i) {
