@@ -322,47 +322,43 @@ TEST_F(Fleet, ASignalAtAPromptAfterThePortOpenedIsLoggedToo) {
     EXPECT_FALSE(fs::exists(at("saved")));
 }
 
-// Ctrl-C while the radio stores what it got: every byte went out, so the radio holds no
-// partial plan; the send is still logged as cancelled, since nothing confirmed it.
-TEST_F(Fleet, ASignalAfterTheLastByteSaysThePlanWasSentWhole) {
+// Ctrl-C once the radio has every byte: while it stores them, the radio holds no partial
+// plan (the send is still logged as cancelled, since nothing confirmed it); at "Next radio",
+// the radio written keeps its "ok", and no interruption is said or logged for it.
+TEST_F(Fleet, ASignalAfterTheLastByteNeverCallsThePlanPartial) {
     KT4_ALSO_AS_TEST_USER();
     defaults("V", "plan.ch");
-    auto sim = radio("com", {"--image", path("plan.ch")});
-    ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--yes", "--no-wait"}, env());
-    ASSERT_TRUE(t.wait_for("(100 %)")) << t.err();
-    t.signal(SIGINT);
-    const CommandResult r = t.finish();
-    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-    EXPECT_NE(r.err.find("kt4-tool write: " + path("com") +
-                         ": interrupted after the last byte: the plan was sent whole, but its echoes and the "
-                         "radio's storing were not waited for; verify it\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.err.find("partial plan"), std::string::npos) << r.err;
-    const auto lines = log_lines();
-    ASSERT_EQ(lines.size(), 1u);
-    expect_log_entry(lines[0], "write", path("com"), "cancelled");
-    EXPECT_EQ(lines[0].at("bytes"), 469);
-}
-
-// Ctrl-C at "Next radio" after a radio was written: that radio keeps its "ok", and no
-// interruption is said or logged for it.
-TEST_F(Fleet, ASignalAtTheNextRadioPromptLeavesTheWrittenRadioAlone) {
-    KT4_ALSO_AS_TEST_USER();
-    defaults("V", "plan.ch");
-    auto sim = radio("com", {"--image", path("plan.ch")});
-    ToolProcess t({"write", path("plan.ch"), "--port", path("com"), "--yes", "--repeat", "--no-wait"}, env());
-    ASSERT_TRUE(t.wait_for(next_prompt)) << t.err();
-    t.signal(SIGINT);
-    const CommandResult r = t.finish();
-    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
-    EXPECT_NE(r.err.find(path("com") + ": written, 469 bytes in "), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("summary:"), std::string::npos) << r.err;
-    const auto lines = log_lines();
-    ASSERT_EQ(lines.size(), 1u);
-    expect_log_entry(lines[0], "write", path("com"), "ok");
-    EXPECT_EQ(lines[0].at("round"), 1);
+    const struct Case {
+        const char* what;
+        std::vector<std::string> extra;
+        std::string signalled_at, said, not_said, logged;
+    } cases[] = {
+        {"while the radio stores the plan", {}, "(100 %)",
+         ": interrupted after the last byte: the plan was sent whole, but its echoes and the radio's storing were "
+         "not waited for; verify it\n",
+         "partial plan", "cancelled"},
+        {"at the next radio's prompt", {"--repeat"}, next_prompt, ": written, 469 bytes in ", "interrupted", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at("transfers.log"));
+        auto sim = radio("com", {"--image", path("plan.ch")});
+        std::vector<std::string> args = {"write", path("plan.ch"), "--port", path("com"), "--yes", "--no-wait"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ToolProcess t(args, env());
+        ASSERT_TRUE(t.wait_for(c.signalled_at)) << t.err();
+        t.signal(SIGINT);
+        const CommandResult r = t.finish();
+        EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+        EXPECT_NE(r.err.find("kt4-tool write: " + path("com") + c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.not_said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("summary:"), std::string::npos) << r.err;
+        const auto lines = log_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        expect_log_entry(lines[0], "write", path("com"), c.logged);
+        EXPECT_EQ(lines[0].at("bytes"), 469);
+        EXPECT_EQ(lines[0].at("round"), 1);
+    }
 }
 
 // ---- the operator's answers and what the log keeps -----------------------------------------
