@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -79,8 +80,11 @@ protected:
         return read_file(at(name));
     }
 
-    // A simulated radio behind the link `name`.
+    // A simulated radio behind the link `name`; what it receives is saved in the test's
+    // directory unless a test says where.
     std::unique_ptr<RadioSimProcess> radio(const std::string& name, std::vector<std::string> options) {
+        if (std::find(options.begin(), options.end(), "--save") == options.end())
+            options.insert(options.end(), {"--save", path(name + ".received")});
         options.insert(options.end(), {"--link", path(name)});
         auto sim = std::make_unique<RadioSimProcess>(options, SIGTERM);
         EXPECT_TRUE(sim->ok()) << "the simulator did not start";
