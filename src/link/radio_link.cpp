@@ -177,37 +177,33 @@ private:
     std::string file_;
 };
 
-// Drops everything waiting in the port, opens it, and drops what arrived with the opening.
-// Port failures are noted here.
-Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
-    const PrepareResult prepared = prepare_line(line, [&] { return terminating(ctx) || leave_key(poll_key(ctx)); });
-    if (prepared.outcome == Outcome::failed) {
-        note.write("failed", prepared.fault);
+// What a step of the port's preparation came to, noted when it failed or was left.
+Step noted(TransferNote& note, const PrepareResult& result) {
+    if (result.outcome == Outcome::failed) {
+        note.write("failed", result.fault);
         return Step::failed;
     }
-    if (prepared.outcome == Outcome::cancelled) {
+    if (result.outcome == Outcome::cancelled) {
         note.write("cancelled");
         return Step::leave;
     }
     return Step::go_on;
 }
 
-// Blocks until the radio's first byte is in the port; Esc or F8 gives up. There is no
-// time limit: the user presses PTT when ready.
+// Esc or F8, or a termination, leaves the preparation.
+bool leaving(AppContext& ctx) { return terminating(ctx) || leave_key(poll_key(ctx)); }
+
+// Drops everything waiting in the port, opens it, and drops what arrived with the opening.
+Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
+    return noted(note, prepare_line(line, [&] { return leaving(ctx); }));
+}
+
+// Blocks until the radio's first byte is in the port. There is no time limit: the user
+// presses PTT when ready.
 constexpr int modem_check_ms = 250;
 
 Step wait_for_radio(AppContext& ctx, PlatformLine& line, TransferNote& note) {
-    const PrepareResult first =
-        wait_for_first_byte(line, [&] { return terminating(ctx) || leave_key(poll_key(ctx)); }, modem_check_ms);
-    if (first.outcome == Outcome::failed) {
-        note.write("failed", first.fault);
-        return Step::failed;
-    }
-    if (first.outcome == Outcome::cancelled) {
-        note.write("cancelled");
-        return Step::leave;
-    }
-    return Step::go_on;
+    return noted(note, wait_for_first_byte(line, [&] { return leaving(ctx); }, modem_check_ms));
 }
 
 }  // namespace
