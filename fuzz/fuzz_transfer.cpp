@@ -14,7 +14,7 @@
 #include "formats/document.h"
 #include "fuzz_check.h"
 #include "model/image.h"
-#include "platform/serial_posix.h"
+#include "platform/platform.h"
 #include "transfer/transfer.h"
 #include "transfer/transfer_log.h"
 
@@ -95,7 +95,7 @@ void check_fault(const TransferFault& fault) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 1) return 0;
-    // The image a send takes, from the input's first byte: a band's default or a pattern.
+    // The image a send takes: a pattern from the input's first byte.
     std::vector<std::uint8_t> image(radio_image_size);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + bytes[0]);
     PlayedLine line(bytes + 1, size - 1);
@@ -126,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             require(sent.echoes == image.size() && sent.echo_mismatches == 0);
             break;
         case EchoAccount::Verdict::none: require(sent.echoes == 0 && account.missing == image.size()); break;
-        case EchoAccount::Verdict::unconfirmed: require(account.missing || account.different || sent.echoes > 0); break;
+        case EchoAccount::Verdict::unconfirmed:
+            require(sent.echoes > 0 && (account.missing || account.different));
+            break;
         }
     }
 

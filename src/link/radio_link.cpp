@@ -127,10 +127,12 @@ public:
     std::uint16_t status() override { return platform_.serial_status(port_); }
     std::uint16_t send(std::uint8_t byte) override { return platform_.serial_send(port_, byte); }
     std::uint16_t receive() override { return platform_.serial_receive(port_); }
+    // A key wakes the wait too, so that the transfer's cancel check sees Esc at once.
     bool wait_data(std::int64_t deadline_us) override {
         const std::int64_t left_us = deadline_us - platform_.monotonic_us();
         const int ms = left_us <= 0 ? 0 : static_cast<int>((left_us + 999) / 1000);
-        return (platform_.wait_input(wait_for::serial | wait_for::termination, ms, port_) & wait_for::serial) != 0;
+        return (platform_.wait_input(wait_for::key | wait_for::serial | wait_for::termination, ms, port_) &
+                wait_for::serial) != 0;
     }
     std::int64_t now_us() override { return platform_.monotonic_us(); }
     void sleep_until(std::int64_t deadline_us) override { platform_.delay_until(deadline_us); }
@@ -175,44 +177,33 @@ private:
     std::string file_;
 };
 
-// Drops a byte left in the port, opens it, and drops at most one more that arrived with
-// the opening. Port failures are noted here.
-Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
-    const PrepareResult prepared = prepare_line(line, [&] { return terminating(ctx) || leave_key(poll_key(ctx)); });
-    if (prepared.outcome == Outcome::failed) {
-        note.write("failed", prepared.fault);
+// What a step of the port's preparation came to, noted when it failed or was left.
+Step noted(TransferNote& note, const PrepareResult& result) {
+    if (result.outcome == Outcome::failed) {
+        note.write("failed", result.fault);
         return Step::failed;
     }
-    if (prepared.outcome == Outcome::cancelled) {
+    if (result.outcome == Outcome::cancelled) {
         note.write("cancelled");
         return Step::leave;
     }
     return Step::go_on;
 }
 
-// Blocks until the radio's first byte is in the port; Esc or F8 gives up. There is no
-// time limit: the user presses PTT when ready.
+// Esc or F8, or a termination, leaves the preparation.
+bool leaving(AppContext& ctx) { return terminating(ctx) || leave_key(poll_key(ctx)); }
+
+// Drops everything waiting in the port, opens it, and drops what arrived with the opening.
+Step prepare_port(AppContext& ctx, PlatformLine& line, TransferNote& note) {
+    return noted(note, prepare_line(line, [&] { return leaving(ctx); }));
+}
+
+// Blocks until the radio's first byte is in the port. There is no time limit: the user
+// presses PTT when ready.
 constexpr int modem_check_ms = 250;
 
 Step wait_for_radio(AppContext& ctx, PlatformLine& line, TransferNote& note) {
-    for (;;) {
-        const std::uint16_t status = line.status();
-        if (const TransferFault fault = status_fault(line, status, -1)) {
-            note.write("failed", fault);
-            return Step::failed;
-        }
-        if (status & serial_bits::data_ready) return Step::go_on;
-        const KeyCode pressed = poll_key(ctx);
-        if (leave_key(pressed) || terminating(ctx)) {
-            note.write("cancelled");
-            return Step::leave;
-        }
-        // Modem lines do not wake a wait: look at DSR again every so often, so an
-        // unplugged interface box is reported while the user is still at the radio.
-        if (pressed == key::none || pressed == key::alt_held)
-            ctx.platform.wait_input(wait_for::key | wait_for::serial | wait_for::termination, modem_check_ms,
-                                    port_of(ctx));
-    }
+    return noted(note, wait_for_first_byte(line, [&] { return leaving(ctx); }, modem_check_ms));
 }
 
 }  // namespace

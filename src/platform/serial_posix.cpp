@@ -60,7 +60,7 @@ short wait_fd(int fd, short events, int timeout_ms, int wake_fd) {
         pollfd watch[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
         const int left = static_cast<int>(std::max<std::int64_t>(0, deadline - monotonic_ms()));
         const int ready = ::poll(watch, wake_fd >= 0 ? 2 : 1, left);
-        if (ready > 0) return watch[0].revents ? watch[0].revents : 0;
+        if (ready > 0) return watch[0].revents;
         if (ready == 0) return 0;
         if (errno != EINTR) return POLLERR;
     }

@@ -59,6 +59,4 @@ bool PosixTransferLine::wait_data(std::int64_t deadline_us) {
     }
 }
 
-
-
 }  // namespace kt4

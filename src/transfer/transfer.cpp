@@ -236,12 +236,22 @@ SendResult send_image(TransferLine& line, std::span<const std::uint8_t> bytes, c
         const std::uint16_t sent = line.send(bytes[i]);
         // The next pause runs from here: the status and the echo below take nothing off it.
         handed_off = line.now_us();
+        // A send or an echo that a stop woke is no time-out of the line.
+        const auto woken = [&](std::uint16_t word) { return (word & serial_bits::timeout) && stop && stop(); };
+        if (woken(sent)) {
+            result.stopped = true;
+            return result;
+        }
         if ((result.fault = send_fault(line, sent, at_byte))) return result;
         result.sent = i + 1;
         const std::uint16_t status = line.status();
         if ((result.fault = status_fault(line, status, at_byte))) return result;
         if (status & serial_bits::data_ready) {
             const std::uint16_t echo = line.receive();
+            if (woken(echo)) {
+                result.stopped = true;
+                return result;
+            }
             if ((result.fault = receive_fault(line, echo, at_byte))) return result;
             if (result.echoes < bytes.size() && static_cast<std::uint8_t>(echo & 0xFF) != bytes[result.echoes])
                 ++result.echo_mismatches;

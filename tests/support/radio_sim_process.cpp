@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,10 +78,26 @@ bool RadioSimProcess::press_ptt_by_key() {
 }
 
 int RadioSimProcess::wait() {
+    if (pid_ <= 0) return -1;
+    // A simulator that does not end within half a minute is killed: a test never hangs.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    bool in_time = true;
+    if (ended >= 0) {
+        pollfd p{ended, POLLIN, 0};
+        int ready;
+        while ((ready = ::poll(&p, 1, 30'000)) < 0 && errno == EINTR) {
+        }
+        in_time = ready > 0;
+        ::close(ended);
+    }
+    if (!in_time) ::kill(pid_, SIGKILL);
     int status = 0;
-    if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (reaped != pid_) return -1;
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return in_time && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace kt4::test

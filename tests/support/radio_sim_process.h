@@ -30,7 +30,8 @@ public:
     // False when the key could not be written.
     bool press_ptt_by_key();
 
-    // Waits for the simulator to end; its exit status (-1 when a signal ended it).
+    // Waits for the simulator to end, at most 30 s (then it is killed); its exit status
+    // (-1 when a signal ended it or it was killed).
     int wait();
 
 private:

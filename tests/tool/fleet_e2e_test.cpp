@@ -24,6 +24,7 @@
 
 #include "platform/serial_posix.h"
 #include "radio_commands.h"
+#include "serial_ports.h"
 #include "test_user.h"
 #include "tmux_driver.h"
 
@@ -46,11 +47,8 @@ protected:
         const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(fd, 0) << device << ": " << std::strerror(errno);
         if (fd >= 0) ::close(fd);
-        SerialPortConfig config;
-        config.devices[0] = device;
-        PosixSerialPorts ports(config);
-        ports.set_modem_control(0, 3);
-        EXPECT_FALSE(ports.init(0, 0xE7) & serial_bits::timeout) << std::strerror(ports.open_error(0));
+        PosixSerialPorts ports = ports_on(device);
+        EXPECT_TRUE(port_open(ports)) << std::strerror(ports.open_error(0));
     }
 };
 
@@ -83,10 +81,9 @@ TEST_F(Fleet, EightyColumnsWithLongPortNamesKeepEveryResultWhole) {
     const std::string b = "serial/by-id/usb-FTDI_FT232R_USB_UART_A6008bbb-if00-port0";
     auto sim_a = radio(a, {"--save", path("saved-a"), "--once"});
     auto sim_b = radio(b, {"--save", path("saved-b"), "--once"});
-    std::string command = "cd " + shell_quote(dir_.string());
-    for (const auto& [k, v] : env()) command += " && export " + k + "=" + shell_quote(v);
-    command += " && " + shell_quote(kt4_tool_path()) + " write plan.ch --port " + shell_quote(path(a)) +
-               " --port " + shell_quote(path(b)) + " --no-wait --yes; echo rc=$?; sleep 600";
+    const std::string command = shell_line() + " && " + shell_quote(kt4_tool_path()) + " write plan.ch --port " +
+                                shell_quote(path(a)) + " --port " + shell_quote(path(b)) +
+                                " --no-wait --yes; echo rc=$?; sleep 600";
     TmuxPane pane(30s);
     ASSERT_TRUE(pane.start(command, 80, 25));
 
@@ -270,7 +267,11 @@ TEST_F(Fleet, ASignalStopsTheTransferLogsItAndFreesTheLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.sig));
         fs::remove(at("transfers.log"));
-        auto sim = radio("com", {"--image", path("plan.ch"), "--save", path("saved")});
+        // A radio that sends all but its last byte: a loaded machine's signal still lands in
+        // the receive, which waits a second for that byte before it calls it a time-out.
+        std::vector<std::string> sim_options = {"--image", path("plan.ch"), "--save", path("saved")};
+        if (std::string(c.command) != "write") sim_options.insert(sim_options.end(), {"--stop-after", "468"});
+        auto sim = radio("com", sim_options);
         const std::string operand = std::string(c.command) == "read" ? path("out.ch") : path("plan.ch");
         std::vector<std::string> args = {c.command, operand, "--port", path("com"), "--no-wait"};
         if (std::string(c.command) == "write") args.push_back("--yes");
@@ -319,6 +320,45 @@ TEST_F(Fleet, ASignalAtAPromptAfterThePortOpenedIsLoggedToo) {
     expect_log_entry(lines[0], "write", path("com"), "cancelled");
     EXPECT_EQ(lines[0].at("bytes"), 0);
     EXPECT_FALSE(fs::exists(at("saved")));
+}
+
+// Ctrl-C once the radio has every byte: while it stores them, the radio holds no partial
+// plan (the send is still logged as cancelled, since nothing confirmed it); at "Next radio",
+// the radio written keeps its "ok", and no interruption is said or logged for it.
+TEST_F(Fleet, ASignalAfterTheLastByteNeverCallsThePlanPartial) {
+    KT4_ALSO_AS_TEST_USER();
+    defaults("V", "plan.ch");
+    const struct Case {
+        const char* what;
+        std::vector<std::string> extra;
+        std::string signalled_at, said, not_said, logged;
+    } cases[] = {
+        {"while the radio stores the plan", {}, "(100 %)",
+         ": interrupted after the last byte: the plan was sent whole, but its echoes and the radio's storing were "
+         "not waited for; verify it\n",
+         "partial plan", "cancelled"},
+        {"at the next radio's prompt", {"--repeat"}, next_prompt, ": written, 469 bytes in ", "interrupted", "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(at("transfers.log"));
+        auto sim = radio("com", {"--image", path("plan.ch")});
+        std::vector<std::string> args = {"write", path("plan.ch"), "--port", path("com"), "--yes", "--no-wait"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ToolProcess t(args, env());
+        ASSERT_TRUE(t.wait_for(c.signalled_at)) << t.err();
+        t.signal(SIGINT);
+        const CommandResult r = t.finish();
+        EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+        EXPECT_NE(r.err.find("kt4-tool write: " + path("com") + c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.not_said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("summary:"), std::string::npos) << r.err;
+        const auto lines = log_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        expect_log_entry(lines[0], "write", path("com"), c.logged);
+        EXPECT_EQ(lines[0].at("bytes"), 469);
+        EXPECT_EQ(lines[0].at("round"), 1);
+    }
 }
 
 // ---- the operator's answers and what the log keeps -----------------------------------------
@@ -500,7 +540,9 @@ TEST_F(Fleet, ADryRunOpensThePortsAndSendsNothing) {
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_NE(bad.err.find("kt4-tool write: " + path("gone") + ": no such device\n"), std::string::npos) << bad.err;
     EXPECT_NE(bad.err.find(path("com") + ": opened, DSR on\n"), std::string::npos) << bad.err;
-    std::this_thread::sleep_for(300ms);
+    // The simulator takes what came before the line's close ahead of its end: once ended, it
+    // has saved all it ever will.
+    sim.reset();
     EXPECT_FALSE(fs::exists(at("saved")));
     EXPECT_FALSE(fs::exists(at("transfers.log")));
 }
@@ -603,7 +645,7 @@ TEST_F(Fleet, ARadioOfAnotherBandIsKeptButNotWrittenUnlessForced) {
                                  " band V: not written (--force-band writes it anyway)\n"),
                       std::string::npos)
                 << r.err;
-            std::this_thread::sleep_for(300ms);
+            sim.reset();  // all it will ever save is saved
             EXPECT_FALSE(fs::exists(at("saved")));
         }
     }

@@ -17,5 +17,5 @@ if(tier STREQUAL "unit")
 endif()
 # Permissions, devices and the log hold differently for root: these run as the test user too.
 if(tier STREQUAL "e2e")
-  kt4_also_as_test_user(${target} "WritersAndKinds/Destinations.*:Fleet.*:RadioCommands.*:RadioSim*")
+  kt4_also_as_test_user(${target} "WritersAndKinds/Destinations.*:Fleet.*:RadioCommands.*:RadioSim*:Ports.*")
 endif()

@@ -14,6 +14,7 @@
 
 #include "programs.h"
 #include "temp_dir.h"
+#include "test_user.h"
 #include "tool_process.h"
 
 namespace kt4::test {
@@ -67,6 +68,7 @@ protected:
 };
 
 TEST_F(Ports, ListsTheAdaptersWithTheirNamesIdentityAndState) {
+    KT4_ALSO_AS_TEST_USER();
     Pty usb, uart;
     ASSERT_FALSE(usb.slave.empty());
     ASSERT_FALSE(uart.slave.empty());
@@ -104,6 +106,7 @@ TEST_F(Ports, ListsTheAdaptersWithTheirNamesIdentityAndState) {
 // Anyone may plant a FIFO where ports reads a name (a tree of their own, through the
 // variables, or /proc's entries of their own processes): it is not waited on.
 TEST_F(Ports, AFifoWhereANameIsReadIsPassedOver) {
+    KT4_ALSO_AS_TEST_USER();
     Pty usb;
     ASSERT_FALSE(usb.slave.empty());
     usb_device("pci0/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART");
@@ -127,6 +130,7 @@ TEST_F(Ports, AFifoWhereANameIsReadIsPassedOver) {
 }
 
 TEST_F(Ports, NothingFoundSaysWhereToLook) {
+    KT4_ALSO_AS_TEST_USER();
     t_.mkdir("sys/class/tty/tty1");
     t_.mkdir("dev");
     const CommandResult r = ports();

@@ -12,6 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -77,8 +80,11 @@ protected:
         return read_file(at(name));
     }
 
-    // A simulated radio behind the link `name`.
+    // A simulated radio behind the link `name`; what it receives is saved in the test's
+    // directory unless a test says where.
     std::unique_ptr<RadioSimProcess> radio(const std::string& name, std::vector<std::string> options) {
+        if (std::find(options.begin(), options.end(), "--save") == options.end())
+            options.insert(options.end(), {"--save", path(name + ".received")});
         options.insert(options.end(), {"--link", path(name)});
         auto sim = std::make_unique<RadioSimProcess>(options, SIGTERM);
         EXPECT_TRUE(sim->ok()) << "the simulator did not start";
@@ -100,12 +106,17 @@ protected:
         return read_file(at(name));
     }
 
-    // A script for sh in the test's directory, with the tool's environment; `tool` stands
-    // for this build's kt4-tool.
-    CommandResult shell(const std::string& script) const {
-        std::string command = "cd " + shell_quote(dir_.string()) + " && tool=" + shell_quote(kt4_tool_path());
+    // The start of a line for sh: into the test's directory, with the tool's environment.
+    std::string shell_line() const {
+        std::string command = "cd " + shell_quote(dir_.string());
         for (const auto& [k, v] : env()) command += " && export " + k + "=" + shell_quote(v);
-        return run_command({"/bin/sh", "-c", command + " && " + script});
+        return command;
+    }
+
+    // A script for sh after shell_line(); `tool` stands for this build's kt4-tool.
+    CommandResult shell(const std::string& script) const {
+        return run_command(
+            {"/bin/sh", "-c", shell_line() + " && tool=" + shell_quote(kt4_tool_path()) + " && " + script});
     }
 
     // Band V's defaults with the beep switched over (one bit of byte 3, and the checksum):
@@ -180,7 +191,15 @@ inline std::string run_on_terminal(const std::vector<std::string>& args, const s
     std::string out;
     int answered = 0;
     int wstatus = 0;
-    for (bool ended = false;;) {
+    // A tool that hangs is ended, and the test fails on its status.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    for (;;) {
+        if (!ended && std::chrono::steady_clock::now() >= give_up) {
+            ADD_FAILURE() << "kt4-tool did not end within 60 s; killed";
+            ::kill(pid, SIGKILL);
+            break;
+        }
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, ended ? 200 : 1000) > 0) {
             char buf[4096];
@@ -197,6 +216,10 @@ inline std::string run_on_terminal(const std::vector<std::string>& args, const s
         }
         if (!ended && ::waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
     }
+    // The terminal closed (or the tool was killed) before the tool was reaped.
+    if (!ended)
+        while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     ::close(keep);
     ::close(master);

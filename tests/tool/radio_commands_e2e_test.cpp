@@ -19,7 +19,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,7 +53,6 @@ TEST_F(RadioCommands, WriteSendsTheFilesRadioFormAndLogsIt) {
         if (!c.port_from_com1) args.insert(args.end(), {"--port", path("com")});
         const CommandResult r = tool(args, {{"KT4_COM1", path("com")}});
         ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_TRUE(poll_until([&] { return read_file(at("saved")).size() == 469; }, std::chrono::seconds(5)));
         const std::string expected = file.substr(0, 469);
         EXPECT_EQ(static_cast<unsigned char>(expected[8]), c.hardware ? 0xA5 : 0xFF);
         EXPECT_EQ(saved("saved"), expected);
@@ -184,7 +182,9 @@ TEST_F(RadioCommands, WarningsWithoutATerminalRefuseTheSendUnlessYes) {
     // The port was never touched.
     EXPECT_EQ(r.err.find(path("com")), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(at("transfers.log")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The simulator takes what came before the line's close ahead of its end: once ended, it
+    // has saved all it ever will.
+    sim.reset();
     EXPECT_FALSE(fs::exists(at("saved")));
 }
 
@@ -330,13 +330,8 @@ TEST_F(RadioCommands, ReadNeverWritesARejectedImage) {
 
 TEST_F(RadioCommands, VerifyAgreesOrNamesTheDifference) {
     KT4_ALSO_AS_TEST_USER();
-    const std::string v = defaults("V", "plan.ch");
-    // The same plan with the beep switched over: one bit of byte 3, and the checksums.
-    std::string other = v;
-    other[3] = static_cast<char>(other[3] ^ 0x02);
-    other[468] = static_cast<char>(other[468] + ((other[3] & 0x02) ? 2 : -2));
-    temp_.write("other.ch", other);
-    ASSERT_EQ(kt4_tool({"check", path("other.ch")}).status, 0);
+    defaults("V", "plan.ch");
+    changed_plan("other.ch");
 
     struct Case {
         const char* file;

@@ -18,6 +18,7 @@
 #include "platform/serial_posix.h"
 #include "programs.h"
 #include "radio_sim_process.h"
+#include "serial_ports.h"
 #include "temp_dir.h"
 #include "test_user.h"
 #include "tool_process.h"
@@ -42,11 +43,7 @@ Bytes file_bytes(const fs::path& p) { return read_bytes(p); }
 // The program's end of the line: port_open as a transfer does it, then raw sends.
 class Line {
 public:
-    explicit Line(const std::string& device) : ports_(config(device)) {
-        ports_.set_modem_control(0, 3);
-        const std::uint16_t s = ports_.init(0, 0xE7);
-        open_ = !(s & serial_bits::timeout) && (s & serial_bits::dsr);
-    }
+    explicit Line(const std::string& device) : ports_(ports_on(device)) { open_ = port_open(ports_); }
     bool open() const { return open_; }
     // Sends bytes, each after the echo of the one before, until one fails; how many went.
     // (Echoes left unread would keep the simulator waiting for them at its end.)
@@ -95,11 +92,6 @@ public:
     }
 
 private:
-    static SerialPortConfig config(const std::string& device) {
-        SerialPortConfig c;
-        c.devices[0] = device;
-        return c;
-    }
     PosixSerialPorts ports_;
     bool open_ = false;
 };
@@ -281,7 +273,7 @@ TEST_F(RadioSimSessions, AnotherOpenerDropsNoDtrAndNothingStaleIsLeft) {
         // The programmer goes without reading the radio's echoes.
     }
     ASSERT_TRUE(says("the radio holds them now")) << messages();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(says("line closed: DTR dropped")) << messages();
     PlainLine next(sim.path());
     ASSERT_TRUE(next.open());
     EXPECT_EQ(next.waiting(), 0u) << "the last program's echoes were left on the line";
@@ -389,24 +381,24 @@ TEST(RadioSimOptions, EveryBadValueIsOneLineAndStatusTwo) {
     EXPECT_FALSE(fs::exists(dir / "radio-received.bin"));
 }
 
-// Testing what a program makes of a bad image is part of the simulator's job.
+// Testing what a program makes of a bad image is part of the simulator's job. The warning
+// names the file escaped.
 TEST(RadioSimOptions, AnImageWithABadChecksumIsSentWithAWarning) {
     KT4_ALSO_AS_TEST_USER();
     TempDir dir;
     const auto& defaults = band_default_image(1);
     Bytes image(defaults.begin(), defaults.begin() + radio_image_size);
     image[radio_image_size - 1] ^= 0x5A;
-    const auto file = dir.write("bad-sum.bin", std::string(image.begin(), image.end()));
+    const auto file = dir.write("bad-sum\x1b[2J.bin", std::string(image.begin(), image.end()));
     RadioSimProcess sim({"--image", file.string(), "--once"}, SIGTERM, (dir / "messages").string());
     ASSERT_TRUE(sim.ok());
     const std::string said = read_file(dir / "messages");
-    EXPECT_NE(said.find("warning: " + file.string() + ": checksum"), std::string::npos) << said;
+    EXPECT_NE(said.find("warning: " + (dir / "bad-sum").string() + "\\x1B[2J.bin: checksum"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
 
-    SerialPortConfig c;
-    c.devices[0] = sim.path();
-    PosixSerialPorts ports(c);
-    ports.set_modem_control(0, 3);
-    ASSERT_TRUE(ports.init(0, 0xE7) & serial_bits::dsr);
+    PosixSerialPorts ports = ports_on(sim.path());
+    ASSERT_TRUE(port_open(ports));
     sim.press_ptt_by_signal();
     Bytes got;
     for (std::size_t i = 0; i < radio_image_size; ++i) {

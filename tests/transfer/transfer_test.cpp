@@ -57,7 +57,10 @@ public:
         if (auto it = status_result.find(sent.size()); it != status_result.end()) return it->second;
         return static_cast<std::uint16_t>(dsr | (received < available() ? ready : 0));
     }
+    std::size_t send_calls = 0, receive_calls = 0;
+
     std::uint16_t send(std::uint8_t byte) override {
+        ++send_calls;
         clock_us += send_cost_us;
         if (auto it = send_result.find(sent.size()); it != send_result.end()) return it->second;
         sent.push_back(byte);
@@ -70,6 +73,7 @@ public:
         return 0;
     }
     std::uint16_t receive() override {
+        ++receive_calls;
         if (auto it = receive_result.find(received); it != receive_result.end()) return it->second;
         if (received >= available()) return serial_bits::timeout;
         return incoming[received++];
@@ -369,6 +373,25 @@ TEST(TransferStop, SendAndReceiveStopAtTheByteWhereStopHolds) {
         EXPECT_TRUE(got.stopped);
         EXPECT_FALSE(got.fault);
         EXPECT_EQ(got.received, at);
+    }
+    // A send, or the receive of its echo, that timed out because the stop woke it is a
+    // stop, not a time-out.
+    struct Woken {
+        const char* what;
+        bool echo;
+        std::size_t sent;
+    } woken_sends[] = {{"the send of byte 10", false, 10}, {"the echo of byte 10", true, 11}};
+    for (const Woken& c : woken_sends) {
+        SCOPED_TRACE(c.what);
+        ScriptedLine line;
+        line.echo = c.echo;
+        (c.echo ? line.receive_result : line.send_result)[10] = serial_bits::timeout;
+        const SendResult r = send_image(line, bytes, {}, [&] {
+            return (c.echo ? line.receive_calls : line.send_calls) > 10;
+        });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.fault) << fault_text(r.fault);
+        EXPECT_EQ(r.sent, c.sent);
     }
     // A receive that timed out because the stop woke it is a stop, not a time-out.
     ScriptedLine radio;

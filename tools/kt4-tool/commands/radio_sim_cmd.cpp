@@ -152,8 +152,8 @@ bool usable_options(const SimOptions& options, std::vector<std::uint8_t>& image,
         ImageBuffer buffer{};
         std::copy(image.begin(), image.end(), buffer.begin());
         if (const std::string problems = verdict_problems(buffer, ImageForm::radio); !problems.empty())
-            std::fprintf(stderr, "radio-sim: warning: %s: %s; it is sent as it is\n", options.image_file.c_str(),
-                         problems.c_str());
+            std::fprintf(stderr, "radio-sim: warning: %s: %s; it is sent as it is\n",
+                         escaped(options.image_file).c_str(), problems.c_str());
     }
     return true;
 }

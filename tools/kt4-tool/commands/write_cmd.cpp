@@ -241,9 +241,11 @@ int run_write(const WriteOptions& options) {
                                                                  : t.failed);
         }
         every_one_ok = every_one_ok && run.all_ok();
-        if (!options.repeat || run.interrupted("write") || !io.next_radio()) break;
+        // Each phase of the round said and logged its own interruption; a signal that came
+        // after them, or at the prompt below, finds every radio as its round left it.
+        if (!options.repeat || interruption::received() || !io.next_radio()) break;
     }
-    if (options.repeat && !run.interrupted("write")) {
+    if (options.repeat && !interruption::received()) {
         Tally all;
         for (const RadioPort& port : run.ports) {
             const Tally& t = tally[port.given];

@@ -156,29 +156,27 @@ bool OperatorIo::read_line(std::string& line) {
 
 // A terminal echoes an answer with its Enter, a pipe does not: then the prompt's line is
 // ended here, as after a signal at the prompt (where the terminal shows ^C).
-bool OperatorIo::wait_enter(const std::string& prompt) {
-    if (no_wait_) return true;
+bool OperatorIo::answer_to(const std::string& shown, std::string& line) {
     {
         std::lock_guard lock(mutex_);
-        write_err(escaped(prompt) + " ");
+        write_err(shown);
     }
-    std::string line;
     const bool got = read_line(line);
     if (!stdin_terminal_ || interruption::received()) write_err("\n");
-    if (got) return true;
+    return got;
+}
+
+bool OperatorIo::wait_enter(const std::string& prompt) {
+    if (no_wait_) return true;
+    std::string line;
+    if (answer_to(escaped(prompt) + " ", line)) return true;
     if (!interruption::received()) say("no answer (end of input)");
     return false;
 }
 
 bool OperatorIo::ask_yes(const std::string& question) {
-    {
-        std::lock_guard lock(mutex_);
-        write_err(escaped(question) + " [y/N] ");
-    }
     std::string line;
-    const bool got = read_line(line);
-    if (!stdin_terminal_ || interruption::received()) write_err("\n");
-    if (!got) return false;
+    if (!answer_to(escaped(question) + " [y/N] ", line)) return false;
     const std::string word = lower_trimmed(line);
     return !word.empty() && word[0] == 'y';
 }
@@ -193,14 +191,8 @@ NextRadio next_radio_answer(const std::string& line) {
 
 bool OperatorIo::next_radio() {
     for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            write_err("Next radio: press Enter, or q to stop ");
-        }
         std::string line;
-        const bool got = read_line(line);
-        if (!stdin_terminal_ || interruption::received()) write_err("\n");
-        if (!got) return false;
+        if (!answer_to("Next radio: press Enter, or q to stop ", line)) return false;
         const NextRadio answer = next_radio_answer(line);
         if (answer != NextRadio::ask_again) return answer == NextRadio::go_on;
         say(in_quotes(line) + " is no answer here: Enter (or y) goes on to the next radio, q stops");
@@ -254,9 +246,8 @@ void OperatorIo::progress(std::size_t index, std::size_t done) {
     row.done = done;
     if (quiet_) return;
     if (stderr_terminal_) {
-        const auto now = std::chrono::steady_clock::now();
-        if (done != total_ && now - row.drawn < redraw_interval) return;
-        row.drawn = now;
+        if (done != total_ && row.latest - row.drawn < redraw_interval) return;
+        row.drawn = row.latest;
         // Up from below the rows to this one, rewritten, and back down.
         std::size_t up = 0;
         for (std::size_t i = index; i < rows_.size(); ++i) up += rows_[i].active ? 1 : 0;

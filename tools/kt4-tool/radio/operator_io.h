@@ -87,6 +87,8 @@ private:
     void write_err(const std::string& text);
     // One line of standard input without its newline; false at its end or on a signal.
     bool read_line(std::string& line);
+    // `shown` (a prompt as it is written) and the answer to it, as read_line.
+    bool answer_to(const std::string& shown, std::string& line);
 
     std::string command_;
     bool no_wait_;

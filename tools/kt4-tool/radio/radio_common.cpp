@@ -201,7 +201,11 @@ void RadioRun::stopped(std::size_t index, const char* operation, const std::stri
     const std::string at = "interrupted at byte " + std::to_string(bytes) + ": ";
     std::string text;
     const std::string what(operation);
-    if (what == "write")
+    if (what == "write" && image && bytes == image->size())
+        // The radio has every byte; only the wait for its echoes and its storing was cut.
+        text = "interrupted after the last byte: the plan was sent whole, but its echoes and the radio's storing "
+               "were not waited for; verify it";
+    else if (what == "write")
         text = bytes ? at + "the radio holds a partial plan; write it again"
                      : "interrupted before the first byte: the radio is as it was";
     else if (what == "verify")
@@ -293,8 +297,8 @@ void RadioRun::send(const RadioImage& image, const std::string& file, bool ignor
         if (outcome.stopped) return stopped(index, "write", file, outcome.sent, &image);
         if (outcome.fault) return fail(index, "write", file, outcome.fault, outcome.sent, &image);
         // The radio stores what it got; its last echoes come meanwhile.
-        const std::int64_t now = line.now_us();
-        const std::int64_t echo_deadline = deadline_from(now) == no_deadline ? INT64_MAX : deadline_from(now);
+        const std::int64_t limit = deadline_from(line.now_us());
+        const std::int64_t echo_deadline = limit == no_deadline ? INT64_MAX : limit;
         if (!settle_after_send(line, image, outcome, echo_deadline, signal_came))
             return stopped(index, "write", file, outcome.sent, &image);
 
@@ -355,13 +359,15 @@ void side_by_side(const std::vector<std::size_t>& indices, const std::function<v
     for (std::thread& thread : threads) thread.join();
 }
 
-unsigned image_band(const RadioImage& image) {
+RadioDocument radio_document(const RadioImage& image) {
     ImageBuffer buffer{};
     std::memcpy(buffer.data(), image.data(), std::min(image.size(), buffer.size()));
     RadioDocument doc;
     decode_document(buffer, ImageForm::radio, doc);
-    return doc.data.band_index;
+    return doc;
 }
+
+unsigned image_band(const RadioImage& image) { return radio_document(image).data.band_index; }
 
 std::string radio_data_file(const RadioImage& image, const ImageBuffer* base, unsigned band) {
     std::string bytes(image.begin(), image.end());

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "formats/document.h"
 #include "model/records.h"
 #include "radio/operator_io.h"
 #include "radio/tool_log.h"
@@ -157,6 +158,10 @@ int with_signals_deferred(const std::function<int()>& work);
 // Runs `task(index)` for each index at once, one thread each, and waits for all.
 void side_by_side(const std::vector<std::size_t>& indices, const std::function<void(std::size_t)>& task);
 
+// A radio image decoded as a read decodes it, over the records of a fresh start; the
+// extension block (default split, unused selections) is the same for any two images then,
+// so only what the radio holds can differ.
+RadioDocument radio_document(const RadioImage& image);
 // The band channel 1 of a radio image lies in, as a read decodes it.
 unsigned image_band(const RadioImage& image);
 // A radio image as a data file: its extension block from `base` (a data file's 664

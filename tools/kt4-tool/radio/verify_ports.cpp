@@ -1,7 +1,6 @@
 #include "radio/verify_ports.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "formats/document.h"
 #include "formats/image_diff.h"
@@ -11,21 +10,6 @@
 #include "transfer/transfer_log.h"
 
 namespace kt4::tool {
-
-namespace {
-
-// A radio image decoded as a read decodes it, over the records of a fresh start; the
-// extension block (default split, unused selections) is the same for both sides then, so
-// only what the radio holds can differ.
-RadioDocument radio_document(const RadioImage& image) {
-    ImageBuffer buffer{};
-    std::memcpy(buffer.data(), image.data(), image.size());
-    RadioDocument doc;
-    decode_document(buffer, ImageForm::radio, doc);
-    return doc;
-}
-
-}  // namespace
 
 Comparison compare_radio_images(const RadioImage& expected, const RadioImage& got) {
     Comparison comparison;

@@ -133,7 +133,6 @@ private:
         finish("DSR dropped: line hung up after " + std::to_string(line_bytes_) + " bytes");
     }
 
-    // The radio puts one byte on the line, unless it is silent or has stopped.
     // Closing the master hangs the line up and throws away what the other end has not read
     // yet: wait (up to five seconds) until it has taken everything. Bytes just written
     // reach the slave's queue a little later, so the queue must stay empty for a while.
@@ -218,6 +217,8 @@ private:
         }
         ::tcflush(slave_, TCIFLUSH);
         end_transfer("the line was closed (DTR dropped)");
+        // Said on every last close, so that whoever drives the radio can tell it is handled.
+        say("line closed: DTR dropped, nothing left on it");
     }
 
     // Reads what the line holds; false when nothing was there.
