@@ -16,6 +16,7 @@
 #include "programs.h"
 #include "special_files.h"
 #include "temp_dir.h"
+#include "tool_cli.h"
 #include "tool_process.h"
 
 namespace kt4::test {
@@ -37,11 +38,6 @@ const std::string shown_from_json = "x\\x1B[2J\\x1B]0;HI\\x07\\r\\x7F\\xC2\\x9B2
 struct Scene {
     TempDir dir;
     fs::path at(const std::string& name) const { return dir.path() / name; }
-    CommandResult tool(const std::string& args, const std::map<std::string, std::string>& env = {}) const {
-        std::string line;
-        for (const auto& [name, value] : env) line += name + "=" + shell_quote(value) + " ";
-        return run_command({"/bin/sh", "-c", line + shell_quote(kt4_tool_path()) + " " + args});
-    }
     std::string q(const std::string& name) const { return shell_quote(at(name).string()); }
     // A serial device in sysfs and /dev trees of the scene's own, for ports.
     CommandResult ports(const std::string& tty, const std::string& maker, const std::string& product,
@@ -61,11 +57,11 @@ struct Scene {
         dir.write("proc/4242/comm", holder_name + "\n");
         dir.mkdir("proc/4242/fd");
         fs::create_symlink(pty.slave_path(), at("proc/4242/fd/3"));
-        return tool("ports", {{"KT4_SYSFS_ROOT", at("sys").string()},
-                              {"KT4_DEV_ROOT", at("dev").string()},
-                              {"KT4_PROC_ROOT", at("proc").string()},
-                              {"KT4_COM1", at("none").string()},
-                              {"KT4_COM2", at("none").string()}});
+        return kt4_tool_shell("ports", {{"KT4_SYSFS_ROOT", at("sys").string()},
+                                        {"KT4_DEV_ROOT", at("dev").string()},
+                                        {"KT4_PROC_ROOT", at("proc").string()},
+                                        {"KT4_COM1", at("none").string()},
+                                        {"KT4_COM2", at("none").string()}});
     }
 };
 
@@ -76,47 +72,52 @@ struct MessagePath {
 };
 
 const MessagePath message_paths[] = {
-    {"input_file_name", [](Scene& s) { return s.tool("check " + s.q(planted_nl)); }, &shown_nl},
+    {"input_file_name", [](Scene& s) { return kt4_tool_shell("check " + s.q(planted_nl)); }, &shown_nl},
     {"verdict_on_standard_output",
      [](Scene& s) {
-         s.tool("defaults V " + s.q(planted_nl));
-         return s.tool("check " + s.q(planted_nl));
+         kt4_tool_shell("defaults V " + s.q(planted_nl));
+         return kt4_tool_shell("check " + s.q(planted_nl));
      },
      &shown_nl},
-    {"output_file_name", [](Scene& s) { return s.tool("defaults V " + s.q(planted_nl + "/x.ch")); }, &shown_nl},
+    {"output_file_name", [](Scene& s) { return kt4_tool_shell("defaults V " + s.q(planted_nl + "/x.ch")); }, &shown_nl},
     {"json_key",
      [](Scene& s) {
-         s.dir.write("k.json", "{\"" + std::string("x\\u001b[2J\\u001b]0;HI\\u0007\\r\\u007f\\u009b2J\\u0085\\u00c4y\\nz") +
-                                   "\": 1}");
-         return s.tool("encode " + s.q("k.json") + " " + s.q("out.ch"));
+         const std::string key = "x\\u001b[2J\\u001b]0;HI\\u0007\\r\\u007f\\u009b2J\\u0085\\u00c4y\\nz";
+         s.dir.write("k.json", "{\"" + key + "\": 1}");
+         return kt4_tool_shell("encode " + s.q("k.json") + " " + s.q("out.ch"));
      },
      &shown_from_json},
     {"csv_cell",
      [](Scene& s) {
          s.dir.write("c.csv", "channel,rx freq,name\n1-01,146.52000,\"" + planted_nl + "\"\n");
-         return s.tool("csv-import " + s.q("c.csv") + " --band V -o " + s.q("out.ch"));
+         return kt4_tool_shell("csv-import " + s.q("c.csv") + " --band V -o " + s.q("out.ch"));
      },
      &shown_nl},
-    {"command_name", [](Scene& s) { return s.tool(shell_quote(planted_nl)); }, &shown_nl},
-    {"option", [](Scene& s) { return s.tool("decode " + s.q("v.ch") + " " + shell_quote("--" + planted_nl)); }, &shown_nl},
+    {"command_name", [](Scene&) { return kt4_tool_shell(shell_quote(planted_nl)); }, &shown_nl},
+    {"option",
+     [](Scene& s) { return kt4_tool_shell("decode " + s.q("v.ch") + " " + shell_quote("--" + planted_nl)); },
+     &shown_nl},
     {"transfer_log_not_written",
      [](Scene& s) {
          s.dir.write("file", "a file, not a directory");
-         return s.tool("read " + s.q("out.ch") + " --no-wait --port " + s.q("none"),
+         return kt4_tool_shell("read " + s.q("out.ch") + " --no-wait --port " + s.q("none"),
                        {{"KT4_LOG", (s.at("file") / planted_nl / "log").string()}});
      },
      &shown_nl},
-    {"port_name", [](Scene& s) { return s.tool("read " + s.q("out.ch") + " --no-wait --port " + s.q(planted_nl)); },
+    {"port_name",
+     [](Scene& s) { return kt4_tool_shell("read " + s.q("out.ch") + " --no-wait --port " + s.q(planted_nl)); },
      &shown_nl},
     {"read_output_name",
-     [](Scene& s) { return s.tool("read " + s.q(planted_nl + "/x.ch") + " --no-wait --port " + s.q("none")); },
+     [](Scene& s) { return kt4_tool_shell("read " + s.q(planted_nl + "/x.ch") + " --no-wait --port " + s.q("none")); },
      &shown_nl},
     {"read_base_name",
      [](Scene& s) {
-         return s.tool("read " + s.q("out.ch") + " --base " + s.q(planted_nl) + " --no-wait --port " + s.q("none"));
+         return kt4_tool_shell("read " + s.q("out.ch") + " --base " + s.q(planted_nl) + " --no-wait --port " +
+                               s.q("none"));
      },
      &shown_nl},
-    {"radio_sim_link", [](Scene& s) { return s.tool("radio-sim --link " + s.q(planted_nl + "/com1")); }, &shown_nl},
+    {"radio_sim_link", [](Scene& s) { return kt4_tool_shell("radio-sim --link " + s.q(planted_nl + "/com1")); },
+     &shown_nl},
     {"radio_sim_image_warning",
      [](Scene& s) {
          std::string image(469, '\0');  // of the band's kind, its checksum byte wrong
