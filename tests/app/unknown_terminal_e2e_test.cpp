@@ -15,14 +15,9 @@ namespace kt4 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::occurrences;
 using test::shell_quote;
 using test::TmuxPane;
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-    return count;
-}
 
 // The editor's main screen and help, reached with the keys of PuTTY's SCO mode, then Quit;
 // what the pane shows at the end.
@@ -52,7 +47,8 @@ TEST(TerminalRun, UnknownTerminalTypeStartsOnTheBuiltInDescription) {
     if (!test::tmux_available()) GTEST_SKIP() << "tmux is not installed";
     const test::TempDir terminfo;
     const std::string after = run_and_quit("putty-x", terminfo.path());
-    EXPECT_EQ(count_of(after, "kt4: no terminfo for TERM \"putty-x\" (package ncurses-term); using built-in ANSI"), 1u)
+    EXPECT_EQ(occurrences(after, "kt4: no terminfo for TERM \"putty-x\" (package ncurses-term); using built-in ANSI"),
+              1)
         << after;
 }
 
@@ -64,10 +60,10 @@ TEST(TerminalRun, PuttyStartsWithOrWithoutItsDescription) {
     const test::TempDir terminfo;
     const bool described = test::run_command({"infocmp", "putty"}).status == 0;
     const std::string after = run_and_quit("putty", terminfo.path());
-    EXPECT_EQ(count_of(after, "kt4: no terminfo for TERM \"putty\" (package ncurses-term); using built-in ANSI"),
-              described ? 0u : 1u)
+    EXPECT_EQ(occurrences(after, "kt4: no terminfo for TERM \"putty\" (package ncurses-term); using built-in ANSI"),
+              described ? 0 : 1)
         << after;
-    EXPECT_EQ(count_of(after, "kt4:"), described ? 0u : 1u) << after;
+    EXPECT_EQ(occurrences(after, "kt4:"), described ? 0 : 1) << after;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <regex>
@@ -37,10 +36,14 @@ bool is_unit(std::string_view path) {
 }
 
 // What starts a program or opens a pseudo-terminal: the support helpers and the calls.
-constexpr std::array<std::string_view, 18> process_or_terminal{
-    "run_command(", "kt4_tool(",    "exec_kt4_tool(", "ToolCliTest", "ToolProcess", "TmuxPane",
-    "RadioSimProcess", "SimProcess", "PseudoTerminal", "posix_openpt", "openpty", "forkpty",
-    "fork(",        "popen(",       "execv",          "execl",       "system(",  "posix_spawn",
+constexpr std::string_view process_or_terminal[] = {
+    "run_command(",     "kt4_tool(",       "kt4_tool_shell(", "exec_kt4_tool(",
+    "ToolCliTest",      "ToolProcess",     "TmuxPane",        "tmux_available(",
+    "RadioSimProcess",  "SimProcess",      "RadioCommands",   "run_on_terminal(",
+    "ran_as_test_user(", "expect_kt4_finds_its_help(",
+    "PseudoTerminal",   "posix_openpt",    "openpty",         "forkpty",
+    "fork(",            "popen(",          "execv",           "execl",
+    "system(",          "posix_spawn",
 };
 
 // A line of code without its comment and the contents of its string literals.

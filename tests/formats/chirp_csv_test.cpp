@@ -31,12 +31,6 @@ std::string fixture(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string lines(const std::vector<PlanProblem>& problems) {
-    std::string out;
-    for (const auto& p : problems) out += p.text() + "\n";
-    return out;
-}
-
 ChirpResult import(RadioDocument& doc, const std::string& text, const tool::ChirpOptions& options = {}) {
     return apply_chirp(doc, read_chirp(source("plan.csv", text)), options);
 }
@@ -51,7 +45,7 @@ tool::ChirpOptions skipping(bool skip = true) {
 // Applies the text to a copy of base and expects it taken.
 RadioDocument imported(const RadioDocument& base, const std::string& text, const tool::ChirpOptions& options = {}) {
     RadioDocument doc = base;
-    EXPECT_EQ(lines(import(doc, text, options).problems), "");
+    EXPECT_EQ(problem_lines(import(doc, text, options).problems), "");
     return doc;
 }
 
@@ -125,9 +119,9 @@ void expect_channels(const RadioData& d, const std::vector<Expected>& expected) 
 TEST(ChirpImport, RepeaterListWithOffsetsAndTones) {
     RadioDocument doc = band_doc(1);
     const ChirpResult r = import(doc, fixture("repeaters.csv"));
-    EXPECT_EQ(lines(r.problems), "");
+    EXPECT_EQ(problem_lines(r.problems), "");
     // Names are cut to four characters with a warning naming the row; one of four fits.
-    EXPECT_EQ(lines(r.warnings),
+    EXPECT_EQ(problem_lines(r.warnings),
               "plan.csv: row 2 (location 1, column \"Name\"): \"Simplex\" cut to 4 characters, \"SIMP\"\n"
               "plan.csv: row 3 (location 2, column \"Name\"): \"W1ABC\" cut to 4 characters, \"W1AB\"\n"
               "plan.csv: row 4 (location 3, column \"Name\"): \"k2xyz rpt\" cut to 4 characters, \"K2XY\"\n"
@@ -145,8 +139,8 @@ TEST(ChirpImport, RepeaterListWithOffsetsAndTones) {
 TEST(ChirpImport, ToneModesSplitAndOffFromLocationZero) {
     RadioDocument doc = band_doc(1);
     const ChirpResult r = import(doc, fixture("modes.csv"));
-    EXPECT_EQ(lines(r.problems), "");
-    EXPECT_EQ(lines(r.warnings), "");
+    EXPECT_EQ(problem_lines(r.problems), "");
+    EXPECT_EQ(problem_lines(r.warnings), "");
     // Location 0 is channel 1-01; 31 is the last channel. The file's two watt values are
     // the two power levels.
     expect_channels(doc.data, {
@@ -171,7 +165,7 @@ TEST(ChirpImport, OlderFileWithExtraAndMissingColumns) {
     // columns of another program, and locations that start at 10.
     RadioDocument doc = band_doc(2);
     const ChirpResult r = import(doc, fixture("older.csv"));
-    EXPECT_EQ(lines(r.problems), "");
+    EXPECT_EQ(problem_lines(r.problems), "");
     expect_channels(doc.data, {
                                   {1, "UHF1", 446.0125, 446.0125, false, "136.5", "136.5", false, false},
                                   {3, "RPT ", 442.5, 447.5, false, "D754", "D754", true, false},
@@ -295,8 +289,8 @@ TEST(ChirpImport, Names) {
         SCOPED_TRACE(c.cell);
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, heading + Row{.name = c.cell}.text());
-        EXPECT_EQ(lines(r.problems), "");
-        EXPECT_EQ(lines(r.warnings), c.warning);
+        EXPECT_EQ(problem_lines(r.problems), "");
+        EXPECT_EQ(problem_lines(r.warnings), c.warning);
         EXPECT_EQ(std::string(doc.data.channels[0].name.begin(), doc.data.channels[0].name.end()), c.stored);
     }
 }
@@ -345,8 +339,8 @@ TEST(ChirpImport, PowerLevels) {
         SCOPED_TRACE(text);
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, text);
-        EXPECT_EQ(lines(r.problems), "");
-        EXPECT_EQ(lines(r.warnings), c.warnings);
+        EXPECT_EQ(problem_lines(r.problems), "");
+        EXPECT_EQ(problem_lines(r.warnings), c.warnings);
         for (std::size_t k = 0; k < c.low.size(); ++k) EXPECT_EQ(doc.data.channels[k].low_power, c.low[k]) << k;
     }
 }
@@ -388,7 +382,7 @@ TEST(ChirpImport, LocationsMapToChannels) {
         tool::ChirpOptions options;
         options.first_location = c.first;
         const ChirpResult r = import(doc, text, options);
-        EXPECT_EQ(lines(r.problems), c.problem);
+        EXPECT_EQ(problem_lines(r.problems), c.problem);
         if (!c.problem.empty()) continue;
         std::vector<bool> used(channel_count, false);
         for (std::size_t k = 0; k < c.channels.size(); ++k) {
@@ -451,7 +445,7 @@ TEST(ChirpImport, FrequenciesOnTheGridOfTheBaseStep) {
         RadioDocument doc = band_doc(c.band);
         doc.data.hardware.channel_step = static_cast<std::uint8_t>(c.step);
         const ChirpResult r = import(doc, heading + c.row.text());
-        EXPECT_EQ(lines(r.problems),
+        EXPECT_EQ(problem_lines(r.problems),
                   c.problem.empty() ? "" : "plan.csv: row 2 (location 1, column \"" + c.problem + "\n");
     }
 }
@@ -515,7 +509,7 @@ TEST(ChirpImport, TonesAndCodes) {
         SCOPED_TRACE(c.row.text());
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, heading + c.row.text());
-        EXPECT_EQ(lines(r.problems),
+        EXPECT_EQ(problem_lines(r.problems),
                   c.problem.empty() ? "" : "plan.csv: row 2 (location 1, column \"" + c.problem + "\n");
         if (!c.problem.empty()) continue;
         const ChannelRecord& ch = doc.data.channels[0];
@@ -552,11 +546,11 @@ TEST(ChirpImport, ColumnsTheRowNeedsButTheFileLacks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         RadioDocument doc = band_doc(1);
-        EXPECT_EQ(lines(import(doc, c.text).problems), c.problem);
+        EXPECT_EQ(problem_lines(import(doc, c.text).problems), c.problem);
     }
     // TStep, Comment and the D-STAR columns are not looked at.
     RadioDocument doc = band_doc(1);
-    EXPECT_EQ(lines(import(doc,
+    EXPECT_EQ(problem_lines(import(doc,
                            "Location,Frequency,TStep,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n"
                            "1,146.52,what,\"any\ntext\",CQCQCQ,x,y,z\n")
                         .problems),
@@ -567,11 +561,11 @@ TEST(ChirpImport, PriorityNeedsDualWatchEnabled) {
     RadioDocument doc = band_doc(1);
     doc.data.common.dual_watch = 1;
     EXPECT_EQ(
-        lines(import(doc, heading + Row{.skip = "P"}.text()).problems),
+        problem_lines(import(doc, heading + Row{.skip = "P"}.text()).problems),
         "plan.csv: row 2 (location 1, column \"Skip\"): \"P\": a priority channel needs Dual Watch Enabled, and the "
         "data this plan is applied to has it Disabled\n");
     // Without P the setting does not matter.
-    EXPECT_EQ(lines(import(doc, heading + Row{.skip = "S"}.text()).problems), "");
+    EXPECT_EQ(problem_lines(import(doc, heading + Row{.skip = "S"}.text()).problems), "");
 }
 
 // ---- the export ------------------------------------------------------------------------------
@@ -686,19 +680,19 @@ TEST(ChirpRoundTrip, ExportReadBackOntoTheSameFileGivesItByteForByte) {
         const std::string text = chirp_csv(base.data, round % 2 ? "\r\n" : "\n");
         RadioDocument doc = base;
         const ChirpResult r = import(doc, text);
-        ASSERT_EQ(lines(r.problems), "") << "round " << round << "\n" << text;
-        EXPECT_EQ(lines(r.warnings), "");
+        ASSERT_EQ(problem_lines(r.problems), "") << "round " << round << "\n" << text;
+        EXPECT_EQ(problem_lines(r.warnings), "");
         ASSERT_EQ(encoded(doc), file) << "round " << round << "\n" << text;
         // With skip nothing is left out, and the file is the same.
         RadioDocument skipped = base;
         const ChirpResult s = import(skipped, text, skipping());
-        ASSERT_EQ(lines(s.problems) + lines(s.left_out), "") << "round " << round;
+        ASSERT_EQ(problem_lines(s.problems) + problem_lines(s.left_out), "") << "round " << round;
         ASSERT_EQ(encoded(skipped), file) << "round " << round;
         // Onto other data of the band and step the file says the same again: the rows
         // carried what the export wrote, not the base.
         RadioDocument other = band_doc(base.data.band_index);
         other.data.hardware.channel_step = base.data.hardware.channel_step;
-        ASSERT_EQ(lines(import(other, text).problems), "") << "round " << round;
+        ASSERT_EQ(problem_lines(import(other, text).problems), "") << "round " << round;
         ASSERT_EQ(chirp_csv(other.data, round % 2 ? "\r\n" : "\n"), text) << "round " << round;
     }
 }
@@ -720,7 +714,7 @@ void expect_skip_agrees(const RadioDocument& base, const std::string& text, tool
     EXPECT_EQ(with.tally.writes, without.tally.writes);
     EXPECT_EQ(with.left_out.size(), static_cast<std::size_t>(without.tally.left_out_total()));
     if (without.problems.empty()) {
-        EXPECT_EQ(lines(with.left_out), "");
+        EXPECT_EQ(problem_lines(with.left_out), "");
         EXPECT_EQ(skipped.data, kept.data);
     }
 }
@@ -823,7 +817,7 @@ TEST(ChirpSkip, LeftOutRowsGiveTheirPlacesToTheRowsAfterThem) {
             if (p.reason.find("is outside band V") == std::string::npos) left_out += p.text() + "\n";
         EXPECT_EQ(left_out, c.left_out);
         if (!r.tally.writes) {
-            EXPECT_EQ(lines(r.problems),
+            EXPECT_EQ(problem_lines(r.problems),
                       "plan.csv: every row is left out; channel 1-01 is always in use, so it needs one\n");
             continue;
         }
@@ -847,12 +841,12 @@ TEST(ChirpSkip, WithoutSkipTheFileIsRefusedWithEveryProblemAndTheCount) {
                              Row{.location = "3", .tone = "DTCS", .polarity = "RR"}.text();
     RadioDocument doc = band_doc(1);
     const ChirpResult r = import(doc, text);
-    EXPECT_EQ(lines(r.problems),
+    EXPECT_EQ(problem_lines(r.problems),
               "plan.csv: row 3 (location 2, column \"Frequency\"): \"446.0\" is outside band V (Frequency range: "
               "134.0 MHz - 174.0 MHz)\n"
               "plan.csv: row 4 (location 3, column \"DtcsPolarity\"): \"RR\": the radio has no inverted DCS; expected "
               "NN\n");
-    EXPECT_EQ(lines(r.left_out), "");
+    EXPECT_EQ(problem_lines(r.left_out), "");
     EXPECT_EQ(tool::chirp_summary(r.tally, false, 1),
               "nothing written; --skip would leave out 2 of 3 rows (1 outside band V, 1 inverted DCS) and import 1 "
               "channel");
@@ -1005,7 +999,7 @@ TEST(ChirpImport, NamesTheCutMakesEqualEndInTheirOwnNumbers) {
         SCOPED_TRACE(text);
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, text);
-        EXPECT_EQ(lines(r.problems), "");
+        EXPECT_EQ(problem_lines(r.problems), "");
         std::string warnings;
         for (const PlanProblem& w : r.warnings)
             if (w.reason.find("reads the same") != std::string::npos ||
@@ -1045,12 +1039,12 @@ TEST(ChirpImport, DelimitersOfSpreadsheetsAndTheirDecimalCommas) {
         << error;
     RadioDocument doc = band_doc(1);
     const ChirpResult r = apply_chirp(doc, read_chirp(src, '\t'), {});
-    EXPECT_EQ(lines(r.problems), "");
+    EXPECT_EQ(problem_lines(r.problems), "");
     expect_channels(doc.data, {{1, "    ", 146.52, 145.92, false, "off", "88.5", false, false},
                                {2, "    ", 146.54, 146.54, false, "off", "100.0", false, true}});
     // With commas, a decimal comma is two fields or no number.
     RadioDocument other = band_doc(1);
-    EXPECT_EQ(lines(import(other, "Location,Frequency\n1,\"146,52\"\n").problems),
+    EXPECT_EQ(problem_lines(import(other, "Location,Frequency\n1,\"146,52\"\n").problems),
               "plan.csv: row 2 (location 1, column \"Frequency\"): \"146,52\": expected MHz, such as 146.520000\n");
 }
 
@@ -1061,7 +1055,7 @@ TEST(ChirpImport, RowsOfOlderExportsEndInOneMoreEmptyField) {
                                {2, "B   ", 147.0, 147.0, false, "off", "off", false, false},
                                {3, "C   ", 147.02, 147.02, false, "off", "off", false, false}});
     RadioDocument other = band_doc(1);
-    EXPECT_EQ(lines(import(other, "Location,Name,Frequency\n0,A,146.52,,x\n1,B\n").problems),
+    EXPECT_EQ(problem_lines(import(other, "Location,Name,Frequency\n0,A,146.52,,x\n1,B\n").problems),
               "plan.csv: row 2: 5 fields, but the heading row has 3\n"
               "plan.csv: row 3: 2 fields, but the heading row has 3\n");
 }
@@ -1109,7 +1103,7 @@ TEST(ChirpFixtures, MixedBandRepeaterListLongerThanTheRadio) {
     EXPECT_EQ(f.band.in_band, 39);
     EXPECT_EQ(f.band.rows, 52);
     EXPECT_EQ(f.step.channel_step, 0u);
-    EXPECT_EQ(lines(f.result.problems), "");
+    EXPECT_EQ(problem_lines(f.result.problems), "");
     EXPECT_EQ(tool::chirp_summary(f.result.tally, true, 1),
               "imported 32 channels from 52 rows; left out 20: 13 outside band V, 1 off the channel step, 1 inverted "
               "DCS, 5 past channel 2-16");
@@ -1199,7 +1193,7 @@ TEST(ChirpFixtures, Pmr446OnTheFinerStepWithNamesThatEndInTheirChannels) {
     EXPECT_EQ(f.step.channel_step, 0u);
     EXPECT_EQ(f.step.on_step, 16);
     EXPECT_EQ(f.step.on_default, 0);
-    EXPECT_EQ(lines(f.result.problems), "");
+    EXPECT_EQ(problem_lines(f.result.problems), "");
     std::vector<Expected> expected;
     std::vector<std::string> names;
     names.reserve(16);  // Expected keeps pointers to them
@@ -1221,7 +1215,7 @@ TEST(ChirpFixtures, GmrsListOfThirtyNumberedNamesAndThreePowerLevels) {
     const FixtureImport f("gmrs.csv", {});
     EXPECT_EQ(f.band.band, 2u);
     EXPECT_EQ(f.step.channel_step, 1u);  // every GMRS channel lies on 12.5 kHz
-    EXPECT_EQ(lines(f.result.problems), "");
+    EXPECT_EQ(problem_lines(f.result.problems), "");
     const double rx[] = {462.5625, 462.5875, 462.6125, 462.6375, 462.6625, 462.6875, 462.7125, 467.5625,
                          467.5875, 467.6125, 467.6375, 467.6625, 467.6875, 467.7125, 462.55,   462.575,
                          462.6,    462.625,  462.65,   462.675,  462.7,    462.725};
@@ -1251,7 +1245,7 @@ TEST(ChirpFixtures, GmrsListOfThirtyNumberedNamesAndThreePowerLevels) {
 
 TEST(ChirpFixtures, OldExportOfSeventeenColumnsWithOneMoreEmptyField) {
     const FixtureImport f("old-export.csv", {});
-    EXPECT_EQ(lines(f.result.problems), "");
+    EXPECT_EQ(problem_lines(f.result.problems), "");
     expect_channels(f.doc.data, {
                                     {1, "CALL", 146.52, 146.52, false, "off", "off", false, false},
                                     {2, "CLUB", 147.06, 147.66, false, "off", "103.5", false, false},
@@ -1268,11 +1262,11 @@ TEST(ChirpFixtures, OldExportOfSeventeenColumnsWithOneMoreEmptyField) {
 
 TEST(ChirpFixtures, BusinessListWithFourPowerLevelsAndInvertedCodes) {
     const FixtureImport f("business.csv", skipping());
-    EXPECT_EQ(lines(f.result.problems), "");
+    EXPECT_EQ(problem_lines(f.result.problems), "");
     EXPECT_EQ(tool::chirp_summary(f.result.tally, true, 1),
               "imported 12 channels from 18 rows; left out 6: 1 incomplete, 2 outside band V, 2 inverted DCS, 1 with "
               "a tone mode the radio lacks");
-    EXPECT_EQ(lines(f.result.left_out),
+    EXPECT_EQ(problem_lines(f.result.left_out),
               "business.csv: row 4 (location 3, column \"DtcsPolarity\"): \"RR\": the radio has no inverted DCS; "
               "expected NN\n"
               "business.csv: row 6 (location 5, column \"Tone\"): \"DTCS-R\": the radio has no inverted DCS; expected "
@@ -1315,7 +1309,7 @@ TEST(ChirpFixtures, BusinessListWithFourPowerLevelsAndInvertedCodes) {
 
 TEST(ChirpFixtures, SemicolonListResavedByASpreadsheet) {
     const FixtureImport f("semicolons.csv", skipping());
-    EXPECT_EQ(lines(f.result.problems), "");
+    EXPECT_EQ(problem_lines(f.result.problems), "");
     EXPECT_EQ(f.band.band, 1u);
     EXPECT_EQ(tool::chirp_summary(f.result.tally, true, 1),
               "imported 6 channels from 9 rows; left out 3: 3 outside band V");

@@ -24,12 +24,6 @@ std::string expected_file(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string problem_lines(const std::vector<PlanProblem>& problems) {
-    std::string out;
-    for (const auto& p : problems) out += p.text() + "\n";
-    return out;
-}
-
 // Applies a plan (channels and settings) to a copy of base; expects no problem.
 RadioDocument applied(const RadioDocument& base, const std::string& channels, const std::string* settings) {
     RadioDocument doc = base;

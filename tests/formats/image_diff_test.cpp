@@ -21,10 +21,6 @@ std::vector<std::string> lines(const std::vector<FieldDifference>& diffs) {
     return out;
 }
 
-void set_name(ChannelRecord& ch, const char* name) {
-    for (int i = 0; i < 4; ++i) ch.name[static_cast<std::size_t>(i)] = name[i];
-}
-
 using Change = std::function<void(RadioDocument&)>;
 
 struct Pair {

@@ -2,7 +2,6 @@
 // the same through a file or a radio image.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "band_documents.h"
@@ -20,7 +19,5 @@ inline std::string image_bytes(const RadioDocument& doc, ImageForm form) {
     encode_image(doc.data, doc.working_file_name, doc.hardware_mode, image, form);
     return std::string(image.begin(), image.begin() + (form == ImageForm::file ? image_size : radio_image_size));
 }
-
-inline std::int32_t mhz(double value) { return static_cast<std::int32_t>(value * 1e6 + 0.5); }
 
 }  // namespace kt4::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/image.h"
+#include "programs.h"
 #include "screen_script.h"
 
 namespace kt4::test {
@@ -33,11 +34,7 @@ struct FileScenario : ScreenScript {
     }
     // Host names in a directory, sorted.
     std::vector<std::string> names_in(std::string_view relative = "") const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(relative.empty() ? p.root() : host(relative)))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return test::names_in(relative.empty() ? p.root() : host(relative));
     }
     void chmod(std::string_view relative, std::filesystem::perms perms) const {
         std::filesystem::permissions(host(relative), perms, std::filesystem::perm_options::replace);

@@ -41,11 +41,13 @@ inline CsvSource source(const std::string& name, const std::string& text) {
     return s;
 }
 
-inline std::int32_t mhz(double value) { return static_cast<std::int32_t>(value * 1e6 + 0.5); }
-
-inline void set_name(ChannelRecord& ch, const char* name) {
-    for (int i = 0; i < 4; ++i) ch.name[static_cast<std::size_t>(i)] = name[i];
+// A reader's problems, one line each, as the tool says them.
+inline std::string problem_lines(const std::vector<tool::PlanProblem>& problems) {
+    std::string out;
+    for (const auto& p : problems) out += p.text() + "\n";
+    return out;
 }
+
 inline void set_code(ChannelRecord& ch, const char* code) {
     for (int i = 0; i < 3; ++i) ch.dtmf_code[static_cast<std::size_t>(i)] = code[i];
 }

@@ -39,6 +39,12 @@ std::string shell_quote(const std::string& text);
 // The lines of a program's output, empty ones left out.
 std::vector<std::string> output_lines(const std::string& text);
 
+// How many times `needle` occurs in `text`, not overlapping.
+int occurrences(const std::string& text, const std::string& needle);
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
+
 // A whole file's bytes ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);

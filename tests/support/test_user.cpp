@@ -13,6 +13,22 @@
 
 namespace kt4::test {
 
+namespace {
+
+// What a skipped test said of itself: gtest's lines between "Skipped" and the test's
+// "[  SKIPPED ]" line.
+std::string skip_reason(const std::string& out, const std::string& name) {
+    const std::size_t end = out.find("[  SKIPPED ] " + name);
+    const std::size_t mark = end == std::string::npos ? end : out.rfind(": Skipped\n", end);
+    if (mark == std::string::npos) return out;
+    const std::size_t from = mark + std::string(": Skipped\n").size();
+    std::string reason = out.substr(from, end - from);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    return reason;
+}
+
+}  // namespace
+
 std::vector<std::string> as_test_user(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     std::vector<std::string> command;
     if (::geteuid() == 0) {
@@ -48,6 +64,12 @@ bool ran_as_test_user() {
         as_test_user({self.string(), "--gtest_filter=" + name, "--gtest_color=no"},
                      {"HOME=" + home.str(), "KT4_AS_TEST_USER="}));
     EXPECT_EQ(run.status, 0) << name << " as uid " << test_user_id << ":\n" << run.out << run.err;
+    // What the test user's run lacks (tmux, ACLs) makes a skip here too, not a failure.
+    if (run.out.find("[  SKIPPED ] 1 test") != std::string::npos) {
+        const std::string reason = skip_reason(run.out, name);
+        [&] { GTEST_SKIP() << "as uid " << test_user_id << ": " << reason; }();
+        return true;
+    }
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos)
         << name << " did not run as uid " << test_user_id << " (a build tree it may not read?):\n"
         << run.out << run.err;

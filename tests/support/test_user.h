@@ -19,8 +19,8 @@ std::vector<std::string> as_test_user(const std::vector<std::string>& argv, cons
 
 // At the start of a test's body: `if (test::ran_as_test_user()) return;`. As root it runs
 // the current test again in a child, this test binary with a filter for this one test, as
-// the test user with a home of its own, reports the child's failures as this test's and
-// answers true: the body is done. Not root, it answers false and the body goes on here.
+// the test user with a home of its own, reports the child's failures as this test's (and
+// its skip, with the child's reason, as this test's skip) and answers true: the body is done. Not root, it answers false and the body goes on here.
 bool ran_as_test_user();
 
 // A test of another tier that must also hold for users (it touches devices, locks,

@@ -11,12 +11,6 @@
 
 namespace kt4::test {
 
-int occurrences(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-    return n;
-}
-
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                          const std::string& directory) {
     int in[2], out[2], err[2];

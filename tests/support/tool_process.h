@@ -46,7 +46,4 @@ private:
     CommandResult result_;
 };
 
-// How many times `needle` occurs in `text`.
-int occurrences(const std::string& text, const std::string& needle);
-
 }  // namespace kt4::test

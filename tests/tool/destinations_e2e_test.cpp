@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,13 +111,6 @@ std::string replaced(std::string text, const std::string& word, const std::strin
     for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += by.size())
         text.replace(at, word.size(), by);
     return text;
-}
-
-std::vector<std::string> names_of(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t mode_of(const fs::path& p) {
@@ -256,7 +248,7 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
         out = "-";
         break;
     }
-    const std::vector<std::string> listing_before = names_of(out_);
+    const std::vector<std::string> listing_before = test::names_in(out_);
     if (kind == Kind::write_protected_dir) fs::permissions(out_, fs::perms(0555));
 
     CommandResult r;
@@ -288,7 +280,7 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
             EXPECT_EQ(r.err, "kt4-tool " + std::string(writer.command) + ": " + why + also + "\n");
             EXPECT_EQ(r.out, "");
         }
-        EXPECT_EQ(names_of(out_), listing_before);
+        EXPECT_EQ(test::names_in(out_), listing_before);
         if (kind == Kind::directory) {
             EXPECT_TRUE(fs::is_empty(dest_));
         } else if (kind == Kind::dangling_link) {
@@ -335,7 +327,7 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
         EXPECT_EQ(fs::read_symlink(dest_), "real/target.ch");
         EXPECT_EQ(kt4::test::read_file(target), expected);
         EXPECT_EQ(mode_of(target), 0640u);
-        EXPECT_EQ(names_of(target.parent_path()), std::vector<std::string>{"target.ch"});
+        EXPECT_EQ(test::names_in(target.parent_path()), std::vector<std::string>{"target.ch"});
         break;
     case Kind::fifo_with_reader:
         EXPECT_EQ(reader->wait(), expected);
@@ -354,7 +346,7 @@ TEST_P(Destinations, GetTheBytesOrAOneLineRefusalAndKeepWhatTheyAre) {
     // Nothing beside it: no temporary file, no file named "-".
     std::vector<std::string> listing_after = listing_before;
     if (kind == Kind::new_file) listing_after = {"dest.ch"};
-    EXPECT_EQ(names_of(out_), listing_after);
+    EXPECT_EQ(test::names_in(out_), listing_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(WritersAndKinds, Destinations, ::testing::ValuesIn(all_cases()), [](const auto& info) {

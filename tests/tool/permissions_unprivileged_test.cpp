@@ -14,6 +14,7 @@
 #include "programs.h"
 #include "temp_dir.h"
 #include "test_user.h"
+#include "tool_cli.h"
 
 namespace kt4::test {
 namespace {
@@ -22,20 +23,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* acl = "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---";
 
-CommandResult tool(const std::string& args) {
-    return run_command({"/bin/sh", "-c", shell_quote(kt4_tool_path()) + " " + args});
-}
-
 TEST(AsAUser, KtToolsWritersKeepTheAclAndAttributes) {
     if (ran_as_test_user()) return;
     TempDir dir;
     const fs::path plan = dir / "plan.ch";
-    ASSERT_EQ(tool("defaults V " + shell_quote(plan.string())).status, 0);
+    ASSERT_EQ(kt4_tool_shell("defaults V " + shell_quote(plan.string())).status, 0);
     fs::permissions(plan, fs::perms(0640));
     if (!set_acl(plan, acl)) GTEST_SKIP() << "the file system of " << plan << " takes no ACL";
     ASSERT_TRUE(set_attribute(plan, "user.fleet", "north"));
     for (const std::string command : {"defaults U", "defaults L -p"}) {
-        const CommandResult r = tool(command + " " + shell_quote(plan.string()));
+        const CommandResult r = kt4_tool_shell(command + " " + shell_quote(plan.string()));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(acl_text(plan), acl) << command;
         EXPECT_EQ(attribute(plan, "user.fleet"), "north") << command;
@@ -68,12 +65,12 @@ TEST(AsAUser, AWritableFileInADirectoryWithoutWritePermissionNamesTheDirectory) 
     const fs::path locked = dir / "locked";
     fs::create_directories(locked);
     const fs::path plan = locked / "plan.ch";
-    ASSERT_EQ(tool("defaults V " + shell_quote(plan.string())).status, 0);
+    ASSERT_EQ(kt4_tool_shell("defaults V " + shell_quote(plan.string())).status, 0);
     const std::string before = read_file(plan);
     // Writable by its group, so not read-only as kt4 counts it (that is refused before
     // anything is tried), but not by its owner, who runs the tool.
     fs::permissions(locked, fs::perms(0575));
-    const CommandResult r = tool("defaults U " + shell_quote(plan.string()));
+    const CommandResult r = kt4_tool_shell("defaults U " + shell_quote(plan.string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kt4-tool defaults: " + plan.string() + ": cannot create a file in its directory " +
                          locked.string() + ": permission denied\n");

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -48,13 +47,6 @@ std::vector<Case> all_cases() {
     for (const Writer& w : writers)
         for (const int sig : {SIGINT, SIGTERM, SIGHUP}) out.push_back({&w, sig});
     return out;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class SignalDuringAWrite : public ::testing::TestWithParam<Case> {
