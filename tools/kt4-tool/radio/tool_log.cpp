@@ -23,8 +23,10 @@ void ToolLog::write(const TransferRecord& record) {
     const std::int64_t epoch_ms = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
     const std::string line = transfer_log_line(record, epoch_ms, static_cast<int>(local.tm_gmtoff)) + "\n";
 
-    if (json_) io_.print(line);
+    // One lock over both, so that standard output and the log give the ports' entries in
+    // the same order.
     std::lock_guard lock(mutex_);
+    if (json_) io_.print(line);
     std::string error;
     if (path_.empty())
         error = "no place for it (set KT4_LOG or HOME)";
