@@ -791,8 +791,6 @@ void PlanApplier::apply() {
     RadioData& data = doc_.data;
     for (const ChirpRow& row : plan_.rows)
         if (chirp_reads(row, options_)) read_.push_back(&row);
-    for (const ChirpRow* row : read_)
-        if (row->power == ChirpPower::watts) watts_.add(row->milliwatts);
 
     // Each row's own faults: its cells, then what the radio cannot hold of them, found by
     // applying it to a copy of a channel (no check depends on which).
@@ -857,6 +855,11 @@ void PlanApplier::apply() {
         result_.problems.push_back({plan_.source, 0, "",
                                     "no memory at location " + std::to_string(placed.first) +
                                         ", which would be channel 1-01; that channel is always in use"});
+
+    // The power levels are those of the rows placed: a row left out sets neither. (No check
+    // of a row depends on them.)
+    for (std::size_t k = 0; k < read_.size(); ++k)
+        if (placed.channel[k] >= 0 && read_[k]->power == ChirpPower::watts) watts_.add(read_[k]->milliwatts);
 
     // The rows taken, onto their channels. Without skip a row that is refused has a channel
     // all the same, for its name to be told apart from the others'.
