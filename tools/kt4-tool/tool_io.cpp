@@ -301,12 +301,12 @@ bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std
     return true;
 }
 
-bool load_document(const std::string& path, RadioDocument& doc, std::string& error) {
+bool load_document(const std::string& path, RadioDocument& doc, std::string& error, ImageForm form) {
     ImageBuffer image;
-    if (!read_image(path, ImageForm::file, image, error)) return false;
+    if (!read_image(path, form, image, error)) return false;
     RadioDocument loaded;
-    if (decode_document(image, ImageForm::file, loaded) != DecodeVerdict::ok) {
-        error = shown_input(path) + ": rejected: " + verdict_problems(image, ImageForm::file);
+    if (decode_document(image, form, loaded) != DecodeVerdict::ok) {
+        error = shown_input(path) + ": rejected: " + verdict_problems(image, form);
         return false;
     }
     doc = loaded;

@@ -38,8 +38,8 @@ int cmd_check(int argc, char** argv) {
         error_line("check", shown_input(path) + ": " + problems);
         return exit_bad;
     }
-    RadioDocument doc = start_up_document();
-    decode_image(doc.data, doc.working_file_name, image, form);
+    RadioDocument doc;
+    decode_document(image, form, doc);
     const std::string verdict = "ok: " + shown_input(path) + ": " + std::to_string(form_size(form)) +
                                 " bytes, checksums correct, band " + band_letter(doc.data.band_index) + "\n";
     if (!write_output("-", verdict, error)) {

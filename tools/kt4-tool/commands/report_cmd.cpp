@@ -36,22 +36,14 @@ int cmd_report(int argc, char** argv) {
     add_form_flag(app, radio);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
 
-    const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
-    ImageBuffer image;
     std::string error;
     if (!outputs_apart({path}, {out_path.empty() ? "-" : out_path}, error)) {
         error_line("report", error);
         return exit_usage;
     }
-    if (!read_image(path, form, image, error)) {
-        error_line("report", error);
-        return exit_bad;
-    }
-
-    // The records as start-up leaves them, then the file decoded over them, as a load does.
     RadioDocument doc;
-    if (decode_document(image, form, doc) != DecodeVerdict::ok) {
-        error_line("report", shown_input(path) + ": rejected: " + verdict_problems(image, form));
+    if (!load_document(path, doc, error, radio ? ImageForm::radio : ImageForm::file)) {
+        error_line("report", error);
         return exit_bad;
     }
     // Standard input has no name of its own; the one stored in the image stands in.
