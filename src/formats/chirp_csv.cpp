@@ -956,6 +956,17 @@ char chirp_delimiter(std::string_view text) {
     return ',';
 }
 
+bool read_plan_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error, char& delimiter,
+                   bool chirp_only) {
+    delimiter = chirp_delimiter(text);
+    if (delimiter != ',') {
+        const bool read = read_csv(text, records, error, delimiter);
+        if (chirp_only || is_chirp_heading(records)) return read;
+        delimiter = ',';
+    }
+    return read_csv(text, records, error);
+}
+
 bool chirp_reads(const ChirpRow& row, const ChirpOptions& options) {
     if (!row.location) return true;
     return (!options.from_location || *row.location >= *options.from_location) &&
@@ -1012,6 +1023,24 @@ ChirpStepChoice choose_chirp_step(const ChirpPlan& plan, const ChirpOptions& opt
     choice.on_step = held[choice.channel_step];
     choice.on_default = held[default_step];
     return choice;
+}
+
+ChirpStart chirp_start(const ChirpPlan& plan, const ChirpOptions& options, std::optional<unsigned> band,
+                       std::optional<unsigned> channel_step) {
+    ChirpStart start;
+    if (!band) start.band = choose_chirp_band(plan, options);
+    start.doc = band_document(band ? *band : start.band->band);
+    HardwareEnvironment& hardware = start.doc.data.hardware;
+    start.band_step = hardware.channel_step;
+    if (!channel_step) {
+        start.step = choose_chirp_step(plan, options, start.doc.data);
+        channel_step = start.step->channel_step;
+    }
+    if (*channel_step != hardware.channel_step) {
+        hardware.channel_step = static_cast<std::uint8_t>(*channel_step);
+        snap_all_frequencies(start.doc.data);
+    }
+    return start;
 }
 
 int ChirpTally::left_out_total() const {

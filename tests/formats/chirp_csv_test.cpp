@@ -1117,18 +1117,14 @@ struct FixtureImport {
     ChirpResult result;
 
     FixtureImport(const std::string& name, const tool::ChirpOptions& options) : source{name, {}} {
-        const std::string text = fixture(name);
-        const char delimiter = tool::chirp_delimiter(text);
+        char delimiter = ',';
         std::string error;
-        EXPECT_TRUE(tool::read_csv(text, source.records, error, delimiter)) << error;
+        EXPECT_TRUE(tool::read_plan_csv(fixture(name), source.records, error, delimiter)) << error;
         plan = read_chirp(source, delimiter);
-        band = tool::choose_chirp_band(plan, options);
-        doc = band_doc(band.band);
-        step = tool::choose_chirp_step(plan, options, doc.data);
-        if (step.channel_step != doc.data.hardware.channel_step) {
-            doc.data.hardware.channel_step = static_cast<std::uint8_t>(step.channel_step);
-            snap_all_frequencies(doc.data);
-        }
+        tool::ChirpStart start = tool::chirp_start(plan, options);
+        band = *start.band;
+        step = *start.step;
+        doc = start.doc;
         result = apply_chirp(doc, plan, options);
     }
 };
