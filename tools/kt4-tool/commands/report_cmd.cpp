@@ -35,9 +35,10 @@ int cmd_report(int argc, char** argv) {
     app.add_option("-o,--output", out_path, "write the report here instead of standard output (-)");
     add_form_flag(app, radio);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
+    if (out_path.empty()) out_path = "-";
 
     std::string error;
-    if (!outputs_apart({path}, {out_path.empty() ? "-" : out_path}, error)) {
+    if (!outputs_apart({path}, {out_path}, error)) {
         error_line("report", error);
         return exit_usage;
     }
@@ -49,7 +50,7 @@ int cmd_report(int argc, char** argv) {
     // Standard input has no name of its own; the one stored in the image stands in.
     if (path != "-") doc.working_file_name = working_name_for(path);
 
-    if (!write_output(out_path.empty() ? "-" : out_path, report_text(doc.data, doc.working_file_name), error)) {
+    if (!write_output(out_path, report_text(doc.data, doc.working_file_name), error)) {
         error_line("report", error);
         return exit_bad;
     }
