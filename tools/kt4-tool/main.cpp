@@ -1,7 +1,6 @@
 // kt4-tool: the data files and the radio link of kt4, for scripts and inspection.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 

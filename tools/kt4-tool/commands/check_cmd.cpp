@@ -2,7 +2,6 @@
 // a script can read.
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
-#include <cstdio>
 #include <string>
 
 #include <CLI/CLI.hpp>

@@ -2,7 +2,6 @@
 //
 // Exit status: 0 the same, 1 different, 2 bad input (a file that cannot be read, has
 // neither length, or is refused) or a usage error.
-#include <cstdio>
 #include <cstring>
 #include <string>
 

@@ -2,7 +2,6 @@
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
