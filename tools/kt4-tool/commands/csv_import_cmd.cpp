@@ -17,7 +17,6 @@
 #include "formats/csv_plan.h"
 #include "formats/csv_reader.h"
 #include "formats/message_text.h"
-#include "model/channel_ops.h"
 #include "model/image.h"
 #include "model/tables.h"
 #include "model/text.h"
