@@ -10,11 +10,14 @@ if(NOT TARGET kt4_stop_in_fsync)
 endif()
 add_dependencies(${target} kt4_stop_in_fsync)
 target_compile_definitions(${target} PRIVATE KT4_STOP_IN_FSYNC_LIBRARY="${CMAKE_BINARY_DIR}/tests/kt4_stop_in_fsync.so")
-# The unit tests of what the radio commands show the operator and of the shared output
-# routines, from the tool's own source.
+# The unit tests of what the radio commands show the operator, from the tool's own source.
 if(tier STREQUAL "unit")
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool/radio/operator_io.cpp
-                                   ${CMAKE_SOURCE_DIR}/tools/kt4-tool/tool_io.cpp)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool/radio/operator_io.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool)
+endif()
+# The shared output routines, in a child process whose standard output fails.
+if(tier STREQUAL "e2e")
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool/tool_io.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool)
   target_link_libraries(${target} PRIVATE CLI11::CLI11)
 endif()
