@@ -37,14 +37,7 @@ using tool::RadioDocument;
 const RadioDocument& band_document(unsigned band) {
     static const std::array<RadioDocument, band_count> documents = [] {
         std::array<RadioDocument, band_count> docs;
-        for (unsigned b = 0; b < band_count; ++b) {
-            RadioDocument& doc = docs[b];
-            reset_channels(doc.data);
-            ImageBuffer image{};
-            load_band_defaults(b, image);
-            require(decode_image(doc.data, doc.working_file_name, image, ImageForm::file) == DecodeVerdict::ok);
-            doc.working_file_name = "noname.ch";
-        }
+        for (unsigned b = 0; b < band_count; ++b) docs[b] = tool::band_document(b);
         return docs;
     }();
     return documents[band < band_count ? band : 1];
@@ -140,14 +133,14 @@ tool::ChirpOptions chirp_options(std::uint8_t last) {
 
 void check_chirp(const CsvSource& src, char delimiter, tool::ChirpOptions options) {
     const tool::ChirpPlan plan = tool::read_chirp(src, delimiter);
-    // The start csv-import takes without --base or --band.
-    RadioDocument base = band_document(tool::choose_chirp_band(plan, options).band);
-    const tool::ChirpStepChoice step = tool::choose_chirp_step(plan, options, base.data);
+    // The start csv-import takes without --base, --band or --step.
+    const tool::ChirpStart start = tool::chirp_start(plan, options);
+    require(start.band && start.step);
+    require(start.band->in_band <= start.band->rows);
+    const tool::ChirpStepChoice& step = *start.step;
     require(step.on_step >= step.on_default && step.on_step <= step.in_band);
-    if (step.channel_step != base.data.hardware.channel_step) {
-        base.data.hardware.channel_step = static_cast<std::uint8_t>(step.channel_step);
-        snap_all_frequencies(base.data);
-    }
+    const RadioDocument& base = start.doc;
+    require(base.data.band_index == start.band->band && base.data.hardware.channel_step == step.channel_step);
 
     // Without skip and with it: every message one line, and the count without skip what
     // skip does.
@@ -182,19 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
     const tool::ChirpOptions options = chirp_options(size ? bytes[size - 1] : 0);
     std::string error;
-    // A heading of semicolons or tabs is read with them when it is CHIRP's, as csv-import
-    // reads it; a syntax error after that heading refuses the file.
-    if (const char delimiter = tool::chirp_delimiter(text); delimiter != ',') {
-        CsvSource other{"plan.csv", {}};
-        const bool read = tool::read_csv(text, other.records, error, delimiter);
-        if (!read) require(one_line(error));
-        if (tool::is_chirp_heading(other.records)) {
-            if (read) check_chirp(other, delimiter, options);
-            return 0;
-        }
-    }
+    // As csv-import reads it: a heading of semicolons or tabs is read with them when it is
+    // CHIRP's, and a syntax error after that heading refuses the file.
     CsvSource channels{"plan.csv", {}};
-    if (!tool::read_csv(text, channels.records, error)) {
+    char delimiter = ',';
+    if (!tool::read_plan_csv(text, channels.records, error, delimiter)) {
         require(one_line(error));
         return 0;
     }
@@ -203,9 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         require(!channels.records[i].fields.empty());
         if (i) require(channels.records[i].line > channels.records[i - 1].line);
     }
-    check_round_trip(channels.records);
+    if (delimiter != ',') require(tool::is_chirp_heading(channels.records));
+    else check_round_trip(channels.records);
     if (tool::is_chirp_heading(channels.records)) {
-        check_chirp(channels, ',', options);
+        check_chirp(channels, delimiter, options);
         return 0;
     }
 

@@ -791,8 +791,6 @@ void PlanApplier::apply() {
     RadioData& data = doc_.data;
     for (const ChirpRow& row : plan_.rows)
         if (chirp_reads(row, options_)) read_.push_back(&row);
-    for (const ChirpRow* row : read_)
-        if (row->power == ChirpPower::watts) watts_.add(row->milliwatts);
 
     // Each row's own faults: its cells, then what the radio cannot hold of them, found by
     // applying it to a copy of a channel (no check depends on which).
@@ -857,6 +855,11 @@ void PlanApplier::apply() {
         result_.problems.push_back({plan_.source, 0, "",
                                     "no memory at location " + std::to_string(placed.first) +
                                         ", which would be channel 1-01; that channel is always in use"});
+
+    // The power levels are those of the rows placed: a row left out sets neither. (No check
+    // of a row depends on them.)
+    for (std::size_t k = 0; k < read_.size(); ++k)
+        if (placed.channel[k] >= 0 && read_[k]->power == ChirpPower::watts) watts_.add(read_[k]->milliwatts);
 
     // The rows taken, onto their channels. Without skip a row that is refused has a channel
     // all the same, for its name to be told apart from the others'.
@@ -953,6 +956,17 @@ char chirp_delimiter(std::string_view text) {
     return ',';
 }
 
+bool read_plan_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error, char& delimiter,
+                   bool chirp_only) {
+    delimiter = chirp_delimiter(text);
+    if (delimiter != ',') {
+        const bool read = read_csv(text, records, error, delimiter);
+        if (chirp_only || is_chirp_heading(records)) return read;
+        delimiter = ',';
+    }
+    return read_csv(text, records, error);
+}
+
 bool chirp_reads(const ChirpRow& row, const ChirpOptions& options) {
     if (!row.location) return true;
     return (!options.from_location || *row.location >= *options.from_location) &&
@@ -1009,6 +1023,24 @@ ChirpStepChoice choose_chirp_step(const ChirpPlan& plan, const ChirpOptions& opt
     choice.on_step = held[choice.channel_step];
     choice.on_default = held[default_step];
     return choice;
+}
+
+ChirpStart chirp_start(const ChirpPlan& plan, const ChirpOptions& options, std::optional<unsigned> band,
+                       std::optional<unsigned> channel_step) {
+    ChirpStart start;
+    if (!band) start.band = choose_chirp_band(plan, options);
+    start.doc = band_document(band ? *band : start.band->band);
+    HardwareEnvironment& hardware = start.doc.data.hardware;
+    start.band_step = hardware.channel_step;
+    if (!channel_step) {
+        start.step = choose_chirp_step(plan, options, start.doc.data);
+        channel_step = start.step->channel_step;
+    }
+    if (*channel_step != hardware.channel_step) {
+        hardware.channel_step = static_cast<std::uint8_t>(*channel_step);
+        snap_all_frequencies(start.doc.data);
+    }
+    return start;
 }
 
 int ChirpTally::left_out_total() const {

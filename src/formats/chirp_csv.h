@@ -131,6 +131,14 @@ struct ChirpPlan {
 // re-save a list in some languages.
 char chirp_delimiter(std::string_view text);
 
+// CSV text as csv-import reads a plan that may be CHIRP's: a heading row of semicolons or
+// tabs (chirp_delimiter) is read with them when the result is a CHIRP file, or whatever
+// it is with `chirp_only`; anything else with commas, as kt4's own format always is.
+// `delimiter` is the one the records were read with. A syntax error leaves the records
+// before it, the heading among them.
+bool read_plan_csv(std::string_view text, std::vector<CsvRecord>& records, std::string& error, char& delimiter,
+                   bool chirp_only = false);
+
 // Reads the heading and the rows of a CHIRP file read with the delimiter (a spreadsheet that
 // writes semicolons or tabs writes a decimal comma). Blank rows are skipped; a row with
 // more fields than the heading is read when the extra ones are empty (older exports end
@@ -168,6 +176,18 @@ struct ChirpStepChoice {
 };
 // `defaults` are the band's defaults the rows go onto.
 ChirpStepChoice choose_chirp_step(const ChirpPlan& plan, const ChirpOptions& options, const RadioData& defaults);
+
+// What a CHIRP file is applied to without a base file: the defaults of `band`, else of the
+// band the rows choose, at `channel_step`, else at the step the rows choose, the defaults'
+// frequencies snapped to it. What the rows chose is kept, for csv-import to tell.
+struct ChirpStart {
+    RadioDocument doc;
+    std::optional<ChirpBandChoice> band;  // when the rows chose the band
+    std::optional<ChirpStepChoice> step;  // when the rows chose the step
+    unsigned band_step = 0;               // the band's own channel step
+};
+ChirpStart chirp_start(const ChirpPlan& plan, const ChirpOptions& options, std::optional<unsigned> band = {},
+                       std::optional<unsigned> channel_step = {});
 
 // How many rows were read, how many became channels and why the others were (or, without
 // skip, would be) left out.

@@ -7,13 +7,8 @@ namespace kt4::tool {
 std::size_t form_size(ImageForm form) { return form == ImageForm::file ? image_size : radio_image_size; }
 
 RadioDocument start_up_document() {
-    RadioDocument doc;
-    reset_channels(doc.data);
-    ImageBuffer buffer{};
-    load_band_defaults(1, buffer);
-    decode_image(doc.data, doc.working_file_name, buffer, ImageForm::file);
+    RadioDocument doc = band_document(1);
     doc.data.common.scan_stop_resume = 1;
-    doc.working_file_name = "noname.ch";
     return doc;
 }
 
@@ -24,7 +19,6 @@ RadioDocument band_document(unsigned band) {
     load_band_defaults(band, image);
     decode_image(doc.data, doc.working_file_name, image, ImageForm::file);
     doc.working_file_name = "noname.ch";
-    doc.hardware_mode = false;
     return doc;
 }
 

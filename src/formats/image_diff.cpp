@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "formats/json_model.h"
@@ -79,14 +78,14 @@ Value lockout(const ChannelRecord& ch) {
 
 // A channel field: its name and its value in the channel, with the radio-wide data that
 // decides how the editor shows it.
-struct ChannelField {
+struct DiffField {
     const char* name;
     Value (*value)(const RadioData&, const ChannelRecord&);
 };
 
 // Grid columns left to right, what each holds besides the value it shows, then the tone
 // editor's cells.
-const std::array<ChannelField, 26> channel_fields{{
+const std::array<DiffField, 26> diff_fields{{
     {"hidden", flag<&ChannelRecord::hidden>},
     {"name", [](const RadioData&, const ChannelRecord& ch) { return characters(ch.name); }},
     {"dtmf code", [](const RadioData&, const ChannelRecord& ch) { return characters(ch.dtmf_code); }},
@@ -183,7 +182,7 @@ std::vector<FieldDifference> document_differences(const RadioDocument& from, con
         const std::string where = "channel " + std::to_string(i + 1);
         const ChannelRecord& from_channel = from_data.channels[static_cast<std::size_t>(i)];
         const ChannelRecord& to_channel = to_data.channels[static_cast<std::size_t>(i)];
-        for (const ChannelField& field : channel_fields)
+        for (const DiffField& field : diff_fields)
             diff.compare(where, field.name, field.value(from_data, from_channel), field.value(to_data, to_channel));
     }
     return out;

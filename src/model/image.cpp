@@ -95,8 +95,8 @@ std::int32_t decode_frequency(const std::uint8_t* in) {
     return khz * 1000;
 }
 
-// The table's bit fields of a record into bytes from `out` on: every byte they share is
-// written whole, so that a field packed by hand is added after.
+// The table's bit fields of a record ORed into the bytes from `out` on, which the caller
+// has cleared (or given their fixed bits) first; a field packed by hand is ORed in after.
 template <class Record, std::size_t N>
 void pack_fields(const std::array<RecordField<Record>, N>& fields, const Record& record, std::uint8_t* out) {
     for (const RecordField<Record>& field : fields) {

@@ -836,6 +836,44 @@ TEST(ChirpSkip, LeftOutRowsGiveTheirPlacesToTheRowsAfterThem) {
     }
 }
 
+// The power levels come from the rows taken: a row left out sets neither the lowest nor
+// the highest.
+TEST(ChirpSkip, LeftOutRowsSetNoPowerLevel) {
+    struct Memory {
+        std::string power;
+        bool in_band = true;
+    };
+    struct Case {
+        std::vector<Memory> memories;
+        std::vector<int> low;  // per channel taken
+        std::string warnings = {};
+    };
+    const Case cases[] = {
+        // Alone, the two 5 W rows are one value, the highest.
+        {{{"5.0W"}, {"5.0W"}, {"50.0W", false}}, {0, 0}},
+        // The left-out 0.5 W would put 5 W exactly between, High, and 10 W with it.
+        {{{"50W"}, {"0.5W", false}, {"5W"}, {"10W"}},
+         {0, 1, 1},
+         "plan.csv: column \"Power\": 10.0W on row 5 taken as Low: the radio has two power levels, Low for the "
+         "file's lowest, 5.0W, and High for its highest, 50.0W; a value between goes to the nearer by ratio\n"},
+        {{{"Low"}, {"1W", false}, {"4W"}}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        std::string text = heading;
+        for (std::size_t k = 0; k < c.memories.size(); ++k)
+            text += Row{.location = std::to_string(k + 1),
+                        .frequency = c.memories[k].in_band ? "146.5" + std::to_string(k) + "0000" : "446.000000",
+                        .power = c.memories[k].power}
+                        .text();
+        SCOPED_TRACE(text);
+        RadioDocument doc = band_doc(1);
+        const ChirpResult r = import(doc, text, skipping());
+        EXPECT_EQ(lines(r.problems), "");
+        EXPECT_EQ(lines(r.warnings), c.warnings);
+        for (std::size_t k = 0; k < c.low.size(); ++k) EXPECT_EQ(doc.data.channels[k].low_power, c.low[k]) << k;
+    }
+}
+
 TEST(ChirpSkip, WithoutSkipTheFileIsRefusedWithEveryProblemAndTheCount) {
     const std::string text = heading + Row{.location = "1"}.text() + Row{.location = "2", .frequency = "446.0"}.text() +
                              Row{.location = "3", .tone = "DTCS", .polarity = "RR"}.text();
@@ -1073,18 +1111,14 @@ struct FixtureImport {
     ChirpResult result;
 
     FixtureImport(const std::string& name, const tool::ChirpOptions& options) : source{name, {}} {
-        const std::string text = fixture(name);
-        const char delimiter = tool::chirp_delimiter(text);
+        char delimiter = ',';
         std::string error;
-        EXPECT_TRUE(tool::read_csv(text, source.records, error, delimiter)) << error;
+        EXPECT_TRUE(tool::read_plan_csv(fixture(name), source.records, error, delimiter)) << error;
         plan = read_chirp(source, delimiter);
-        band = tool::choose_chirp_band(plan, options);
-        doc = band_doc(band.band);
-        step = tool::choose_chirp_step(plan, options, doc.data);
-        if (step.channel_step != doc.data.hardware.channel_step) {
-            doc.data.hardware.channel_step = static_cast<std::uint8_t>(step.channel_step);
-            snap_all_frequencies(doc.data);
-        }
+        tool::ChirpStart start = tool::chirp_start(plan, options);
+        band = *start.band;
+        step = *start.step;
+        doc = start.doc;
         result = apply_chirp(doc, plan, options);
     }
 };

@@ -141,6 +141,11 @@ TEST_F(DiffCliRuns, JsonGivesTheSameDifferencesAsAnArray) {
 TEST_F(DiffCliRuns, BadInputIsOneLineAndStatusTwo) {
     ASSERT_EQ(run("defaults V " + q("v.ch")).status, 0);
     std::filesystem::create_directory(at("dir"));
+    write("short", "abc");
+    write("a\nb.ch", "abc");
+    std::string bad = read_file(at("v.ch"));
+    bad[0] = 0x45;
+    write("bad.ch", bad);
     struct Case {
         std::string args, err;
     };
@@ -151,6 +156,14 @@ TEST_F(DiffCliRuns, BadInputIsOneLineAndStatusTwo) {
         {"- " + q("v.ch") + " < " + q("v.ch") + " --json --bogus",
          "The following argument was not expected: --bogus (try --help)"},
         {q("v.ch"), "B is required (try --help)"},
+        // What the length or the checksums refuse names the input as every command does.
+        {"- " + q("v.ch") + " < " + q("short"),
+         "standard input: 3 bytes, expected a 664-byte data file or a 469-byte radio image"},
+        {q("v.ch") + " " + q("a\nb.ch"),
+         at("a\\nb.ch").string() + ": 3 bytes, expected a 664-byte data file or a 469-byte radio image"},
+        {"- " + q("v.ch") + " < " + q("bad.ch"),
+         "standard input: rejected: checksum of bytes 0..467 is D1 but byte 468 holds DC; byte 0 is 45, its high "
+         "nibble must be 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -15,6 +15,12 @@ if(tier STREQUAL "unit")
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool/radio/operator_io.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool)
 endif()
+# The shared output routines, in a child process whose standard output fails.
+if(tier STREQUAL "e2e")
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool/tool_io.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools/kt4-tool)
+  target_link_libraries(${target} PRIVATE CLI11::CLI11)
+endif()
 # Permissions, devices and the log hold differently for root: these run as the test user too.
 if(tier STREQUAL "e2e")
   kt4_also_as_test_user(${target} "WritersAndKinds/Destinations.*:Fleet.*:RadioCommands.*:RadioSim*:Ports.*")

@@ -111,6 +111,8 @@ const Printer printers[] = {
     // Two images that differ: a list cut short must not pass for "different".
     {"diff {in}/v.ch {in}/u.ch", "diff", 2},
     {"diff --json {in}/v.ch {in}/u.ch", "diff", 2},
+    // verify answers as cmp does too: 1 would say a radio differs.
+    {"verify --help", "verify", 2},
     {"decode --help", "decode", 1},
     {"--help", "", 1},
     {"--version", "", 1},

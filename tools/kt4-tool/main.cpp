@@ -1,7 +1,6 @@
 // kt4-tool: the data files and the radio link of kt4, for scripts and inspection.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,7 +33,8 @@ constexpr Command commands[] = {
      kt4::tool::exit_usage},
     {"write", kt4::tool::cmd_write, "write FILE [--port DEV]...: program radios, side by side, a fleet"},
     {"read", kt4::tool::cmd_read, "read OUT [--port DEV]: the radio's memory into a data file"},
-    {"verify", kt4::tool::cmd_verify, "verify FILE [--port DEV]...: compare radios with a data file, as cmp does"},
+    {"verify", kt4::tool::cmd_verify, "verify FILE [--port DEV]...: compare radios with a data file, as cmp does",
+     kt4::tool::exit_usage},
     {"ports", kt4::tool::cmd_ports, "ports: the serial devices, busy or not accessible"},
 };
 

@@ -193,6 +193,16 @@ bool read_only_for_kt4(const std::string& path, std::string& error) {
     return false;
 }
 
+// Standard output's write failed just now (errno says why): told in the error, and the
+// rest dropped, so that the close at the end does not tell it again. A second flush cannot
+// tell it: after a failed one the buffer is gone and the flush succeeds.
+bool standard_output_failed(std::string& error) {
+    error = "standard output: write failed: " + plain_error(errno ? errno : EIO);
+    ::__fpurge(stdout);
+    std::clearerr(stdout);
+    return false;
+}
+
 }  // namespace
 
 bool output_possible(const std::string& path, std::string& error) {
@@ -217,11 +227,7 @@ bool write_output(const std::string& path, std::string_view bytes, std::string& 
         errno = 0;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0)
             return true;
-        error = "standard output: write failed: " + plain_error(errno ? errno : EIO);
-        // Told here: the close at the end must not tell it again.
-        ::__fpurge(stdout);
-        std::clearerr(stdout);
-        return false;
+        return standard_output_failed(error);
     }
     const ReplaceStatus status = replace_file(path, bytes);
     if (status.ok()) return true;
@@ -244,7 +250,8 @@ bool write_outputs(const std::vector<Output>& outputs, std::string& error) {
         together.push_back(output.path == "-" ? TogetherOutput{"-", output.bytes, STDOUT_FILENO}
                                               : TogetherOutput{output.path, output.bytes});
     // What was printed before goes first.
-    if (std::fflush(stdout) != 0) return write_output("-", "", error);
+    errno = 0;
+    if (std::fflush(stdout) != 0) return standard_output_failed(error);
     const TogetherStatus status = replace_together(together);
     if (status.ok()) return true;
     const std::string& failed = outputs[status.failed].path;
@@ -294,12 +301,12 @@ bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std
     return true;
 }
 
-bool load_document(const std::string& path, RadioDocument& doc, std::string& error) {
+bool load_document(const std::string& path, RadioDocument& doc, std::string& error, ImageForm form) {
     ImageBuffer image;
-    if (!read_image(path, ImageForm::file, image, error)) return false;
+    if (!read_image(path, form, image, error)) return false;
     RadioDocument loaded;
-    if (decode_document(image, ImageForm::file, loaded) != DecodeVerdict::ok) {
-        error = shown_input(path) + ": rejected: " + verdict_problems(image, ImageForm::file);
+    if (decode_document(image, form, loaded) != DecodeVerdict::ok) {
+        error = shown_input(path) + ": rejected: " + verdict_problems(image, form);
         return false;
     }
     doc = loaded;

@@ -78,9 +78,10 @@ inline bool write_bytes(const std::string& path, const std::uint8_t* data, std::
 // Reads an image of the given form into a zero-filled buffer; the length must be exact.
 bool read_image(const std::string& path, ImageForm form, ImageBuffer& image, std::string& error);
 
-// A data file loaded over the start-up records, as the editor's load does; the hardware
-// option is what byte 8 says. False with a one-line message when the file cannot be read
-// or is refused.
-bool load_document(const std::string& path, RadioDocument& doc, std::string& error);
+// A data file (or a radio image) loaded over the start-up records, as the editor's load
+// (or read) does; the hardware option is what byte 8 says. False with a one-line message,
+// "FILE: rejected: ..." for an image that is refused, when it cannot be read or is refused.
+bool load_document(const std::string& path, RadioDocument& doc, std::string& error,
+                   ImageForm form = ImageForm::file);
 
 }  // namespace kt4::tool

@@ -2,7 +2,6 @@
 // a script can read.
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
-#include <cstdio>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -38,8 +37,8 @@ int cmd_check(int argc, char** argv) {
         error_line("check", shown_input(path) + ": " + problems);
         return exit_bad;
     }
-    RadioDocument doc = start_up_document();
-    decode_image(doc.data, doc.working_file_name, image, form);
+    RadioDocument doc;
+    decode_document(image, form, doc);
     const std::string verdict = "ok: " + shown_input(path) + ": " + std::to_string(form_size(form)) +
                                 " bytes, checksums correct, band " + band_letter(doc.data.band_index) + "\n";
     if (!write_output("-", verdict, error)) {

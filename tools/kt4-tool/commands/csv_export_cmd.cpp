@@ -17,15 +17,6 @@
 
 namespace kt4::tool {
 
-namespace {
-
-// An empty path or "-" is standard output.
-bool write_text(const std::string& path, const std::string& text, std::string& error) {
-    return write_output(path.empty() ? "-" : path, text, error);
-}
-
-}  // namespace
-
 int cmd_csv_export(int argc, char** argv) {
     CLI::App app{"Writes the channels of a data file as CSV, one row per channel, and its settings as a "
                  "setting,value CSV. csv-import reads both back.",
@@ -51,14 +42,14 @@ int cmd_csv_export(int argc, char** argv) {
         return exit_usage;
     }
 
-    const bool out_to_stdout = out_path.empty() || out_path == "-";
-    if ((!out_path.empty() && out_path == settings_path) || (out_to_stdout && settings_path == "-")) {
+    if (out_path.empty()) out_path = "-";
+    if (out_path == settings_path) {
         error_line("csv-export", "the outputs must be other files than the data file and each other");
         return exit_usage;
     }
     RadioDocument doc;
     std::string error;
-    std::vector<std::string> outputs{out_to_stdout ? "-" : out_path};
+    std::vector<std::string> outputs{out_path};
     if (!settings_path.empty()) outputs.push_back(settings_path);
     if (!outputs_apart({path}, outputs, error)) {
         error_line("csv-export", error);
@@ -69,10 +60,12 @@ int cmd_csv_export(int argc, char** argv) {
         return exit_bad;
     }
     const std::string line_end = crlf ? "\r\n" : "\n";
+    // The channels' plan as csv-import would name it.
+    const std::string out_name = out_path == "-" ? "standard output" : out_path;
     if (chirp) {
         const std::string text = chirp_csv(doc.data, line_end);
         // What csv-import would refuse in this plan, as for the own format below.
-        CsvSource written{out_to_stdout ? "standard output" : out_path, {}};
+        CsvSource written{out_name, {}};
         std::string parse_error;
         read_csv(text, written.records, parse_error);
         RadioDocument check = doc;
@@ -81,7 +74,7 @@ int cmd_csv_export(int argc, char** argv) {
             error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
         for (const PlanProblem& problem : again.warnings)
             error_line("csv-export", "warning: " + problem.text() + "; csv-import will change it");
-        if (!write_text(out_path, text, error)) {
+        if (!write_output(out_path, text, error)) {
             error_line("csv-export", error);
             return exit_bad;
         }
@@ -92,7 +85,7 @@ int cmd_csv_export(int argc, char** argv) {
 
     // What csv-import would refuse in this plan: the file holds values the editor cannot
     // set (a damaged file, or one from elsewhere). The plan is written all the same.
-    CsvSource channels{out_to_stdout ? "standard output" : out_path, {}};
+    CsvSource channels{out_name, {}};
     CsvSource settings{section ? channels.name : settings_path, {}};
     std::string parse_error;
     read_csv(channels_text, channels.records, parse_error);
@@ -105,7 +98,7 @@ int cmd_csv_export(int argc, char** argv) {
         error_line("csv-export", "warning: " + problem.text() + "; csv-import will refuse it");
 
     const std::string plan_text = section ? channels_text + line_end + settings_text : channels_text;
-    std::vector<Output> written{{out_to_stdout ? "-" : out_path, plan_text}};
+    std::vector<Output> written{{out_path, plan_text}};
     if (!settings_path.empty()) written.push_back({settings_path, settings_text});
     if (!write_outputs(written, error)) {
         error_line("csv-export", error);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -16,7 +17,6 @@
 #include "formats/csv_plan.h"
 #include "formats/csv_reader.h"
 #include "formats/message_text.h"
-#include "model/channel_ops.h"
 #include "model/image.h"
 #include "model/tables.h"
 #include "model/text.h"
@@ -40,20 +40,13 @@ bool read_csv_file(const std::string& path, CsvSource& source, std::string& erro
         error = source.name + ": larger than " + std::to_string(max_csv_bytes) + " bytes";
         return false;
     }
-    // A syntax error leaves the records before it, the heading among them.
-    if (const char delimiter = chirp_delimiters ? chirp_delimiter(text) : ','; delimiter != ',') {
-        const bool read = read_csv(text, source.records, error, delimiter);
-        if (chirp_only || is_chirp_heading(source.records)) {
-            if (!read) error = source.name + ": " + error;
-            if (used) *used = delimiter;
-            return read;
-        }
-    }
-    if (!read_csv(text, source.records, error)) {
+    char delimiter = ',';
+    if (!(chirp_delimiters ? read_plan_csv(text, source.records, error, delimiter, chirp_only)
+                           : read_csv(text, source.records, error))) {
         error = source.name + ": " + error;
         return false;
     }
-    if (used) *used = ',';
+    if (used) *used = delimiter;
     return true;
 }
 
@@ -180,31 +173,10 @@ void note(const std::string& source, const std::string& text) {
     error_line("csv-import", "note: " + PlanProblem{source, 0, "", text}.text());
 }
 
-// A CHIRP file onto a band's defaults: the channel step --step names, or the one that
-// holds the most of the rows, said when it is not the band's own.
-void choose_step(const ImportOptions& options, const ImportPlan& plan, RadioDocument& doc) {
-    HardwareEnvironment& hardware = doc.data.hardware;
-    unsigned channel_step = hardware.channel_step;
-    if (!options.step_name.empty()) {
-        channel_step = trimmed(options.step_name).substr(0, 2) == "5." ? 0 : 1;
-    } else {
-        const ChirpStepChoice choice = choose_chirp_step(*plan.memories, options.chirp, doc.data);
-        if (choice.channel_step != channel_step)
-            note(plan.channels.name, "step " + trim(setting_label(labels::channel_step, choice.channel_step)) + ": " +
-                                         std::to_string(choice.on_step) + " of " + std::to_string(choice.in_band) +
-                                         " rows in band " + band_letter(doc.data.band_index) + " lie on it, " +
-                                         std::to_string(choice.on_default) + " on the band's own " +
-                                         trim(setting_label(labels::channel_step, channel_step)) +
-                                         "; --step chooses another");
-        channel_step = choice.channel_step;
-    }
-    if (channel_step == hardware.channel_step) return;
-    hardware.channel_step = static_cast<std::uint8_t>(channel_step);
-    snap_all_frequencies(doc.data);
-}
-
 // The data the plan is applied to: the base file, the named band's defaults, or the
-// defaults of the band the plan itself names.
+// defaults of the band the plan itself names. A CHIRP file goes onto the band most rows
+// lie in and the channel step that holds the most of them (or those --band and --step
+// name), each said when it is not all of them or not the band's own.
 int starting_document(const ImportOptions& options, const ImportPlan& plan, RadioDocument& doc) {
     if (!options.base_path.empty()) {
         std::string error;
@@ -223,21 +195,32 @@ int starting_document(const ImportOptions& options, const ImportPlan& plan, Radi
         band = settings_band(plan.settings);
         // A Band row that names no band: any start will do, applying the plan reports the row.
         if (band == -2) band = 1;
-    } else if (plan.chirp) {
-        // The band most rows lie in, said when not all of them do.
-        const ChirpBandChoice choice = choose_chirp_band(*plan.memories, options.chirp);
-        band = static_cast<int>(choice.band);
-        if (choice.in_band < choice.rows)
-            note(plan.channels.name, "band " + std::string(1, band_letter(choice.band)) + ": " +
-                                         std::to_string(choice.in_band) + " of " + std::to_string(choice.rows) +
-                                         " rows lie in it; --band chooses another");
+    }
+    if (plan.chirp) {
+        std::optional<unsigned> step;
+        if (!options.step_name.empty()) step = trimmed(options.step_name).substr(0, 2) == "5." ? 0 : 1;
+        ChirpStart start = chirp_start(*plan.memories, options.chirp,
+                                       band < 0 ? std::nullopt : std::optional<unsigned>(band), step);
+        const unsigned band_index = start.doc.data.band_index;
+        if (start.band && start.band->in_band < start.band->rows)
+            note(plan.channels.name, "band " + std::string(1, band_letter(start.band->band)) + ": " +
+                                         std::to_string(start.band->in_band) + " of " +
+                                         std::to_string(start.band->rows) + " rows lie in it; --band chooses another");
+        if (const auto& choice = start.step; choice && choice->channel_step != start.band_step)
+            note(plan.channels.name, "step " + trim(setting_label(labels::channel_step, choice->channel_step)) + ": " +
+                                         std::to_string(choice->on_step) + " of " + std::to_string(choice->in_band) +
+                                         " rows in band " + band_letter(band_index) + " lie on it, " +
+                                         std::to_string(choice->on_default) + " on the band's own " +
+                                         trim(setting_label(labels::channel_step, start.band_step)) +
+                                         "; --step chooses another");
+        doc = std::move(start.doc);
+        return go_on;
     }
     if (band < 0) {
         error_line("csv-import", "give --base FILE or --band L|V|U (or a Band row in the settings)");
         return exit_usage;
     }
     doc = band_document(static_cast<unsigned>(band));
-    if (plan.chirp) choose_step(options, plan, doc);
     return go_on;
 }
 

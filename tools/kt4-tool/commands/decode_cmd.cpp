@@ -1,7 +1,6 @@
 // decode: a data file (or a radio image) printed as JSON, in the form encode reads.
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
-#include <cstdio>
 #include <string>
 
 #include <CLI/CLI.hpp>

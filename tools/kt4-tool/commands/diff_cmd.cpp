@@ -2,7 +2,6 @@
 //
 // Exit status: 0 the same, 1 different, 2 bad input (a file that cannot be read, has
 // neither length, or is refused) or a usage error.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,14 +36,14 @@ bool load_side(const std::string& path, Side& side, std::string& error) {
     } else {
         const std::string length =
             bytes.size() > image_size ? "more than " + std::to_string(image_size) : std::to_string(bytes.size());
-        error = path + ": " + length + " bytes, expected a " + std::to_string(image_size) + "-byte data file or a " +
+        error = shown_input(path) + ": " + length + " bytes, expected a " + std::to_string(image_size) + "-byte data file or a " +
                 std::to_string(radio_image_size) + "-byte radio image";
         return false;
     }
     ImageBuffer image{};
     std::memcpy(image.data(), bytes.data(), bytes.size());
     if (decode_document(image, side.form, side.doc) != DecodeVerdict::ok) {
-        error = path + ": rejected: " + verdict_problems(image, side.form);
+        error = shown_input(path) + ": rejected: " + verdict_problems(image, side.form);
         return false;
     }
     return true;

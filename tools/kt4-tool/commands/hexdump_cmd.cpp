@@ -55,13 +55,12 @@ int cmd_hexdump(int argc, char** argv) {
     if (!raw) {
         // What the program sends after loading the file: the records encoded afresh, byte 8
         // as the file has it.
-        RadioDocument doc = start_up_document();
-        if (decode_image(doc.data, doc.working_file_name, image, form) != DecodeVerdict::ok) {
+        RadioDocument doc;
+        if (decode_document(image, form, doc) != DecodeVerdict::ok) {
             error_line("hexdump", shown_input(path) + ": rejected: " + verdict_problems(image, form) + " (--raw shows it)");
             return exit_bad;
         }
-        const bool hardware = image[image_offset::marker] == hardware_write_marker;
-        encode_image(doc.data, doc.working_file_name, hardware, image, ImageForm::radio);
+        encode_image(doc.data, doc.working_file_name, doc.hardware_mode, image, ImageForm::radio);
     }
     const HexDumpLines lines = hex_dump_lines(image);
     std::string text = lines.heading + "\n";

@@ -2,7 +2,6 @@
 //
 // Exit status: 0 done, 1 the data was bad or could not be read or written, 2 usage.
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -35,29 +34,22 @@ int cmd_report(int argc, char** argv) {
     app.add_option("-o,--output", out_path, "write the report here instead of standard output (-)");
     add_form_flag(app, radio);
     if (const int status = parse(app, argc, argv); status >= 0) return status;
+    if (out_path.empty()) out_path = "-";
 
-    const ImageForm form = radio ? ImageForm::radio : ImageForm::file;
-    ImageBuffer image;
     std::string error;
-    if (!outputs_apart({path}, {out_path.empty() ? "-" : out_path}, error)) {
+    if (!outputs_apart({path}, {out_path}, error)) {
         error_line("report", error);
         return exit_usage;
     }
-    if (!read_image(path, form, image, error)) {
-        error_line("report", error);
-        return exit_bad;
-    }
-
-    // The records as start-up leaves them, then the file decoded over them, as a load does.
     RadioDocument doc;
-    if (decode_document(image, form, doc) != DecodeVerdict::ok) {
-        error_line("report", shown_input(path) + ": rejected: " + verdict_problems(image, form));
+    if (!load_document(path, doc, error, radio ? ImageForm::radio : ImageForm::file)) {
+        error_line("report", error);
         return exit_bad;
     }
     // Standard input has no name of its own; the one stored in the image stands in.
     if (path != "-") doc.working_file_name = working_name_for(path);
 
-    if (!write_output(out_path.empty() ? "-" : out_path, report_text(doc.data, doc.working_file_name), error)) {
+    if (!write_output(out_path, report_text(doc.data, doc.working_file_name), error)) {
         error_line("report", error);
         return exit_bad;
     }
