@@ -868,8 +868,8 @@ TEST(ChirpSkip, LeftOutRowsSetNoPowerLevel) {
         SCOPED_TRACE(text);
         RadioDocument doc = band_doc(1);
         const ChirpResult r = import(doc, text, skipping());
-        EXPECT_EQ(lines(r.problems), "");
-        EXPECT_EQ(lines(r.warnings), c.warnings);
+        EXPECT_EQ(problem_lines(r.problems), "");
+        EXPECT_EQ(problem_lines(r.warnings), c.warnings);
         for (std::size_t k = 0; k < c.low.size(); ++k) EXPECT_EQ(doc.data.channels[k].low_power, c.low[k]) << k;
     }
 }
