@@ -1,7 +1,8 @@
 // Text from outside quoted in a message. A JSON key, a CSV cell, a file name, a device's
-// USB strings, another process's name or a terminal type can hold line breaks and other bytes a terminal
-// acts on; written as escapes (\n, \r, \t, \xHH) they keep the message on one line and out
-// of the terminal's hands. Every message that quotes such text goes through escaped().
+// USB strings, another process's name or a terminal type can hold line breaks and other
+// bytes a terminal acts on; written as escapes (\n, \r, \t, \xHH) they keep the message
+// on one line and out of the terminal's hands. Every message that quotes such text goes
+// through escaped().
 #pragma once
 
 #include <string>

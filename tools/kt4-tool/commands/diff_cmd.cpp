@@ -36,8 +36,8 @@ bool load_side(const std::string& path, Side& side, std::string& error) {
     } else {
         const std::string length =
             bytes.size() > image_size ? "more than " + std::to_string(image_size) : std::to_string(bytes.size());
-        error = shown_input(path) + ": " + length + " bytes, expected a " + std::to_string(image_size) + "-byte data file or a " +
-                std::to_string(radio_image_size) + "-byte radio image";
+        error = shown_input(path) + ": " + length + " bytes, expected a " + std::to_string(image_size) +
+                "-byte data file or a " + std::to_string(radio_image_size) + "-byte radio image";
         return false;
     }
     ImageBuffer image{};
